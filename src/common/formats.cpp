@@ -1,0 +1,117 @@
+#include "common/formats.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+constexpr char16_t kNarrowNoBreakSpace = u'\u202F';
+constexpr char16_t kNoBreakSpace = u'\u00A0';
+
+QString groupedDigits(double wholeValue)
+{
+    const bool negative = wholeValue < 0;
+    const QString digits = QString::number(std::fabs(wholeValue), 'f', 0);
+    QString out;
+    out.reserve(digits.size() + digits.size() / 3 + 1);
+    if (negative)
+        out += u'-';
+    const qsizetype firstGroup = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (i - firstGroup) % 3 == 0)
+            out += kNarrowNoBreakSpace;
+        out += digits.at(i);
+    }
+    return out;
+}
+
+bool isWhole(double value)
+{
+    return std::isfinite(value) && value == std::trunc(value);
+}
+
+} // namespace
+
+QString formatMoney(double amount)
+{
+    double rounded = std::round(amount); // half away from zero
+    if (rounded == 0)
+        rounded = 0; // no "-0"
+    return groupedDigits(rounded) + kNoBreakSpace + QStringLiteral("MGA ");
+}
+
+QString formatQuantity(double quantity)
+{
+    if (isWhole(quantity))
+        return QString::number(quantity, 'f', 0);
+    return QString::number(quantity, 'f', 2);
+}
+
+QString formatQuantityValue(double quantity)
+{
+    if (isWhole(quantity))
+        return QString::number(quantity, 'f', 0);
+    return QString::number(quantity, 'g', QLocale::FloatingPointShortest);
+}
+
+QString formatWholeQuantity(double quantity)
+{
+    double rounded = std::round(quantity);
+    if (rounded == 0)
+        rounded = 0;
+    return QString::number(rounded, 'f', 0);
+}
+
+QString formatDay(const QDate &day)
+{
+    return day.toString(QLatin1String(kDayPattern));
+}
+
+QString formatDay(const QDateTime &dateTime)
+{
+    return dateTime.toLocalTime().toString(QLatin1String(kDayPattern));
+}
+
+QString formatDayTime(const QDateTime &dateTime)
+{
+    return dateTime.toLocalTime().toString(QLatin1String(kDayTimePattern));
+}
+
+QString formatFileDay(const QDate &day)
+{
+    return day.toString(QLatin1String(kFileDayPattern));
+}
+
+void appendEscapedHtml(QString &out, const QString &text)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            out += QLatin1String("&quot;");
+            break;
+        case u'\'':
+            out += QLatin1String("&#39;");
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+QString escapeHtml(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8 + 8);
+    appendEscapedHtml(out, text);
+    return out;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// Money in ariary: rounded half away from zero, French grouping with U+202F, then U+00A0 and "MGA ".
+QString formatMoney(double amount);
+
+// Quantities in the pages: a whole value without decimals ("3"), any other with two decimals ("2.50").
+QString formatQuantity(double quantity);
+// Quantities written back into form fields: whole without decimals ("3"), any other in its shortest
+// decimal form ("2.5").
+QString formatQuantityValue(double quantity);
+// Quantities on the desktop screens: rounded to a whole number.
+QString formatWholeQuantity(double quantity);
+
+// Date patterns, all local time with numeric fields.
+inline constexpr const char *kDayPattern = "dd/MM/yyyy";
+inline constexpr const char *kDayTimePattern = "dd/MM/yyyy HH:mm";
+inline constexpr const char *kFileDayPattern = "yyyyMMdd";
+
+QString formatDay(const QDate &day);
+QString formatDay(const QDateTime &dateTime);
+QString formatDayTime(const QDateTime &dateTime);
+QString formatFileDay(const QDate &day);
+
+// Every text value written into a page: & < > " ' in that order.
+QString escapeHtml(const QString &text);
+// Appends the escaped text without an intermediate string (page generators build in one pass).
+void appendEscapedHtml(QString &out, const QString &text);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "database/sqlite_connection.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+// The key/value table `app_settings`. Values are text; writers store the key with updated_at = now
+// by insert-or-replace.
+namespace AppSettings {
+
+inline constexpr const char *kInventoryHistoryRetentionMonths = "inventory_history_retention_months";
+inline constexpr const char *kCashierAccessToken = "cashier_access_token";
+inline constexpr const char *kServiceAccessToken = "service_access_token";
+inline constexpr const char *kPapiApiKey = "papi_api_key";
+inline constexpr const char *kPapiProvider = "papi_provider";
+inline constexpr const char *kPapiTestReason = "papi_test_reason";
+inline constexpr const char *kPapiIsTestMode = "papi_is_test_mode";
+inline constexpr const char *kMobileMoneyEnabled = "mobile_money_enabled";
+inline constexpr const char *kPapiWebhookSiteUrl = "papi_webhook_site_url";
+inline constexpr const char *kPapiWebhookSiteProxyUrl = "papi_webhook_site_proxy_url";
+inline constexpr const char *kPapiWebhookSiteApiKey = "papi_webhook_site_api_key";
+inline constexpr const char *kPapiClientName = "papi_client_name";
+
+std::optional<QString> read(SqlExecutor &executor, const QString &key);
+QHash<QString, QString> readAll(SqlExecutor &executor);
+void write(SqlExecutor &executor, const QString &key, const QString &value);
+
+} // namespace AppSettings

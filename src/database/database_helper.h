@@ -1,0 +1,50 @@
+#pragma once
+
+#include "database/sqlite_connection.h"
+#include "database/transaction.h"
+
+#include <QString>
+
+#include <memory>
+
+// Owns the one connection to "servora.db": opens it on first use, creates the schema in an empty
+// file, migrates a file written by an earlier version, and hands the same connection to everyone.
+class DatabaseHelper {
+public:
+    static constexpr int kSchemaVersion = 8;
+    static constexpr const char *kFileName = "servora.db";
+
+    // The process-wide owner, on the file of defaultDatabasePath().
+    static DatabaseHelper &instance();
+
+    // An owner of another file (tests, tools, benchmarks).
+    explicit DatabaseHelper(QString path);
+    ~DatabaseHelper();
+    DatabaseHelper(const DatabaseHelper &) = delete;
+    DatabaseHelper &operator=(const DatabaseHelper &) = delete;
+
+    // $SERVORA_DATA_DIR/servora.db when set, otherwise the per-user application data folder.
+    static QString defaultDatabasePath();
+
+    // The open connection, opening (and creating or migrating) the file on first use. A failed open
+    // leaves the file as it was and raises; the next call tries again.
+    SqliteConnection &database();
+    bool isOpen() const { return m_connection != nullptr; }
+    const QString &path() const { return m_path; }
+    void close();
+
+    // Inserts the demonstration catalogue when no category exists.
+    void seedDemoData();
+
+    // The Base64 PNG placeholder given to every demonstration product.
+    static const QString &demoImageUri();
+
+private:
+    void open();
+    static void onCreate(SqliteConnection &connection, int version);
+    static void onUpgrade(SqliteConnection &connection, int oldVersion, int newVersion);
+    static void createUpdatedAtTriggers(SqliteConnection &connection);
+
+    QString m_path;
+    std::unique_ptr<SqliteConnection> m_connection;
+};

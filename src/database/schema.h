@@ -1,0 +1,232 @@
+#pragma once
+
+#include <array>
+#include <utility>
+
+// The version-8 schema: eleven tables, two indexes and eight updated_at triggers.
+namespace Schema {
+
+#define SERVORA_NOW "(strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime'))"
+
+inline constexpr const char *kNowExpression = "strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')";
+
+inline constexpr std::array<const char *, 11> kCreateTables = {
+    "CREATE TABLE IF NOT EXISTS categories ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "name TEXT NOT NULL, "
+    "display_order INTEGER NOT NULL DEFAULT 0, "
+    "is_active INTEGER NOT NULL DEFAULT 1, "
+    "created_at TEXT NOT NULL DEFAULT " SERVORA_NOW ", "
+    "updated_at TEXT NOT NULL DEFAULT " SERVORA_NOW ")",
+
+    "CREATE TABLE IF NOT EXISTS tables ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "name TEXT NOT NULL, "
+    "reference TEXT, "
+    "qr_token TEXT NOT NULL UNIQUE, "
+    "is_active INTEGER NOT NULL DEFAULT 1, "
+    "created_at TEXT NOT NULL DEFAULT " SERVORA_NOW ", "
+    "updated_at TEXT NOT NULL DEFAULT " SERVORA_NOW ")",
+
+    "CREATE TABLE IF NOT EXISTS products ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "category_id INTEGER NOT NULL, "
+    "name TEXT NOT NULL, "
+    "reference TEXT NOT NULL, "
+    "description TEXT, "
+    "image_uri TEXT, "
+    "unit_price REAL NOT NULL, "
+    "unit TEXT, "
+    "stock_quantity REAL NOT NULL DEFAULT 0, "
+    "is_active INTEGER NOT NULL DEFAULT 1, "
+    "show_in_menu INTEGER NOT NULL DEFAULT 1, "
+    "created_at TEXT NOT NULL DEFAULT " SERVORA_NOW ", "
+    "updated_at TEXT NOT NULL DEFAULT " SERVORA_NOW ", "
+    "FOREIGN KEY (category_id) REFERENCES categories(id))",
+
+    "CREATE TABLE IF NOT EXISTS stock_reservations ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "reservation_token TEXT NOT NULL UNIQUE, "
+    "product_id INTEGER NOT NULL, "
+    "quantity REAL NOT NULL, "
+    "status TEXT NOT NULL, "
+    "expires_at TEXT NOT NULL, "
+    "created_at TEXT NOT NULL DEFAULT " SERVORA_NOW ", "
+    "updated_at TEXT NOT NULL DEFAULT " SERVORA_NOW ", "
+    "FOREIGN KEY (product_id) REFERENCES products(id))",
+
+    "CREATE TABLE IF NOT EXISTS orders ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "order_number TEXT NOT NULL UNIQUE, "
+    "table_id INTEGER NOT NULL, "
+    "order_date TEXT NOT NULL, "
+    "service_status TEXT NOT NULL, "
+    "payment_status TEXT NOT NULL, "
+    "subtotal REAL NOT NULL DEFAULT 0, "
+    "total REAL NOT NULL DEFAULT 0, "
+    "payment_reference TEXT, "
+    "receipt_number TEXT, "
+    "created_at TEXT NOT NULL DEFAULT " SERVORA_NOW ", "
+    "updated_at TEXT NOT NULL DEFAULT " SERVORA_NOW ", "
+    "FOREIGN KEY (table_id) REFERENCES tables(id))",
+
+    "CREATE TABLE IF NOT EXISTS order_items ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "order_id INTEGER NOT NULL, "
+    "product_id INTEGER, "
+    "product_reference TEXT NOT NULL, "
+    "product_name TEXT NOT NULL, "
+    "quantity REAL NOT NULL, "
+    "unit_price REAL NOT NULL, "
+    "total REAL NOT NULL, "
+    "service_status TEXT NOT NULL, "
+    "served_at TEXT, "
+    "FOREIGN KEY (order_id) REFERENCES orders(id), "
+    "FOREIGN KEY (product_id) REFERENCES products(id))",
+
+    "CREATE TABLE IF NOT EXISTS payment_attempts ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "attempt_token TEXT NOT NULL UNIQUE, "
+    "table_id INTEGER NOT NULL, "
+    "amount REAL NOT NULL, "
+    "status TEXT NOT NULL, "
+    "provider_reference TEXT, "
+    "payment_provider TEXT NOT NULL DEFAULT 'demo', "
+    "notification_token TEXT, "
+    "payment_link TEXT, "
+    "customer_payment_reference TEXT, "
+    "cashier_status TEXT NOT NULL DEFAULT 'pending', "
+    "cashier_action_at TEXT, "
+    "reservation_group_token TEXT, "
+    "confirmed_order_id INTEGER, "
+    "confirmed_at TEXT, "
+    "error_message TEXT, "
+    "created_at TEXT NOT NULL DEFAULT " SERVORA_NOW ", "
+    "updated_at TEXT NOT NULL DEFAULT " SERVORA_NOW ", "
+    "expires_at TEXT, "
+    "FOREIGN KEY (table_id) REFERENCES tables(id), "
+    "FOREIGN KEY (confirmed_order_id) REFERENCES orders(id))",
+
+    "CREATE TABLE IF NOT EXISTS payment_attempt_items ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "payment_attempt_id INTEGER NOT NULL, "
+    "product_id INTEGER NOT NULL, "
+    "product_reference TEXT NOT NULL, "
+    "product_name TEXT NOT NULL, "
+    "quantity REAL NOT NULL, "
+    "unit_price REAL NOT NULL, "
+    "total REAL NOT NULL, "
+    "FOREIGN KEY (payment_attempt_id) REFERENCES payment_attempts(id), "
+    "FOREIGN KEY (product_id) REFERENCES products(id))",
+
+    "CREATE TABLE IF NOT EXISTS app_settings ("
+    "setting_key TEXT PRIMARY KEY, "
+    "setting_value TEXT NOT NULL, "
+    "updated_at TEXT NOT NULL DEFAULT " SERVORA_NOW ")",
+
+    "CREATE TABLE IF NOT EXISTS inventory_history ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "product_id INTEGER, "
+    "category_name TEXT NOT NULL, "
+    "item_name TEXT NOT NULL, "
+    "adjustment REAL NOT NULL, "
+    "previous_quantity REAL, "
+    "new_quantity REAL, "
+    "recorded_at TEXT NOT NULL, "
+    "created_at TEXT NOT NULL DEFAULT " SERVORA_NOW ", "
+    "FOREIGN KEY (product_id) REFERENCES products(id))",
+
+    "CREATE TABLE IF NOT EXISTS payment_transactions ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "webhook_request_uuid TEXT NOT NULL UNIQUE, "
+    "webhook_received_at TEXT, "
+    "payment_status TEXT, "
+    "payment_method TEXT, "
+    "currency TEXT, "
+    "display_currency TEXT, "
+    "amount REAL, "
+    "estimated_amount REAL, "
+    "fee REAL, "
+    "client_name TEXT, "
+    "description TEXT, "
+    "merchant_payment_reference TEXT, "
+    "payment_reference TEXT, "
+    "notification_token TEXT, "
+    "message TEXT, "
+    "payer_email TEXT, "
+    "payer_phone TEXT, "
+    "raw_payload TEXT NOT NULL, "
+    "processing_error TEXT, "
+    "processed_at TEXT, "
+    "created_at TEXT NOT NULL DEFAULT " SERVORA_NOW ", "
+    "updated_at TEXT NOT NULL DEFAULT " SERVORA_NOW ")",
+};
+
+inline constexpr const char *kCreatePaymentReferenceIndex =
+    "CREATE INDEX IF NOT EXISTS idx_payment_transactions_payment_reference "
+    "ON payment_transactions(payment_reference)";
+inline constexpr const char *kCreateMerchantReferenceIndex =
+    "CREATE INDEX IF NOT EXISTS idx_payment_transactions_merchant_reference "
+    "ON payment_transactions(merchant_payment_reference)";
+
+// The tables as the migrations create them: a few columns there have no default.
+inline constexpr const char *kMigrationCreateAppSettings =
+    "CREATE TABLE IF NOT EXISTS app_settings ("
+    "setting_key TEXT PRIMARY KEY, "
+    "setting_value TEXT NOT NULL, "
+    "updated_at TEXT NOT NULL)";
+
+inline constexpr const char *kMigrationCreateInventoryHistory =
+    "CREATE TABLE IF NOT EXISTS inventory_history ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "product_id INTEGER, "
+    "category_name TEXT NOT NULL, "
+    "item_name TEXT NOT NULL, "
+    "adjustment REAL NOT NULL, "
+    "previous_quantity REAL, "
+    "new_quantity REAL, "
+    "recorded_at TEXT NOT NULL, "
+    "created_at TEXT NOT NULL, "
+    "FOREIGN KEY (product_id) REFERENCES products(id))";
+
+inline constexpr const char *kMigrationCreatePaymentTransactions =
+    "CREATE TABLE IF NOT EXISTS payment_transactions ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "webhook_request_uuid TEXT NOT NULL UNIQUE, "
+    "webhook_received_at TEXT, "
+    "payment_status TEXT, "
+    "payment_method TEXT, "
+    "currency TEXT, "
+    "display_currency TEXT, "
+    "amount REAL, "
+    "estimated_amount REAL, "
+    "fee REAL, "
+    "client_name TEXT, "
+    "description TEXT, "
+    "merchant_payment_reference TEXT, "
+    "payment_reference TEXT, "
+    "notification_token TEXT, "
+    "message TEXT, "
+    "payer_email TEXT, "
+    "payer_phone TEXT, "
+    "raw_payload TEXT NOT NULL, "
+    "processing_error TEXT, "
+    "processed_at TEXT, "
+    "created_at TEXT NOT NULL, "
+    "updated_at TEXT NOT NULL)";
+
+#undef SERVORA_NOW
+
+// (table, key column) of every table that has an updated_at column, in creation order.
+inline constexpr std::array<std::pair<const char *, const char *>, 8> kUpdatedAtTriggers = {{
+    {"categories", "id"},
+    {"tables", "id"},
+    {"products", "id"},
+    {"stock_reservations", "id"},
+    {"orders", "id"},
+    {"payment_attempts", "id"},
+    {"payment_transactions", "id"},
+    {"app_settings", "setting_key"},
+}};
+
+} // namespace Schema
