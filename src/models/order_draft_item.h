@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// One line to be ordered, frozen from the product at checkout time.
+struct OrderDraftItem {
+    qint64 productId = 0;
+    QString productReference;
+    QString productName;
+    double quantity = 0;
+    double unitPrice = 0;
+
+    double total() const { return quantity * unitPrice; }
+};
