@@ -5,6 +5,20 @@
 #include "common/timestamps.h"
 #include "database/app_settings.h"
 
+namespace {
+
+const QString kProductForHistorySql
+    = QStringLiteral("SELECT p.id, p.name, COALESCE(c.name, '') AS category_name FROM products p "
+                     "LEFT JOIN categories c ON c.id = p.category_id WHERE p.id = ? LIMIT 1");
+const QString kInsertHistorySql = QStringLiteral(
+    "INSERT INTO inventory_history (product_id, category_name, item_name, adjustment, previous_quantity, "
+    "new_quantity, recorded_at, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kListEntriesSql = QStringLiteral(
+    "SELECT id, product_id, category_name, item_name, adjustment, previous_quantity, new_quantity, recorded_at "
+    "FROM inventory_history WHERE recorded_at >= ? AND recorded_at < ? ORDER BY recorded_at ASC, id ASC");
+
+} // namespace
+
 InventoryHistoryService::InventoryHistoryService(DatabaseHelper &database)
     : m_database(database)
 {
@@ -12,9 +26,9 @@ InventoryHistoryService::InventoryHistoryService(DatabaseHelper &database)
 
 int InventoryHistoryService::loadRetentionMonths()
 {
-    const QString stored =
-        AppSettings::read(m_database.database(), QLatin1String(AppSettings::kInventoryHistoryRetentionMonths))
-            .value_or(QString());
+    const QString stored
+        = AppSettings::read(m_database.database(), QLatin1String(AppSettings::kInventoryHistoryRetentionMonths))
+              .value_or(QString());
     bool ok = false;
     const int months = stored.trimmed().toInt(&ok, 10);
     return ok && months > 0 ? months : kDefaultRetentionMonths;
@@ -24,8 +38,8 @@ void InventoryHistoryService::saveRetentionMonths(int months)
 {
     if (months < 1)
         throw StateError(QStringLiteral("La retention doit etre d au moins 1 mois."));
-    AppSettings::write(m_database.database(), QLatin1String(AppSettings::kInventoryHistoryRetentionMonths),
-                       QString::number(months));
+    AppSettings::write(
+        m_database.database(), QLatin1String(AppSettings::kInventoryHistoryRetentionMonths), QString::number(months));
     cleanupExpiredEntries();
 }
 
@@ -33,8 +47,8 @@ void InventoryHistoryService::cleanupExpiredEntries()
 {
     const int months = loadRetentionMonths();
     const QDateTime cutoff = subtractMonths(Clock::now(), months);
-    m_database.database().execute(QStringLiteral("DELETE FROM inventory_history WHERE recorded_at < ?"),
-                                  {timestampText(cutoff)});
+    m_database.database().execute(
+        QStringLiteral("DELETE FROM inventory_history WHERE recorded_at < ?"), {timestampText(cutoff)});
 }
 
 QDateTime InventoryHistoryService::subtractMonths(const QDateTime &dateTime, int months)
@@ -48,4 +62,36 @@ QDateTime InventoryHistoryService::subtractMonths(const QDateTime &dateTime, int
     const int lastDay = QDate(int(targetYear), targetMonth, 1).daysInMonth();
     const QDate target(int(targetYear), targetMonth, std::min(date.day(), lastDay));
     return QDateTime(target, local.time(), Qt::LocalTime);
+}
+
+void InventoryHistoryService::recordProductDeltaInExecutor(SqlExecutor &executor, qint64 productId,
+    const QDateTime &recordedAt, double adjustment, double newQuantity, double previousQuantity)
+{
+    if (adjustment == 0)
+        return;
+    const Rows rows = executor.query(kProductForHistorySql, {productId});
+    if (rows.empty())
+        throw StateError(QStringLiteral("Produit %1 introuvable pour historiser le stock.").arg(productId));
+    const Row &product = rows.front();
+    const QString stamp = timestampText(recordedAt);
+    executor.insert(kInsertHistorySql,
+        {productId, product.value(QStringLiteral("category_name")).toString().trimmed(),
+            product.value(QStringLiteral("name")).toString().trimmed(), adjustment, previousQuantity, newQuantity,
+            stamp, stamp});
+}
+
+QList<InventoryHistoryEntry> InventoryHistoryService::listEntries(const QDate &from, const QDate &to)
+{
+    if (from > to)
+        throw ArgumentError(QStringLiteral("to"),
+            QStringLiteral("La date de fin doit etre posterieure ou egale a la date de debut."),
+            to.toString(Qt::ISODate));
+    cleanupExpiredEntries();
+    const DayWindow window = dayWindow(from, to);
+    const Rows rows = m_database.database().query(kListEntriesSql, {window.startText(), window.endText()});
+    QList<InventoryHistoryEntry> entries;
+    entries.reserve(qsizetype(rows.size()));
+    for (const Row &row : rows)
+        entries.append(InventoryHistoryEntry::fromRow(row));
+    return entries;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "database/database_helper.h"
+#include "models/inventory_history_entry.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QList>
 
 // Writes, lists and purges the inventory history. The history is kept for a configurable number of
 // whole months and purged at every start, before every listing and when the period changes.
@@ -20,6 +23,15 @@ public:
 
     // Same time of day, day of month clamped to the target month's last day.
     static QDateTime subtractMonths(const QDateTime &dateTime, int months);
+
+    // Logs one stock movement through the caller's executor (its transaction, so that the change and
+    // its row commit together). An adjustment of exactly 0 writes nothing.
+    void recordProductDeltaInExecutor(SqlExecutor &executor, qint64 productId, const QDateTime &recordedAt,
+        double adjustment, double newQuantity, double previousQuantity);
+
+    // The movements of the whole days from `from` to `to` inclusive, oldest first (ties by identifier),
+    // after purging the expired ones. Raises ArgumentError on "to" when `from` is after `to`.
+    QList<InventoryHistoryEntry> listEntries(const QDate &from, const QDate &to);
 
 private:
     DatabaseHelper &m_database;

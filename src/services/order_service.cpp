@@ -1,0 +1,186 @@
+#include "services/order_service.h"
+
+#include "common/clock.h"
+#include "common/timestamps.h"
+#include "database/transaction.h"
+#include "services/service_dashboard_sync_service.h"
+
+#include <QHash>
+
+namespace {
+
+// Two orders confirmed within the same second may draw the same four random digits; the number is
+// unique in the database, so a clash is retried with fresh digits.
+constexpr int kOrderNumberAttempts = 8;
+
+const QString kInsertOrderSql = QStringLiteral(
+    "INSERT INTO orders (order_number, table_id, order_date, service_status, payment_status, subtotal, total, "
+    "payment_reference, receipt_number, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kInsertItemSql = QStringLiteral(
+    "INSERT INTO order_items (order_id, product_id, product_reference, product_name, quantity, unit_price, total, "
+    "service_status, served_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, NULL)");
+const QString kOrderColumns = QStringLiteral(
+    "SELECT o.id, o.order_number, o.receipt_number, o.payment_reference, o.order_date, o.service_status, "
+    "o.payment_status, o.total, t.name AS table_name FROM orders o INNER JOIN tables t ON t.id = o.table_id");
+const QString kItemColumns
+    = QStringLiteral("SELECT oi.order_id, oi.product_name, oi.quantity, oi.unit_price, oi.total FROM order_items oi "
+                     "INNER JOIN orders o ON o.id = oi.order_id INNER JOIN tables t ON t.id = o.table_id");
+const QString kServeOrderSql = QStringLiteral("UPDATE orders SET service_status = ?, updated_at = ? WHERE id = ?");
+const QString kServeItemsSql
+    = QStringLiteral("UPDATE order_items SET service_status = ?, served_at = ? WHERE order_id = ?");
+
+std::optional<QString> optionalText(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+OrderService::OrderService(DatabaseHelper &database)
+    : OrderService(database, OrderNumberService())
+{
+}
+
+OrderService::OrderService(DatabaseHelper &database, OrderNumberService numbers)
+    : m_database(database)
+    , m_numbers(std::move(numbers))
+{
+}
+
+qint64 OrderService::createConfirmedOrderInExecutor(
+    Transaction &transaction, const QList<OrderDraftItem> &items, const QString &paymentReference, qint64 tableId)
+{
+    const QString now = timestampText(Clock::now());
+    double total = 0.0;
+    for (const OrderDraftItem &item : items)
+        total += item.quantity * item.unitPrice;
+
+    const QString receiptNumber = m_numbers.nextReceiptNumber();
+    qint64 orderId = 0;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            orderId = transaction.insert(kInsertOrderSql,
+                {m_numbers.nextOrderNumber(), tableId, now, QLatin1String(kPending), QLatin1String(kAccepted), total,
+                    total, paymentReference, receiptNumber, now, now});
+            break;
+        } catch (const DatabaseError &error) {
+            // A constraint failure undoes the statement only; the caller's transaction stays open.
+            if (!error.isUniqueViolation() || attempt >= kOrderNumberAttempts)
+                throw;
+        }
+    }
+
+    for (const OrderDraftItem &item : items) {
+        transaction.insert(kInsertItemSql,
+            {orderId, item.productId, item.productReference, item.productName, item.quantity, item.unitPrice,
+                item.quantity * item.unitPrice, QLatin1String(kPending)});
+    }
+    return orderId;
+}
+
+QList<OrderDetails> OrderService::listOrders(const OrderListOptions &options)
+{
+    return readOrders(options, std::nullopt);
+}
+
+QList<OrderDetails> OrderService::pendingOrders()
+{
+    OrderListOptions options;
+    options.serviceStatus = QLatin1String(kPending);
+    options.newestFirst = false;
+    return listOrders(options);
+}
+
+QList<OrderDetails> OrderService::servedOrders()
+{
+    OrderListOptions options;
+    options.serviceStatus = QLatin1String(kServed);
+    options.newestFirst = true;
+    options.orderDateFrom = Clock::now().addSecs(-kServedWindowSeconds);
+    return listOrders(options);
+}
+
+std::optional<OrderDetails> OrderService::orderById(qint64 orderId)
+{
+    const QList<OrderDetails> orders = readOrders({}, orderId);
+    if (orders.isEmpty())
+        return std::nullopt;
+    return orders.front();
+}
+
+void OrderService::markOrderServed(qint64 orderId)
+{
+    {
+        Transaction transaction(m_database.database());
+        const QString now = timestampText(Clock::now());
+        transaction.execute(kServeOrderSql, {QLatin1String(kServed), now, orderId});
+        transaction.execute(kServeItemsSql, {QLatin1String(kServed), now, orderId});
+        transaction.commit();
+    }
+    ServiceDashboardSyncService::instance().markOrdersChanged();
+}
+
+QList<OrderDetails> OrderService::readOrders(const OrderListOptions &options, std::optional<qint64> orderId)
+{
+    QStringList conditions;
+    Params params;
+    if (options.serviceStatus) {
+        conditions << QStringLiteral("o.service_status = ?");
+        params << *options.serviceStatus;
+    }
+    if (options.tableId) {
+        conditions << QStringLiteral("o.table_id = ?");
+        params << *options.tableId;
+    }
+    if (options.orderDateFrom) {
+        conditions << QStringLiteral("o.order_date >= ?");
+        params << timestampText(*options.orderDateFrom);
+    }
+    if (orderId) {
+        conditions << QStringLiteral("o.id = ?");
+        params << *orderId;
+    }
+    const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(" AND ");
+
+    SqliteConnection &connection = m_database.database();
+    const Rows orderRows = connection.query(kOrderColumns + where + QStringLiteral(" ORDER BY o.order_date ")
+            + (options.newestFirst ? QStringLiteral("DESC") : QStringLiteral("ASC")),
+        params);
+    QList<OrderDetails> orders;
+    orders.reserve(qsizetype(orderRows.size()));
+    QHash<qint64, qsizetype> indexById;
+    indexById.reserve(qsizetype(orderRows.size()));
+    for (const Row &row : orderRows) {
+        OrderDetails order;
+        order.id = row.value(0).toLongLong();
+        order.orderNumber = row.value(1).toString();
+        order.receiptNumber = optionalText(row.value(2));
+        order.paymentReference = optionalText(row.value(3));
+        order.orderDate = parseTimestamp(row.value(4).toString());
+        order.serviceStatus = row.value(5).toString();
+        order.paymentStatus = row.value(6).toString();
+        order.total = row.value(7).toDouble();
+        order.tableName = row.value(8).toString();
+        indexById.insert(order.id, orders.size());
+        orders.append(std::move(order));
+    }
+    if (orders.isEmpty())
+        return orders;
+
+    // All the lines of the listed orders in one statement, in storage order, then handed to their order.
+    const Rows itemRows = connection.query(kItemColumns + where + QStringLiteral(" ORDER BY oi.id"), params);
+    for (const Row &row : itemRows) {
+        const auto found = indexById.constFind(row.value(0).toLongLong());
+        if (found == indexById.cend())
+            continue;
+        OrderDetailsItem item;
+        item.productName = row.value(1).toString();
+        item.quantity = row.value(2).toDouble();
+        item.unitPrice = row.value(3).toDouble();
+        item.total = row.value(4).toDouble();
+        orders[*found].items.append(std::move(item));
+    }
+    return orders;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "database/database_helper.h"
+#include "services/inventory_history_service.h"
+#include "services/order_number_service.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Holds the stock of a cart while its payment runs. One checkout makes one group of reservations (one
+// row per product) valid for 300 seconds; the group is then consumed (order confirmed), released
+// (payment failed) or marked expired by the cleanup. The only writer of `stock_reservations`.
+class StockReservationService {
+public:
+    static constexpr int kHoldSeconds = 300;
+
+    // (product identifier, quantity) in cart order.
+    using Quantities = QList<QPair<qint64, double>>;
+
+    explicit StockReservationService(DatabaseHelper &database = DatabaseHelper::instance());
+    StockReservationService(DatabaseHelper &database, OrderNumberService numbers);
+
+    // Writes every row of the group in one transaction and returns the group token; on any refusal
+    // (unknown product, quantity not above 0, not enough available stock) nothing is written.
+    QString createReservations(const Quantities &quantities);
+    // Every "active" row of the group becomes "released"; other rows are left alone.
+    void releaseReservations(const QString &groupToken);
+    // Inside the caller's transaction: decreases each product's stock by its reserved quantity, logs it
+    // and marks the rows "consumed". A group without active rows consumes nothing.
+    void consumeReservationsInExecutor(Transaction &transaction, const QString &groupToken);
+    // Every "active" row whose hold has run out becomes "expired".
+    void cleanupExpiredReservations();
+
+    // "3.0", "0.5", "-2.0": the shortest decimal form, with at least one decimal.
+    static QString formatAvailable(double value);
+
+private:
+    DatabaseHelper &m_database;
+    OrderNumberService m_numbers;
+    InventoryHistoryService m_history;
+};

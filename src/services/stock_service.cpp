@@ -1,0 +1,57 @@
+#include "services/stock_service.h"
+
+#include "common/clock.h"
+#include "common/errors.h"
+#include "common/timestamps.h"
+#include "database/transaction.h"
+
+namespace {
+
+const QString kStockSql = QStringLiteral("SELECT stock_quantity FROM products WHERE id = ? LIMIT 1");
+const QString kUpdateStockSql = QStringLiteral("UPDATE products SET stock_quantity = ?, updated_at = ? WHERE id = ?");
+const QString kReservedSql = QStringLiteral("SELECT COALESCE(SUM(quantity), 0) AS reserved FROM stock_reservations "
+                                            "WHERE product_id = ? AND status = ? AND expires_at > ?");
+
+StateError productNotFound(qint64 productId)
+{
+    return StateError(QStringLiteral("Product %1 not found").arg(productId));
+}
+
+} // namespace
+
+StockService::StockService(DatabaseHelper &database)
+    : m_database(database)
+    , m_history(database)
+{
+}
+
+void StockService::adjustStock(qint64 productId, double change)
+{
+    Transaction transaction(m_database.database());
+    const QDateTime now = Clock::now();
+    const Rows rows = transaction.query(kStockSql, {productId});
+    if (rows.empty())
+        throw productNotFound(productId);
+    const double current = rows.front().value(0).toDouble();
+    const double updated = current + change;
+    if (updated < 0)
+        throw StateError(QStringLiteral("Stock cannot become negative"));
+    transaction.execute(kUpdateStockSql, {updated, timestampText(now), productId});
+    m_history.recordProductDeltaInExecutor(transaction, productId, now, change, updated, current);
+    transaction.commit();
+}
+
+double StockService::reservedQuantityForProduct(qint64 productId)
+{
+    const Rows rows
+        = m_database.database().query(kReservedSql, {productId, QStringLiteral("active"), nowTimestampText()});
+    return rows.empty() ? 0.0 : rows.front().value(0).toDouble();
+}
+
+double StockService::availableQuantityForProduct(qint64 productId)
+{
+    const Rows rows = m_database.database().query(kStockSql, {productId});
+    if (rows.empty())
+        throw productNotFound(productId);
+    return rows.front().value(0).toDouble() - reservedQuantityForProduct(productId);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "database/database_helper.h"
+#include "services/inventory_history_service.h"
+
+// Reads and adjusts the physical stock (`products.stock_quantity`). Every change is logged in the
+// inventory history in the same transaction.
+class StockService {
+public:
+    explicit StockService(DatabaseHelper &database = DatabaseHelper::instance());
+
+    // Adds a signed change to the stock and logs it; refuses a stock below 0 ("Stock cannot become
+    // negative") and an unknown product, writing nothing then.
+    void adjustStock(qint64 productId, double change);
+
+    // Sum of the product's "active" reservations that have not run out yet (0 when none).
+    double reservedQuantityForProduct(qint64 productId);
+    // Stock minus the live reservations; may be negative when the stock was lowered below them.
+    double availableQuantityForProduct(qint64 productId);
+
+private:
+    DatabaseHelper &m_database;
+    InventoryHistoryService m_history;
+};
