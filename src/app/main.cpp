@@ -1,10 +1,36 @@
+#include "app/headless_server.h"
+#include "app/servora_app.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QCoreApplication>
+
+#include <cstring>
+
+namespace {
+
+bool wantsHeadlessServer(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--serve") == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    QCoreApplication::setApplicationName(QStringLiteral("servora"));
+    QCoreApplication::setOrganizationName(QStringLiteral("servora"));
+
+    if (wantsHeadlessServer(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return runHeadlessServer(app);
+    }
+
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("servora"));
-    label.show();
+    ServoraApp window;
+    window.show();
     return app.exec();
 }

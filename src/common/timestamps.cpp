@@ -104,5 +104,5 @@ QDateTime localMidnight(const QDate &day)
 
 DayWindow dayWindow(const QDate &first, const QDate &last)
 {
-    return DayWindow{localMidnight(first), localMidnight(last).addMSecs(kDayMilliseconds)};
+    return DayWindow {localMidnight(first), localMidnight(last).addMSecs(kDayMilliseconds)};
 }

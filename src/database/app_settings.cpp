@@ -6,8 +6,7 @@ namespace AppSettings {
 
 std::optional<QString> read(SqlExecutor &executor, const QString &key)
 {
-    static const QString sql =
-        QStringLiteral("SELECT setting_value FROM app_settings WHERE setting_key = ? LIMIT 1");
+    static const QString sql = QStringLiteral("SELECT setting_value FROM app_settings WHERE setting_key = ? LIMIT 1");
     Statement &statement = executor.cached(sql);
     statement.bindAll({key});
     if (!statement.step())

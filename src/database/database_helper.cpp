@@ -90,25 +90,25 @@ void DatabaseHelper::onUpgrade(SqliteConnection &connection, int oldVersion, int
     };
     if (oldVersion < 2)
         run({"ALTER TABLE payment_attempts ADD COLUMN reservation_group_token TEXT",
-             "ALTER TABLE payment_attempts ADD COLUMN confirmed_order_id INTEGER",
-             "ALTER TABLE payment_attempts ADD COLUMN confirmed_at TEXT"});
+            "ALTER TABLE payment_attempts ADD COLUMN confirmed_order_id INTEGER",
+            "ALTER TABLE payment_attempts ADD COLUMN confirmed_at TEXT"});
     if (oldVersion < 3)
         run({"ALTER TABLE products ADD COLUMN image_uri TEXT", Schema::kMigrationCreateAppSettings});
     if (oldVersion < 4)
         run({"ALTER TABLE payment_attempts ADD COLUMN payment_provider TEXT NOT NULL DEFAULT 'demo'",
-             "ALTER TABLE payment_attempts ADD COLUMN notification_token TEXT",
-             "ALTER TABLE payment_attempts ADD COLUMN payment_link TEXT",
-             "ALTER TABLE payment_attempts ADD COLUMN customer_payment_reference TEXT",
-             "ALTER TABLE payment_attempts ADD COLUMN cashier_status TEXT NOT NULL DEFAULT 'pending'",
-             "ALTER TABLE payment_attempts ADD COLUMN cashier_action_at TEXT"});
+            "ALTER TABLE payment_attempts ADD COLUMN notification_token TEXT",
+            "ALTER TABLE payment_attempts ADD COLUMN payment_link TEXT",
+            "ALTER TABLE payment_attempts ADD COLUMN customer_payment_reference TEXT",
+            "ALTER TABLE payment_attempts ADD COLUMN cashier_status TEXT NOT NULL DEFAULT 'pending'",
+            "ALTER TABLE payment_attempts ADD COLUMN cashier_action_at TEXT"});
     if (oldVersion < 5)
         run({Schema::kMigrationCreateInventoryHistory});
     if (oldVersion == 5)
         run({"ALTER TABLE inventory_history ADD COLUMN previous_quantity REAL",
-             "ALTER TABLE inventory_history ADD COLUMN new_quantity REAL"});
+            "ALTER TABLE inventory_history ADD COLUMN new_quantity REAL"});
     if (oldVersion < 7)
         run({Schema::kMigrationCreatePaymentTransactions, Schema::kCreatePaymentReferenceIndex,
-             Schema::kCreateMerchantReferenceIndex});
+            Schema::kCreateMerchantReferenceIndex});
     if (oldVersion < 8)
         createUpdatedAtTriggers(connection);
 }
@@ -127,16 +127,17 @@ void DatabaseHelper::createUpdatedAtTriggers(SqliteConnection &connection)
 
 const QString &DatabaseHelper::demoImageUri()
 {
-    static const QString uri = QStringLiteral(
-        "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mP4/x8AAwAB/2+Bq7YAAAAASUVORK5CYII=");
+    static const QString uri
+        = QStringLiteral("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mP4/x8AAwAB/"
+                         "2+Bq7YAAAAASUVORK5CYII=");
     return uri;
 }
 
 void DatabaseHelper::seedDemoData()
 {
     SqliteConnection &connection = database();
-    const qint64 categoryCount =
-        firstIntValueFromQueryResult(connection.query(QStringLiteral("SELECT COUNT(*) FROM categories"))).value_or(0);
+    const qint64 categoryCount
+        = firstIntValueFromQueryResult(connection.query(QStringLiteral("SELECT COUNT(*) FROM categories"))).value_or(0);
     if (categoryCount >= 1)
         return;
 
@@ -149,19 +150,22 @@ void DatabaseHelper::seedDemoData()
 
     const QString insertTable = QStringLiteral("INSERT INTO tables (name, reference, qr_token, is_active, "
                                                "created_at, updated_at) VALUES (?, ?, ?, 1, ?, ?)");
-    connection.insert(insertTable, {QStringLiteral("Table 1"), QStringLiteral("T1"), QStringLiteral("mesa-uno-qrzz"), now, now});
-    connection.insert(insertTable, {QStringLiteral("Table 2"), QStringLiteral("T2"), QStringLiteral("mesa-dos-qrzz"), now, now});
+    connection.insert(
+        insertTable, {QStringLiteral("Table 1"), QStringLiteral("T1"), QStringLiteral("mesa-uno-qrzz"), now, now});
+    connection.insert(
+        insertTable, {QStringLiteral("Table 2"), QStringLiteral("T2"), QStringLiteral("mesa-dos-qrzz"), now, now});
 
     const QString insertProduct = QStringLiteral(
         "INSERT INTO products (category_id, name, reference, description, image_uri, unit_price, unit, "
         "stock_quantity, is_active, show_in_menu, created_at, updated_at) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, 1, ?, ?)");
-    connection.insert(insertProduct, {drinks, QStringLiteral("Coca Cola"), QStringLiteral("COCA-33"),
-                                      QStringLiteral("Boisson gazeuse 33cl"), demoImageUri(), 3500.0,
-                                      QStringLiteral("bouteille"), 24.0, now, now});
-    connection.insert(insertProduct, {drinks, QStringLiteral("Gold"), QStringLiteral("GOLD-50"), QStringLiteral("Biere 50cl"),
-                                      demoImageUri(), 4000.0, QStringLiteral("bouteille"), 12.0, now, now});
-    connection.insert(insertProduct, {snacks, QStringLiteral("Frites"), QStringLiteral("FRITES-P"),
-                                      QStringLiteral("Portion de frites"), demoImageUri(), 5000.0,
-                                      QStringLiteral("portion"), 18.0, now, now});
+    connection.insert(insertProduct,
+        {drinks, QStringLiteral("Coca Cola"), QStringLiteral("COCA-33"), QStringLiteral("Boisson gazeuse 33cl"),
+            demoImageUri(), 3500.0, QStringLiteral("bouteille"), 24.0, now, now});
+    connection.insert(insertProduct,
+        {drinks, QStringLiteral("Gold"), QStringLiteral("GOLD-50"), QStringLiteral("Biere 50cl"), demoImageUri(),
+            4000.0, QStringLiteral("bouteille"), 12.0, now, now});
+    connection.insert(insertProduct,
+        {snacks, QStringLiteral("Frites"), QStringLiteral("FRITES-P"), QStringLiteral("Portion de frites"),
+            demoImageUri(), 5000.0, QStringLiteral("portion"), 18.0, now, now});
 }

@@ -162,58 +162,55 @@ inline constexpr std::array<const char *, 11> kCreateTables = {
     "updated_at TEXT NOT NULL DEFAULT " SERVORA_NOW ")",
 };
 
-inline constexpr const char *kCreatePaymentReferenceIndex =
-    "CREATE INDEX IF NOT EXISTS idx_payment_transactions_payment_reference "
-    "ON payment_transactions(payment_reference)";
-inline constexpr const char *kCreateMerchantReferenceIndex =
-    "CREATE INDEX IF NOT EXISTS idx_payment_transactions_merchant_reference "
-    "ON payment_transactions(merchant_payment_reference)";
+inline constexpr const char *kCreatePaymentReferenceIndex
+    = "CREATE INDEX IF NOT EXISTS idx_payment_transactions_payment_reference "
+      "ON payment_transactions(payment_reference)";
+inline constexpr const char *kCreateMerchantReferenceIndex
+    = "CREATE INDEX IF NOT EXISTS idx_payment_transactions_merchant_reference "
+      "ON payment_transactions(merchant_payment_reference)";
 
 // The tables as the migrations create them: a few columns there have no default.
-inline constexpr const char *kMigrationCreateAppSettings =
-    "CREATE TABLE IF NOT EXISTS app_settings ("
-    "setting_key TEXT PRIMARY KEY, "
-    "setting_value TEXT NOT NULL, "
-    "updated_at TEXT NOT NULL)";
+inline constexpr const char *kMigrationCreateAppSettings = "CREATE TABLE IF NOT EXISTS app_settings ("
+                                                           "setting_key TEXT PRIMARY KEY, "
+                                                           "setting_value TEXT NOT NULL, "
+                                                           "updated_at TEXT NOT NULL)";
 
-inline constexpr const char *kMigrationCreateInventoryHistory =
-    "CREATE TABLE IF NOT EXISTS inventory_history ("
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "product_id INTEGER, "
-    "category_name TEXT NOT NULL, "
-    "item_name TEXT NOT NULL, "
-    "adjustment REAL NOT NULL, "
-    "previous_quantity REAL, "
-    "new_quantity REAL, "
-    "recorded_at TEXT NOT NULL, "
-    "created_at TEXT NOT NULL, "
-    "FOREIGN KEY (product_id) REFERENCES products(id))";
+inline constexpr const char *kMigrationCreateInventoryHistory = "CREATE TABLE IF NOT EXISTS inventory_history ("
+                                                                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                                "product_id INTEGER, "
+                                                                "category_name TEXT NOT NULL, "
+                                                                "item_name TEXT NOT NULL, "
+                                                                "adjustment REAL NOT NULL, "
+                                                                "previous_quantity REAL, "
+                                                                "new_quantity REAL, "
+                                                                "recorded_at TEXT NOT NULL, "
+                                                                "created_at TEXT NOT NULL, "
+                                                                "FOREIGN KEY (product_id) REFERENCES products(id))";
 
-inline constexpr const char *kMigrationCreatePaymentTransactions =
-    "CREATE TABLE IF NOT EXISTS payment_transactions ("
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "webhook_request_uuid TEXT NOT NULL UNIQUE, "
-    "webhook_received_at TEXT, "
-    "payment_status TEXT, "
-    "payment_method TEXT, "
-    "currency TEXT, "
-    "display_currency TEXT, "
-    "amount REAL, "
-    "estimated_amount REAL, "
-    "fee REAL, "
-    "client_name TEXT, "
-    "description TEXT, "
-    "merchant_payment_reference TEXT, "
-    "payment_reference TEXT, "
-    "notification_token TEXT, "
-    "message TEXT, "
-    "payer_email TEXT, "
-    "payer_phone TEXT, "
-    "raw_payload TEXT NOT NULL, "
-    "processing_error TEXT, "
-    "processed_at TEXT, "
-    "created_at TEXT NOT NULL, "
-    "updated_at TEXT NOT NULL)";
+inline constexpr const char *kMigrationCreatePaymentTransactions = "CREATE TABLE IF NOT EXISTS payment_transactions ("
+                                                                   "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                                   "webhook_request_uuid TEXT NOT NULL UNIQUE, "
+                                                                   "webhook_received_at TEXT, "
+                                                                   "payment_status TEXT, "
+                                                                   "payment_method TEXT, "
+                                                                   "currency TEXT, "
+                                                                   "display_currency TEXT, "
+                                                                   "amount REAL, "
+                                                                   "estimated_amount REAL, "
+                                                                   "fee REAL, "
+                                                                   "client_name TEXT, "
+                                                                   "description TEXT, "
+                                                                   "merchant_payment_reference TEXT, "
+                                                                   "payment_reference TEXT, "
+                                                                   "notification_token TEXT, "
+                                                                   "message TEXT, "
+                                                                   "payer_email TEXT, "
+                                                                   "payer_phone TEXT, "
+                                                                   "raw_payload TEXT NOT NULL, "
+                                                                   "processing_error TEXT, "
+                                                                   "processed_at TEXT, "
+                                                                   "created_at TEXT NOT NULL, "
+                                                                   "updated_at TEXT NOT NULL)";
 
 #undef SERVORA_NOW
 

@@ -44,8 +44,8 @@ Statement::Statement(SqliteConnection &connection, const QString &sql)
     , m_sql(sql)
 {
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(connection.handle(), utf8.constData(), int(utf8.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr);
+    const int rc = sqlite3_prepare_v3(
+        connection.handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr);
     if (rc != SQLITE_OK)
         connection.raise(rc, sql);
 }
@@ -84,20 +84,20 @@ void Statement::bindAll(const Params &params)
                 break;
             case QMetaType::QByteArray: {
                 const QByteArray bytes = value.toByteArray();
-                rc = sqlite3_bind_blob64(m_statement, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                         SQLITE_TRANSIENT);
+                rc = sqlite3_bind_blob64(
+                    m_statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
                 break;
             }
             case QMetaType::QDateTime: {
                 const QByteArray text = timestampText(value.toDateTime()).toUtf8();
-                rc = sqlite3_bind_text64(m_statement, index, text.constData(), sqlite3_uint64(text.size()),
-                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                rc = sqlite3_bind_text64(
+                    m_statement, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
                 break;
             }
             default: {
                 const QString text = value.toString();
-                rc = sqlite3_bind_text16(m_statement, index, text.utf16(), int(text.size() * sizeof(char16_t)),
-                                         SQLITE_TRANSIENT);
+                rc = sqlite3_bind_text16(
+                    m_statement, index, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
                 break;
             }
             }
@@ -124,7 +124,8 @@ bool Statement::step()
     const int extended = sqlite3_extended_errcode(m_connection.handle());
     const QString message = QString::fromUtf8(sqlite3_errmsg(m_connection.handle()));
     sqlite3_reset(m_statement);
-    throw DatabaseError(extended, QStringLiteral("%1 (code %2) while running: %3").arg(message).arg(extended).arg(m_sql));
+    throw DatabaseError(
+        extended, QStringLiteral("%1 (code %2) while running: %3").arg(message).arg(extended).arg(m_sql));
 }
 
 int Statement::columnCount() const
@@ -204,8 +205,8 @@ Rows collectRows(Statement &statement)
 SqliteConnection::SqliteConnection(const QString &path)
     : m_path(path)
 {
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                   nullptr);
+    const int rc
+        = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
@@ -225,7 +226,8 @@ void SqliteConnection::raise(int code, const QString &context) const
 {
     const int extended = m_db ? sqlite3_extended_errcode(m_db) : code;
     const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
-    throw DatabaseError(extended, QStringLiteral("%1 (code %2) while running: %3").arg(message).arg(extended).arg(context));
+    throw DatabaseError(
+        extended, QStringLiteral("%1 (code %2) while running: %3").arg(message).arg(extended).arg(context));
 }
 
 Statement &SqliteConnection::cached(const QString &sql)
@@ -241,8 +243,7 @@ int SqliteConnection::execute(const QString &sql, const Params &params)
 {
     Statement &statement = cached(sql);
     statement.bindAll(params);
-    while (statement.step()) {
-    }
+    while (statement.step()) { }
     return sqlite3_changes(m_db);
 }
 
@@ -266,8 +267,8 @@ void SqliteConnection::executeScript(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
         sqlite3_free(error);
-        throw DatabaseError(sqlite3_extended_errcode(m_db),
-                            QStringLiteral("%1 while running: %2").arg(message, sql.simplified()));
+        throw DatabaseError(
+            sqlite3_extended_errcode(m_db), QStringLiteral("%1 while running: %2").arg(message, sql.simplified()));
     }
 }
 

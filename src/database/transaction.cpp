@@ -7,8 +7,8 @@ Transaction::Transaction(SqliteConnection &connection, Mode mode)
 {
     if (connection.inTransaction())
         throw DatabaseError(1, QStringLiteral("cannot start a transaction within a transaction"));
-    connection.executeScript(mode == Mode::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE")
-                                                     : QStringLiteral("BEGIN IMMEDIATE"));
+    connection.executeScript(
+        mode == Mode::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
     m_open = true;
 }
 

@@ -22,9 +22,9 @@ struct PaymentAttemptDetails {
     std::optional<QString> tableReference;
     QString tableToken;
     double amount = 0;
-    QString status;                        // processing | accepted | refused | technical_error
-    QString paymentProvider = "demo";      // manual | demo | papi_mvola | papi_orange_money | papi_airtel_money
-    QString cashierStatus = "pending";     // pending | confirmed | refused
+    QString status; // processing | accepted | refused | technical_error
+    QString paymentProvider = "demo"; // manual | demo | papi_mvola | papi_orange_money | papi_airtel_money
+    QString cashierStatus = "pending"; // pending | confirmed | refused
     std::optional<QString> providerReference;
     std::optional<QString> customerPaymentReference;
     std::optional<QString> errorMessage;
@@ -34,10 +34,7 @@ struct PaymentAttemptDetails {
     QList<PaymentAttemptDetailsItem> items;
 
     bool isPapiPayment() const { return paymentProvider.startsWith(QLatin1String("papi_")); }
-    bool requiresCustomerReference() const
-    {
-        return paymentProvider != QLatin1String("manual") && !isPapiPayment();
-    }
+    bool requiresCustomerReference() const { return paymentProvider != QLatin1String("manual") && !isPapiPayment(); }
     bool needsManualReference() const
     {
         return requiresCustomerReference() && status == QLatin1String("accepted") && !confirmedOrderId

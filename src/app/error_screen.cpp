@@ -1,0 +1,66 @@
+#include "app/error_screen.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kErrorColour(0xBA, 0x1A, 0x1A);
+
+// The outlined error icon: a ring with an exclamation mark, 48 px.
+QPixmap errorOutlineIcon(int size, qreal devicePixelRatio)
+{
+    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = size / 12.0;
+    painter.setPen(QPen(kErrorColour, stroke));
+    painter.drawEllipse(QRectF(stroke, stroke, size - 2 * stroke, size - 2 * stroke));
+    painter.setPen(QPen(kErrorColour, stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(size / 2.0, size * 0.28), QPointF(size / 2.0, size * 0.56));
+    painter.drawPoint(QPointF(size / 2.0, size * 0.72));
+    return pixmap;
+}
+
+} // namespace
+
+ErrorScreen::ErrorScreen(const QString &errorText, QWidget *parent)
+    : QWidget(parent)
+    , m_message(new QLabel(errorText))
+{
+    setObjectName(QStringLiteral("errorScreen"));
+    auto *icon = new QLabel;
+    icon->setPixmap(errorOutlineIcon(48, devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+
+    auto *title = new QLabel(QStringLiteral("Initialisation impossible"));
+    title->setObjectName(QStringLiteral("errorTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPointSize(22);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setAlignment(Qt::AlignCenter);
+
+    m_message->setObjectName(QStringLiteral("errorMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message->setMaximumWidth(720);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+    layout->addStretch();
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addWidget(m_message, 0, Qt::AlignHCenter);
+    layout->addStretch();
+}
+
+QString ErrorScreen::errorText() const
+{
+    return m_message->text();
+}

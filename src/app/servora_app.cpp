@@ -1,0 +1,62 @@
+#include "app/servora_app.h"
+
+#include "app/bootstrap.h"
+#include "app/error_screen.h"
+#include "app/loading_screen.h"
+
+#include <QLabel>
+
+#include <QStackedWidget>
+
+namespace {
+
+// Stands in for the administration shell until its sections are built.
+QWidget *createShell()
+{
+    auto *shell = new QLabel(QStringLiteral("servora"));
+    shell->setAlignment(Qt::AlignCenter);
+    return shell;
+}
+
+} // namespace
+
+ServoraApp::ServoraApp(QWidget *parent)
+    : ServoraApp(new Bootstrap, createShell, parent)
+{
+}
+
+ServoraApp::ServoraApp(Bootstrap *bootstrap, ShellFactory shellFactory, QWidget *parent)
+    : QMainWindow(parent)
+    , m_bootstrap(bootstrap)
+    , m_shellFactory(std::move(shellFactory))
+    , m_stack(new QStackedWidget(this))
+{
+    setWindowTitle(QStringLiteral("servora"));
+    setObjectName(QStringLiteral("servoraWindow"));
+    resize(1280, 800);
+    setMinimumSize(640, 480);
+    setCentralWidget(m_stack);
+    m_bootstrap->setParent(this);
+    m_stack->addWidget(new LoadingScreen);
+
+    connect(m_bootstrap, &Bootstrap::finished, this, &ServoraApp::showOutcome);
+    if (m_bootstrap->isFinished())
+        showOutcome();
+    else
+        m_bootstrap->start();
+}
+
+QWidget *ServoraApp::currentScreen() const
+{
+    return m_stack->currentWidget();
+}
+
+void ServoraApp::showOutcome()
+{
+    QWidget *screen = m_bootstrap->error() ? new ErrorScreen(*m_bootstrap->error()) : m_shellFactory();
+    QWidget *loading = m_stack->widget(0);
+    m_stack->addWidget(screen);
+    m_stack->setCurrentWidget(screen);
+    m_stack->removeWidget(loading);
+    loading->deleteLater();
+}
