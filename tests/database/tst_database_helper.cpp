@@ -1,0 +1,403 @@
+#include "common/clock.h"
+#include "common/timestamps.h"
+#include "database/app_settings.h"
+#include "database/database_helper.h"
+#include "support/test_database.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+QStringList names(SqliteConnection &connection, const char *type)
+{
+    QStringList result;
+    for (const Row &row :
+        connection.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE "
+                                        "'sqlite_%' ORDER BY name"),
+            {QString::fromLatin1(type)}))
+        result << row.value(0).toString();
+    return result;
+}
+
+QStringList columns(SqliteConnection &connection, const QString &table)
+{
+    QStringList result;
+    for (const Row &row :
+        connection.query(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table}))
+        result << row.value(0).toString();
+    return result;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// Writes a database file as an older release of the application left it at `version`.
+void createFileAtVersion(const QString &path, int version)
+{
+    SqliteConnection connection(path);
+    connection.executeScript(QStringLiteral(R"(
+        CREATE TABLE categories (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,
+            display_order INTEGER NOT NULL DEFAULT 0, is_active INTEGER NOT NULL DEFAULT 1,
+            created_at TEXT NOT NULL, updated_at TEXT NOT NULL);
+        CREATE TABLE tables (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, reference TEXT,
+            qr_token TEXT NOT NULL UNIQUE, is_active INTEGER NOT NULL DEFAULT 1,
+            created_at TEXT NOT NULL, updated_at TEXT NOT NULL);
+        CREATE TABLE products (id INTEGER PRIMARY KEY AUTOINCREMENT, category_id INTEGER NOT NULL,
+            name TEXT NOT NULL, reference TEXT NOT NULL, description TEXT, unit_price REAL NOT NULL, unit TEXT,
+            stock_quantity REAL NOT NULL DEFAULT 0, is_active INTEGER NOT NULL DEFAULT 1,
+            show_in_menu INTEGER NOT NULL DEFAULT 1, created_at TEXT NOT NULL, updated_at TEXT NOT NULL);
+        CREATE TABLE stock_reservations (id INTEGER PRIMARY KEY AUTOINCREMENT,
+            reservation_token TEXT NOT NULL UNIQUE, product_id INTEGER NOT NULL, quantity REAL NOT NULL,
+            status TEXT NOT NULL, expires_at TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL);
+        CREATE TABLE orders (id INTEGER PRIMARY KEY AUTOINCREMENT, order_number TEXT NOT NULL UNIQUE,
+            table_id INTEGER NOT NULL, order_date TEXT NOT NULL, service_status TEXT NOT NULL,
+            payment_status TEXT NOT NULL, subtotal REAL NOT NULL DEFAULT 0, total REAL NOT NULL DEFAULT 0,
+            payment_reference TEXT, receipt_number TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT NULL);
+        CREATE TABLE order_items (id INTEGER PRIMARY KEY AUTOINCREMENT, order_id INTEGER NOT NULL,
+            product_id INTEGER, product_reference TEXT NOT NULL, product_name TEXT NOT NULL,
+            quantity REAL NOT NULL, unit_price REAL NOT NULL, total REAL NOT NULL,
+            service_status TEXT NOT NULL, served_at TEXT);
+        CREATE TABLE payment_attempts (id INTEGER PRIMARY KEY AUTOINCREMENT, attempt_token TEXT NOT NULL UNIQUE,
+            table_id INTEGER NOT NULL, amount REAL NOT NULL, status TEXT NOT NULL, provider_reference TEXT,
+            error_message TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT NULL, expires_at TEXT);
+        CREATE TABLE payment_attempt_items (id INTEGER PRIMARY KEY AUTOINCREMENT,
+            payment_attempt_id INTEGER NOT NULL, product_id INTEGER NOT NULL, product_reference TEXT NOT NULL,
+            product_name TEXT NOT NULL, quantity REAL NOT NULL, unit_price REAL NOT NULL, total REAL NOT NULL);
+        INSERT INTO categories (name, created_at, updated_at) VALUES ('Boissons', '2025-01-01T10:00:00.000',
+            '2025-01-01T10:00:00.000');
+        INSERT INTO payment_attempts (attempt_token, table_id, amount, status, created_at, updated_at)
+            VALUES ('attempt-1', 1, 3500, 'accepted', '2025-01-01T10:00:00.000', '2025-01-01T10:00:00.000');
+    )"));
+    if (version >= 2)
+        connection.executeScript(QStringLiteral("ALTER TABLE payment_attempts ADD COLUMN reservation_group_token TEXT;"
+                                                "ALTER TABLE payment_attempts ADD COLUMN confirmed_order_id INTEGER;"
+                                                "ALTER TABLE payment_attempts ADD COLUMN confirmed_at TEXT;"));
+    if (version >= 3)
+        connection.executeScript(
+            QStringLiteral("ALTER TABLE products ADD COLUMN image_uri TEXT;"
+                           "CREATE TABLE app_settings (setting_key TEXT PRIMARY KEY, setting_value TEXT NOT NULL,"
+                           " updated_at TEXT NOT NULL);"
+                           "INSERT INTO app_settings VALUES ('papi_provider', 'MVOLA', '2025-01-01T10:00:00.000');"));
+    if (version >= 4)
+        connection.executeScript(
+            QStringLiteral("ALTER TABLE payment_attempts ADD COLUMN payment_provider TEXT NOT NULL DEFAULT 'demo';"
+                           "ALTER TABLE payment_attempts ADD COLUMN notification_token TEXT;"
+                           "ALTER TABLE payment_attempts ADD COLUMN payment_link TEXT;"
+                           "ALTER TABLE payment_attempts ADD COLUMN customer_payment_reference TEXT;"
+                           "ALTER TABLE payment_attempts ADD COLUMN cashier_status TEXT NOT NULL DEFAULT 'pending';"
+                           "ALTER TABLE payment_attempts ADD COLUMN cashier_action_at TEXT;"));
+    if (version == 5)
+        connection.executeScript(QStringLiteral(
+            "CREATE TABLE inventory_history (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER,"
+            " category_name TEXT NOT NULL, item_name TEXT NOT NULL, adjustment REAL NOT NULL,"
+            " recorded_at TEXT NOT NULL, created_at TEXT NOT NULL);"
+            "INSERT INTO inventory_history (product_id, category_name, item_name, adjustment, recorded_at,"
+            " created_at) VALUES (1, 'Boissons', 'Coca', 5, '2025-01-01T10:00:00.000', '2025-01-01T10:00:00.000');"));
+    if (version >= 6)
+        connection.executeScript(QStringLiteral(
+            "CREATE TABLE inventory_history (id INTEGER PRIMARY KEY AUTOINCREMENT, product_id INTEGER,"
+            " category_name TEXT NOT NULL, item_name TEXT NOT NULL, adjustment REAL NOT NULL,"
+            " previous_quantity REAL, new_quantity REAL, recorded_at TEXT NOT NULL, created_at TEXT NOT NULL);"));
+    if (version >= 7)
+        connection.executeScript(QStringLiteral(
+            "CREATE TABLE payment_transactions (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+            " webhook_request_uuid TEXT NOT NULL UNIQUE, webhook_received_at TEXT, payment_status TEXT,"
+            " payment_method TEXT, currency TEXT, display_currency TEXT, amount REAL, estimated_amount REAL,"
+            " fee REAL, client_name TEXT, description TEXT, merchant_payment_reference TEXT,"
+            " payment_reference TEXT, notification_token TEXT, message TEXT, payer_email TEXT,"
+            " payer_phone TEXT, raw_payload TEXT NOT NULL, processing_error TEXT, processed_at TEXT,"
+            " created_at TEXT NOT NULL, updated_at TEXT NOT NULL);"
+            "CREATE INDEX idx_payment_transactions_payment_reference ON payment_transactions(payment_reference);"
+            "CREATE INDEX idx_payment_transactions_merchant_reference ON "
+            "payment_transactions(merchant_payment_reference);"));
+    connection.setUserVersion(version);
+}
+
+const QStringList kTables = {"app_settings", "categories", "inventory_history", "order_items", "orders",
+    "payment_attempt_items", "payment_attempts", "payment_transactions", "products", "stock_reservations", "tables"};
+const QStringList kIndexes
+    = {"idx_payment_transactions_merchant_reference", "idx_payment_transactions_payment_reference"};
+const QStringList kTriggers = {"app_settings_set_updated_at", "categories_set_updated_at", "orders_set_updated_at",
+    "payment_attempts_set_updated_at", "payment_transactions_set_updated_at", "products_set_updated_at",
+    "stock_reservations_set_updated_at", "tables_set_updated_at"};
+
+} // namespace
+
+class TestDatabaseHelper : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void freshFileHasTheWholeSchema();
+    void freshFileIsPrivateToItsOwner();
+    void triggersRewriteUpdatedAt();
+    void migratesEveryOlderVersion_data();
+    void migratesEveryOlderVersion();
+    void failedMigrationLeavesTheFileUnchanged();
+    void fileThatIsNotADatabaseIsNeverOverwritten();
+    void versionAboveCurrentIsOnlyRenumbered();
+    void demoDataIsInsertedOnce();
+    void demoDataReturnsOnlyWhenNoCategoryIsLeft();
+    void firstIntValue_data();
+    void firstIntValue();
+    void dataDirectoryOverride();
+};
+
+void TestDatabaseHelper::freshFileHasTheWholeSchema()
+{
+    TestDatabase db;
+    SqliteConnection &connection = db.connection();
+    QCOMPARE(connection.userVersion(), 8);
+    QCOMPARE(names(connection, "table"), kTables);
+    QCOMPARE(names(connection, "index"), kIndexes);
+    QCOMPARE(names(connection, "trigger"), kTriggers);
+    QCOMPARE(columns(connection, QStringLiteral("payment_attempts")),
+        QStringList({"id", "attempt_token", "table_id", "amount", "status", "provider_reference", "payment_provider",
+            "notification_token", "payment_link", "customer_payment_reference", "cashier_status", "cashier_action_at",
+            "reservation_group_token", "confirmed_order_id", "confirmed_at", "error_message", "created_at",
+            "updated_at", "expires_at"}));
+    QCOMPARE(columns(connection, QStringLiteral("inventory_history")),
+        QStringList({"id", "product_id", "category_name", "item_name", "adjustment", "previous_quantity",
+            "new_quantity", "recorded_at", "created_at"}));
+    // Defaults written by SQLite use the local-time millisecond form.
+    connection.execute(QStringLiteral("INSERT INTO categories (name) VALUES ('X')"));
+    const QString createdAt
+        = connection.query(QStringLiteral("SELECT created_at FROM categories")).front().value(0).toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+                 .match(createdAt)
+                 .hasMatch(),
+        qPrintable(createdAt));
+}
+
+void TestDatabaseHelper::freshFileIsPrivateToItsOwner()
+{
+    TestDatabase db;
+    const QFile::Permissions permissions = QFile(db.filePath()).permissions();
+    QVERIFY(permissions & QFile::ReadOwner);
+    QVERIFY(!(permissions & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)));
+}
+
+void TestDatabaseHelper::triggersRewriteUpdatedAt()
+{
+    TestDatabase db;
+    db.seedDemoData();
+    SqliteConnection &connection = db.connection();
+    connection.execute(QStringLiteral("UPDATE products SET stock_quantity = 3, updated_at = 'written by hand' "
+                                      "WHERE reference = 'COCA-33'"));
+    const QString updatedAt
+        = connection.query(QStringLiteral("SELECT updated_at FROM products WHERE reference = 'COCA-33'"))
+              .front()
+              .value(0)
+              .toString();
+    QVERIFY(updatedAt != QLatin1String("written by hand"));
+    QVERIFY(qAbs(parseTimestamp(updatedAt).secsTo(QDateTime::currentDateTime())) < 60);
+
+    // The key of app_settings is its text key.
+    connection.execute(QStringLiteral("INSERT INTO app_settings VALUES ('k', 'v', 'old')"));
+    connection.execute(QStringLiteral("UPDATE app_settings SET setting_value = 'w' WHERE setting_key = 'k'"));
+    QVERIFY(connection.query(QStringLiteral("SELECT updated_at FROM app_settings")).front().value(0).toString()
+        != QLatin1String("old"));
+}
+
+void TestDatabaseHelper::migratesEveryOlderVersion_data()
+{
+    QTest::addColumn<int>("version");
+    for (int version = 1; version <= 7; ++version)
+        QTest::addRow("version %d", version) << version;
+}
+
+void TestDatabaseHelper::migratesEveryOlderVersion()
+{
+    QFETCH(int, version);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("servora.db"));
+    createFileAtVersion(path, version);
+
+    DatabaseHelper helper(path);
+    SqliteConnection &connection = helper.database();
+    QCOMPARE(connection.userVersion(), 8);
+    QCOMPARE(names(connection, "table"), kTables);
+    QCOMPARE(names(connection, "index"), kIndexes);
+    QCOMPARE(names(connection, "trigger"), kTriggers);
+
+    // Every table has the columns of a fresh file (order aside: migrations append).
+    TestDatabase fresh;
+    for (const QString &table : kTables) {
+        QStringList migrated = columns(connection, table);
+        QStringList expected = columns(fresh.connection(), table);
+        migrated.sort();
+        expected.sort();
+        QCOMPARE(migrated, expected);
+    }
+
+    // The rows survive, and columns added later carry their defaults.
+    const Rows attempts = connection.query(
+        QStringLiteral("SELECT attempt_token, payment_provider, cashier_status FROM payment_attempts"));
+    QCOMPARE(attempts.size(), size_t(1));
+    QCOMPARE(attempts.front().value(0).toString(), QStringLiteral("attempt-1"));
+    QCOMPARE(attempts.front().value(1).toString(), QStringLiteral("demo"));
+    QCOMPARE(attempts.front().value(2).toString(), QStringLiteral("pending"));
+    QCOMPARE(connection.query(QStringLiteral("SELECT name FROM categories")).front().value(0).toString(),
+        QStringLiteral("Boissons"));
+    if (version >= 3)
+        QCOMPARE(AppSettings::read(connection, QStringLiteral("papi_provider")), QStringLiteral("MVOLA"));
+    if (version == 5) {
+        const Row row
+            = connection.query(QStringLiteral("SELECT item_name, previous_quantity FROM inventory_history")).front();
+        QCOMPARE(row.value(0).toString(), QStringLiteral("Coca"));
+        QVERIFY(row.value(1).isNull());
+    }
+
+    // The triggers work on the migrated file too.
+    connection.execute(QStringLiteral("UPDATE categories SET name = 'Drinks'"));
+    QVERIFY(connection.query(QStringLiteral("SELECT updated_at FROM categories")).front().value(0).toString()
+        != QLatin1String("2025-01-01T10:00:00.000"));
+}
+
+void TestDatabaseHelper::failedMigrationLeavesTheFileUnchanged()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("servora.db"));
+    createFileAtVersion(path, 3);
+    {
+        // A column that the version-4 step adds already exists: that step fails half-way.
+        SqliteConnection connection(path);
+        connection.executeScript(QStringLiteral("ALTER TABLE payment_attempts ADD COLUMN payment_link TEXT"));
+    }
+    const QByteArray before = fileBytes(path);
+
+    DatabaseHelper helper(path);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, helper.database());
+    QVERIFY(!helper.isOpen());
+    QCOMPARE(fileBytes(path), before);
+    SqliteConnection check(path);
+    QCOMPARE(check.userVersion(), 3);
+    QVERIFY(!columns(check, QStringLiteral("payment_attempts")).contains(QStringLiteral("notification_token")));
+}
+
+void TestDatabaseHelper::fileThatIsNotADatabaseIsNeverOverwritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("servora.db"));
+    QByteArray garbage(8192, 'x');
+    garbage.prepend("these are the venue's notes, not a database\n");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    DatabaseHelper helper(path);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, helper.database());
+    QCOMPARE(fileBytes(path), garbage);
+}
+
+void TestDatabaseHelper::versionAboveCurrentIsOnlyRenumbered()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("servora.db"));
+    {
+        SqliteConnection connection(path);
+        connection.executeScript(QStringLiteral("CREATE TABLE future (x); PRAGMA user_version = 9;"));
+    }
+    DatabaseHelper helper(path);
+    QCOMPARE(helper.database().userVersion(), 8);
+    QCOMPARE(names(helper.database(), "table"), QStringList({"future"}));
+}
+
+void TestDatabaseHelper::demoDataIsInsertedOnce()
+{
+    TestDatabase db;
+    db.seedDemoData();
+    db.seedDemoData();
+    SqliteConnection &connection = db.connection();
+    const auto count = [&](const char *table) {
+        return *firstIntValueFromQueryResult(
+            connection.query(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)));
+    };
+    QCOMPARE(count("categories"), 2);
+    QCOMPARE(count("tables"), 2);
+    QCOMPARE(count("products"), 3);
+    QCOMPARE(count("inventory_history"), 0);
+    QCOMPARE(count("app_settings"), 0);
+
+    const Rows products = connection.query(QStringLiteral(
+        "SELECT p.name, p.reference, p.unit_price, p.stock_quantity, p.unit, c.name, p.image_uri FROM products p "
+        "JOIN categories c ON c.id = p.category_id ORDER BY p.id"));
+    QCOMPARE(products.at(1).value(0).toString(), QStringLiteral("Gold"));
+    QCOMPARE(products.at(1).value(2).toDouble(), 4000.0);
+    QCOMPARE(products.at(2).value(5).toString(), QStringLiteral("Snacks"));
+    QCOMPARE(products.at(2).value(3).toDouble(), 18.0);
+    const QString uri = products.at(0).value(6).toString();
+    QVERIFY(uri.startsWith(QLatin1String("data:image/png;base64,")));
+    const QByteArray png = QByteArray::fromBase64(uri.mid(22).toLatin1());
+    QCOMPARE(png.size(), 68);
+    QVERIFY(png.startsWith("\x89PNG"));
+    QCOMPARE(connection.query(QStringLiteral("SELECT qr_token FROM tables ORDER BY id")).at(1).value(0).toString(),
+        QStringLiteral("mesa-dos-qrzz"));
+}
+
+void TestDatabaseHelper::demoDataReturnsOnlyWhenNoCategoryIsLeft()
+{
+    TestDatabase db;
+    db.seedDemoData();
+    SqliteConnection &connection = db.connection();
+    connection.executeScript(QStringLiteral("DELETE FROM products; DELETE FROM tables; DELETE FROM categories "
+                                            "WHERE name = 'Snacks';"));
+    db.seedDemoData();
+    QCOMPARE(*firstIntValueFromQueryResult(connection.query(QStringLiteral("SELECT COUNT(*) FROM products"))), 0);
+
+    connection.executeScript(QStringLiteral("DELETE FROM categories"));
+    db.seedDemoData();
+    QCOMPARE(*firstIntValueFromQueryResult(connection.query(QStringLiteral("SELECT COUNT(*) FROM products"))), 3);
+    QCOMPARE(*firstIntValueFromQueryResult(connection.query(QStringLiteral("SELECT COUNT(*) FROM tables"))), 2);
+    // Identifiers are never reused.
+    QVERIFY(*firstIntValueFromQueryResult(connection.query(QStringLiteral("SELECT MIN(id) FROM categories"))) > 2);
+}
+
+void TestDatabaseHelper::firstIntValue_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<bool>("present");
+    QTest::addRow("no row") << "SELECT 1 WHERE 0" << qint64(0) << false;
+    QTest::addRow("null") << "SELECT NULL" << qint64(0) << false;
+    QTest::addRow("whole number") << "SELECT 42" << qint64(42) << true;
+    QTest::addRow("real truncated") << "SELECT 3.9" << qint64(3) << true;
+    QTest::addRow("negative real towards zero") << "SELECT -3.9" << qint64(-3) << true;
+    QTest::addRow("decimal text") << "SELECT '12'" << qint64(12) << true;
+    QTest::addRow("other text") << "SELECT 'abc'" << qint64(0) << false;
+    QTest::addRow("count") << "SELECT COUNT(*) FROM (SELECT 1 UNION SELECT 2)" << qint64(2) << true;
+}
+
+void TestDatabaseHelper::firstIntValue()
+{
+    QFETCH(QString, sql);
+    QFETCH(qint64, expected);
+    QFETCH(bool, present);
+    TestDatabase db;
+    const auto value = firstIntValueFromQueryResult(db.connection().query(sql));
+    QCOMPARE(value.has_value(), present);
+    if (present)
+        QCOMPARE(*value, expected);
+}
+
+void TestDatabaseHelper::dataDirectoryOverride()
+{
+    QTemporaryDir dir;
+    qputenv("SERVORA_DATA_DIR", dir.path().toUtf8());
+    QCOMPARE(DatabaseHelper::defaultDatabasePath(), dir.filePath(QStringLiteral("servora.db")));
+    qunsetenv("SERVORA_DATA_DIR");
+    QVERIFY(DatabaseHelper::defaultDatabasePath().endsWith(QLatin1String("/servora.db")));
+    QVERIFY(QDir::isAbsolutePath(DatabaseHelper::defaultDatabasePath()));
+}
+
+QTEST_GUILESS_MAIN(TestDatabaseHelper)
+#include "tst_database_helper.moc"

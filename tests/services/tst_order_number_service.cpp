@@ -1,0 +1,84 @@
+#include "common/clock.h"
+#include "services/order_number_service.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+class TestOrderNumberService : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shapes_data();
+    void shapes();
+    void randomPartsStayInTheirRange();
+    void seededGeneratorsRepeatThemselves();
+};
+
+void TestOrderNumberService::shapes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("pattern");
+    QTest::addRow("order number") << 0 << "^CMD-20261214-180509-\\d{4}$";
+    QTest::addRow("receipt number") << 1 << "^RCP-20261214-\\d{5}$";
+    QTest::addRow("payment reference") << 2 << "^PAY-180509-\\d{6}$";
+    QTest::addRow("token") << 3 << "^attempt-\\d{13}-\\d{6}$";
+}
+
+void TestOrderNumberService::shapes()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, pattern);
+    ScopedFixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(18, 5, 9), Qt::LocalTime));
+    OrderNumberService numbers;
+    const QRegularExpression expected(pattern);
+    for (int i = 0; i < 200; ++i) {
+        const QString value = kind == 0 ? numbers.nextOrderNumber()
+            : kind == 1                 ? numbers.nextReceiptNumber()
+            : kind == 2                 ? numbers.nextPaymentReference()
+                                        : numbers.nextToken(QStringLiteral("attempt"));
+        QVERIFY2(expected.match(value).hasMatch(), qPrintable(value));
+    }
+    const QString token = numbers.nextToken(QStringLiteral("line"));
+    QCOMPARE(token.section(u'-', 1, 1).toLongLong(), Clock::now().toMSecsSinceEpoch());
+}
+
+void TestOrderNumberService::randomPartsStayInTheirRange()
+{
+    OrderNumberService numbers;
+    QSet<int> seen;
+    int lowest = 10000;
+    int highest = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const int value = numbers.nextOrderNumber().section(u'-', 3).toInt();
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+        seen.insert(value);
+    }
+    QVERIFY(lowest >= 1000);
+    QVERIFY(highest <= 9999);
+    // 20 000 uniform draws over 9 000 values reach both ends and about 8 000 distinct values.
+    QVERIFY(lowest < 1010);
+    QVERIFY(highest > 9990);
+    QVERIFY(seen.size() > 7500);
+}
+
+void TestOrderNumberService::seededGeneratorsRepeatThemselves()
+{
+    OrderNumberService first(7);
+    OrderNumberService second(7);
+    QCOMPARE(first.nextPaymentReference().right(6), second.nextPaymentReference().right(6));
+    // Unseeded services draw from the system's entropy: two of them do not run in step.
+    OrderNumberService unseeded;
+    OrderNumberService otherUnseeded;
+    QStringList a;
+    QStringList b;
+    for (int i = 0; i < 5; ++i) {
+        a << unseeded.nextToken(QStringLiteral("service")).right(6);
+        b << otherUnseeded.nextToken(QStringLiteral("service")).right(6);
+    }
+    QVERIFY(a != b);
+}
+
+QTEST_GUILESS_MAIN(TestOrderNumberService)
+#include "tst_order_number_service.moc"
