@@ -40,7 +40,7 @@ void buildTemplate(const QString &path, int spanDays)
         transaction.insert(QStringLiteral("INSERT INTO inventory_history (product_id, category_name, item_name, "
                                           "adjustment, previous_quantity, new_quantity, recorded_at, created_at) "
                                           "VALUES (?, 'Boissons', 'Coca Cola', -1, 10, 9, ?, ?)"),
-                           {1 + i % 3, at, at});
+            {1 + i % 3, at, at});
     }
     transaction.commit();
 }
@@ -77,21 +77,23 @@ Figures measure(const QString &templatePath, const QString &workPath)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) + QStringLiteral("/servora-bench-XXXXXX")
-                               : QString());
+    QTemporaryDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) + QStringLiteral("/servora-bench-XXXXXX") : QString());
     QTextStream out(stdout);
     const QString work = dir.filePath(QStringLiteral("work.db"));
 
     const QString within = dir.filePath(QStringLiteral("within.db"));
     const QString expired = dir.filePath(QStringLiteral("expired.db"));
-    buildTemplate(within, 330);  // all rows inside the 12-month period
+    buildTemplate(within, 330); // all rows inside the 12-month period
     buildTemplate(expired, 396); // the oldest month (about 7 600 rows) past it
 
     const Figures fresh = measure(QString(), work);
     const Figures kept = measure(within, work);
     const Figures purged = measure(expired, work);
     out << "median of " << kRuns << " runs, milliseconds (folder: " << dir.path() << ")\n";
-    out << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("case"), -44).arg(QStringLiteral("start-up"), 10).arg(QStringLiteral("clean-up"), 10);
+    out << QStringLiteral("%1 %2 %3\n")
+               .arg(QStringLiteral("case"), -44)
+               .arg(QStringLiteral("start-up"), 10)
+               .arg(QStringLiteral("clean-up"), 10);
     const auto line = [&out](const char *name, const Figures &figures) {
         out << QStringLiteral("%1 %2 %3\n")
                    .arg(QString::fromLatin1(name), -44)
