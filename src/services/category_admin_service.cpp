@@ -1,0 +1,68 @@
+#include "services/category_admin_service.h"
+
+#include "common/errors.h"
+#include "common/timestamps.h"
+
+namespace {
+
+const QString kListSql = QStringLiteral("SELECT * FROM categories ORDER BY display_order ASC, name ASC");
+const QString kInsertSql = QStringLiteral(
+    "INSERT INTO categories (name, display_order, is_active, created_at, updated_at) VALUES (?, ?, ?, ?, ?)");
+const QString kUpdateSql
+    = QStringLiteral("UPDATE categories SET name = ?, display_order = ?, is_active = ?, updated_at = ? WHERE id = ?");
+const QString kRowSql = QStringLiteral("SELECT * FROM categories WHERE id = ? LIMIT 1");
+const QString kProductCountSql = QStringLiteral("SELECT COUNT(*) AS total FROM products WHERE category_id = ?");
+const QString kDeleteSql = QStringLiteral("DELETE FROM categories WHERE id = ?");
+
+} // namespace
+
+CategoryAdminService::CategoryAdminService(DatabaseHelper &database)
+    : m_database(database)
+{
+}
+
+QList<Category> CategoryAdminService::listCategories()
+{
+    QList<Category> categories;
+    for (const Row &row : m_database.database().query(kListSql))
+        categories.append(Category::fromRow(row));
+    return categories;
+}
+
+Category CategoryAdminService::saveCategory(
+    std::optional<qint64> id, const QString &name, int displayOrder, bool isActive)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        throw StateError(QStringLiteral("Le nom de la catégorie est obligatoire."));
+    if (displayOrder < 0)
+        throw StateError(QStringLiteral("L’ordre d’affichage doit être positif."));
+
+    SqliteConnection &db = m_database.database();
+    const QString now = nowTimestampText();
+    qint64 storedId = 0;
+    if (id) {
+        db.execute(kUpdateSql, {trimmed, displayOrder, isActive ? 1 : 0, now, *id});
+        storedId = *id;
+    } else {
+        storedId = db.insert(kInsertSql, {trimmed, displayOrder, isActive ? 1 : 0, now, now});
+    }
+    return Category::fromRow(categoryRow(storedId));
+}
+
+void CategoryAdminService::deleteCategory(qint64 id)
+{
+    SqliteConnection &db = m_database.database();
+    if (firstIntValueFromQueryResult(db.query(kProductCountSql, {id})).value_or(0) > 0)
+        throw StateError(
+            QStringLiteral("Impossible de supprimer cette catégorie tant que des produits y sont rattachés."));
+    db.execute(kDeleteSql, {id});
+}
+
+Row CategoryAdminService::categoryRow(qint64 id)
+{
+    Rows rows = m_database.database().query(kRowSql, {id});
+    if (rows.empty())
+        throw StateError(QStringLiteral("Catégorie %1 introuvable.").arg(id));
+    return rows.front();
+}
