@@ -1,0 +1,186 @@
+#include "services/http_listener.h"
+
+#include "common/errors.h"
+#include "services/http_connection.h"
+
+#include <QDateTime>
+#include <QHttpServerRequest>
+
+#include <cstdio>
+#include <stdexcept>
+#include <typeinfo>
+
+namespace {
+
+HttpRequest::Method methodOf(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return HttpRequest::Method::Get;
+    case QHttpServerRequest::Method::Head:
+        return HttpRequest::Method::Head;
+    case QHttpServerRequest::Method::Post:
+        return HttpRequest::Method::Post;
+    default:
+        return HttpRequest::Method::Other;
+    }
+}
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Connect:
+        return "CONNECT";
+    case QHttpServerRequest::Method::Trace:
+        return "TRACE";
+    default:
+        return "UNKNOWN";
+    }
+}
+
+HttpRequest copyRequest(const QHttpServerRequest &request)
+{
+    HttpRequest copy;
+    copy.method = methodOf(request.method());
+    copy.methodName = methodName(request.method());
+    copy.url = request.url();
+    copy.path = copy.url.path(QUrl::FullyEncoded).toUtf8();
+    copy.hasQuery = copy.url.hasQuery();
+    copy.query = copy.url.query(QUrl::FullyEncoded).toUtf8();
+    copy.body = request.body();
+    const auto headers = request.headers();
+    for (const auto &[name, value] : headers) {
+        if (name.compare("content-type", Qt::CaseInsensitive) == 0) {
+            copy.contentType = value;
+            break;
+        }
+    }
+    return copy;
+}
+
+void logFailure(const HttpRequest &request, const QString &failure)
+{
+    const QString line = QStringLiteral("ERROR - ")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + u' ' + request.target()
+        + u'\n' + failure + u'\n';
+    const QByteArray bytes = line.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+QString describeFailure(const std::exception &error)
+{
+    return describeError(error) + QStringLiteral("\n    (") + QString::fromLatin1(typeid(error).name()) + u')';
+}
+
+// Runs one matched route and hands its answer (or the generic error) to the connection if it is still
+// there. The request lives in this frame for as long as the handler runs.
+QCoro::Task<> answer(
+    QPointer<HttpConnection> connection, HttpConnection::Slot slot, HttpRequest request, const HttpRouter::Route *route)
+{
+    HttpResponse response;
+    try {
+        response = co_await route->handler(request);
+    } catch (const std::exception &error) {
+        logFailure(request, describeFailure(error));
+        response = HttpResponse::text(500, "Internal Server Error");
+    } catch (...) {
+        logFailure(request, QStringLiteral("unknown failure"));
+        response = HttpResponse::text(500, "Internal Server Error");
+    }
+    if (!connection)
+        co_return; // the client went away meanwhile
+    const bool headOnly = request.method == HttpRequest::Method::Head;
+    connection->complete(slot.sequence, response.serialize(headOnly, !slot.keepAlive), slot.keepAlive);
+}
+
+} // namespace
+
+HttpTcpServer::HttpTcpServer(QObject *parser, QObject *parent)
+    : QTcpServer(parent)
+    , m_parser(parser)
+{
+}
+
+QTcpSocket *HttpTcpServer::nextPendingConnection()
+{
+    QTcpSocket *socket = QTcpServer::nextPendingConnection();
+    if (socket)
+        new HttpConnection(socket, m_parser);
+    return socket;
+}
+
+HttpListener::HttpListener(const HttpRouter &router, QObject *parent)
+    : QAbstractHttpServer(parent)
+    , m_router(router)
+{
+}
+
+quint16 HttpListener::listenOn(const QHostAddress &address, quint16 port)
+{
+    auto *server = new HttpTcpServer(this, this);
+    if (!server->listen(address, port)) {
+        const QString message = server->errorString();
+        delete server;
+        throw std::runtime_error(
+            QStringLiteral("Impossible d'écouter sur le port %1: %2").arg(port).arg(message).toStdString());
+    }
+    bind(server);
+    m_tcpServer = server;
+    return server->serverPort();
+}
+
+quint16 HttpListener::port() const
+{
+    return m_tcpServer ? m_tcpServer->serverPort() : 0;
+}
+
+void HttpListener::closeAll()
+{
+    if (!m_tcpServer)
+        return;
+    m_tcpServer->close();
+    const QList<HttpConnection *> connections
+        = m_tcpServer->findChildren<HttpConnection *>(QStringLiteral("servora-http-connection"));
+    for (HttpConnection *connection : connections)
+        connection->closeNow();
+}
+
+bool HttpListener::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    HttpConnection *connection = HttpConnection::of(socket);
+    if (!connection)
+        return false;
+    const HttpConnection::Slot slot = connection->reserve();
+    HttpRequest copy = copyRequest(request);
+    const HttpRouter::Route *route = m_router.match(copy);
+    if (!route) {
+        const bool headOnly = copy.method == HttpRequest::Method::Head;
+        connection->complete(slot.sequence,
+            HttpResponse::text(404, "Route not found").serialize(headOnly, !slot.keepAlive), slot.keepAlive);
+        return true;
+    }
+    answer(QPointer<HttpConnection>(connection), slot, std::move(copy), route);
+    return true;
+}
+
+void HttpListener::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+{
+    // Only reached for a socket that has no connection object, which the accepting server never leaves.
+    if (socket)
+        socket->abort();
+}

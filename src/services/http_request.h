@@ -1,0 +1,36 @@
+#pragma once
+
+#include "services/http_fields.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// One request as the routes see it: a plain value, copied out of the server's parser before any handler
+// runs (the parser reuses its own object for the next request of the connection).
+struct HttpRequest {
+    enum class Method { Get, Head, Post, Other };
+
+    Method method = Method::Get;
+    QByteArray methodName;
+    QByteArray path; // percent-encoded, as received
+    QByteArray query; // percent-encoded, without "?"; empty when there is none
+    bool hasQuery = false;
+    QUrl url; // the full address as received (scheme, Host header, path, query)
+    QByteArray contentType;
+    QByteArray body;
+    QStringList pathParameters; // values of the pattern segments of the matched route, in order
+
+    // The decoded query, read once on first use.
+    const HttpFields &queryFields() const;
+    std::optional<QString> queryValue(const QString &name) const { return queryFields().value(name); }
+    // The body read as an URL-encoded form, in the charset the content type names (UTF-8 by default).
+    HttpFields formFields() const;
+    // "GET /path?query", for the error log.
+    QString target() const;
+
+private:
+    mutable std::optional<HttpFields> m_queryFields;
+};

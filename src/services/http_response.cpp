@@ -1,0 +1,64 @@
+#include "services/http_response.h"
+
+HttpResponse HttpResponse::html(int status, const QString &document)
+{
+    return {status, QByteArrayLiteral("text/html; charset=utf-8"), {}, document.toUtf8()};
+}
+
+HttpResponse HttpResponse::json(int status, const nlohmann::ordered_json &object)
+{
+    return {status, QByteArrayLiteral("application/json"), {}, QByteArray::fromStdString(object.dump())};
+}
+
+HttpResponse HttpResponse::text(int status, QByteArray text)
+{
+    return {status, QByteArrayLiteral("text/plain; charset=utf-8"), {}, std::move(text)};
+}
+
+HttpResponse HttpResponse::redirect(const QByteArray &location)
+{
+    return {303, {}, location, {}};
+}
+
+QByteArray HttpResponse::reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 303:
+        return "See Other";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 413:
+        return "Payload Too Large";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+QByteArray HttpResponse::serialize(bool headOnly, bool closeConnection) const
+{
+    const QByteArray length = QByteArray::number(body.size());
+    QByteArray out;
+    out.reserve(160 + contentType.size() + location.size() + (headOnly ? 0 : body.size()));
+    out.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reasonPhrase(status));
+    if (!contentType.isEmpty())
+        out.append("\r\ncontent-type: ").append(contentType);
+    if (!location.isEmpty())
+        out.append("\r\nlocation: ").append(location);
+    out.append("\r\ncontent-length: ").append(length);
+    if (closeConnection)
+        out.append("\r\nconnection: close");
+    out.append("\r\n\r\n");
+    if (!headOnly)
+        out.append(body);
+    return out;
+}

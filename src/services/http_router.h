@@ -1,0 +1,42 @@
+#pragma once
+
+#include "services/http_request.h"
+#include "services/http_response.h"
+
+#include <QCoroTask>
+#include <QRegularExpression>
+
+#include <functional>
+#include <vector>
+
+// Routes tried in registration order; the first whose method and path match handles the request. A
+// path segment written "<name|pattern>" matches the pattern (the whole segment) and its text is handed
+// to the handler in HttpRequest::pathParameters. A route registered for GET answers HEAD too.
+class HttpRouter {
+public:
+    // The request outlives the handler's task.
+    using Handler = std::function<QCoro::Task<HttpResponse>(const HttpRequest &)>;
+
+    struct Route {
+        HttpRequest::Method method;
+        QString pattern;
+        Handler handler;
+
+        struct Segment {
+            QByteArray literal;
+            std::optional<QRegularExpression> parameter;
+        };
+        std::vector<Segment> segments;
+    };
+
+    void add(HttpRequest::Method method, const QString &pattern, Handler handler);
+    void clear() { m_routes.clear(); }
+
+    // The matching route, with the request's path parameters filled in; nullptr when none matches.
+    const Route *match(HttpRequest &request) const;
+
+    const std::vector<Route> &routes() const { return m_routes; }
+
+private:
+    std::vector<Route> m_routes;
+};

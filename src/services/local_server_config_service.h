@@ -1,0 +1,35 @@
+#pragma once
+
+#include "database/database_helper.h"
+#include "models/local_server_config.h"
+
+#include <QStringList>
+
+#include <functional>
+
+// Finds where the local server can be reached and loads the two staff tokens.
+class LocalServerConfigService {
+public:
+    static constexpr int kPort = 8080;
+
+    using HostLoader = std::function<QStringList()>;
+    using TokenLoader = std::function<QString()>;
+
+    // Default loaders: the machine's addresses, and the two token services on the given database.
+    explicit LocalServerConfigService(DatabaseHelper &database = DatabaseHelper::instance());
+    LocalServerConfigService(HostLoader hostLoader, TokenLoader serviceTokenLoader, TokenLoader cashierTokenLoader);
+
+    // Fails with the error of a loader; nothing is cached.
+    LocalServerConfig load();
+
+    // The numeric text of every address of every interface, loopback, link-local and blank ones left out,
+    // in the order the system lists them (repeats kept).
+    static QStringList defaultHostLoader();
+    // host first, then "127.0.0.1" (unless it is the host), then the other addresses in order.
+    static LocalServerConfig configFrom(const QStringList &hosts, QString serviceToken, QString cashierToken);
+
+private:
+    HostLoader m_hostLoader;
+    TokenLoader m_serviceTokenLoader;
+    TokenLoader m_cashierTokenLoader;
+};
