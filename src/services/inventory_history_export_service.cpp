@@ -1,0 +1,62 @@
+#include "services/inventory_history_export_service.h"
+
+#include "common/formats.h"
+#include "services/csv_text.h"
+
+#include <cmath>
+
+namespace {
+
+const QStringList kHeader = {
+    QStringLiteral("Date"),
+    QStringLiteral("Heure"),
+    QStringLiteral("Categorie"),
+    QStringLiteral("Item"),
+    QStringLiteral("Ajustement"),
+    QStringLiteral("Ancienne valeur"),
+    QStringLiteral("Nouvelle valeur"),
+};
+
+QString optionalNumber(const std::optional<double> &value)
+{
+    return value ? CsvText::number(*value) : QStringLiteral("-");
+}
+
+} // namespace
+
+InventoryHistoryExportService::InventoryHistoryExportService(DatabaseHelper &database)
+    : m_history(database)
+{
+}
+
+QString InventoryHistoryExportService::formatAdjustment(double adjustment)
+{
+    return (adjustment >= 0 ? QStringLiteral("+") : QStringLiteral("-")) + CsvText::number(std::fabs(adjustment));
+}
+
+QString InventoryHistoryExportService::buildCsv(const QList<InventoryHistoryEntry> &entries)
+{
+    QString csv;
+    csv.reserve(128 + entries.size() * 80);
+    CsvText::appendLine(csv, kHeader);
+    for (const InventoryHistoryEntry &entry : entries) {
+        CsvText::appendLine(csv,
+            {entry.recordedAt.toString(QStringLiteral("yyyy-MM-dd")),
+                entry.recordedAt.toString(QStringLiteral("HH:mm")),
+                entry.categoryName.isEmpty() ? QStringLiteral("-") : entry.categoryName, entry.itemName,
+                formatAdjustment(entry.adjustment), optionalNumber(entry.previousQuantity),
+                optionalNumber(entry.newQuantity)});
+    }
+    return csv;
+}
+
+InventoryHistoryCsvExport InventoryHistoryExportService::buildCsvExport(const QDate &from, const QDate &to)
+{
+    const QList<InventoryHistoryEntry> entries = m_history.listEntries(from, to);
+    InventoryHistoryCsvExport result;
+    result.fileName = QStringLiteral("historique-inventaire-") + formatFileDay(from) + u'-' + formatFileDay(to)
+        + QStringLiteral(".csv");
+    result.csvContent = buildCsv(entries);
+    result.rowCount = int(entries.size());
+    return result;
+}
