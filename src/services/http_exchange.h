@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+
+// Every outbound request gets this transfer time-out: a provider that accepts the connection and never
+// answers must not hold the payment queue.
+inline constexpr std::chrono::milliseconds kDefaultTransferTimeout {20000};
+
+// One HTTP answer, whatever its status.
+struct HttpAnswer {
+    int statusCode = 0;
+    QByteArray body;
+
+    bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
+};
+
+// The connection could not be made, broke, or no answer came within the transfer time-out. Carries the
+// socket's own message (or the time-out's).
+class ConnectionFailure : public std::runtime_error {
+public:
+    explicit ConnectionFailure(const QString &message);
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct HttpExchangeRequest {
+    QByteArray method; // "GET" | "POST"
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout;
+};
+
+// Sends one request through the given client and awaits the whole answer. Raises ConnectionFailure for
+// socket-level failures and time-outs, std::runtime_error for any other failure without an HTTP status.
+QCoro::Task<HttpAnswer> httpExchange(QNetworkAccessManager &client, HttpExchangeRequest request);
+
+// The body as UTF-8 text; invalid byte sequences raise std::runtime_error.
+QString decodeUtf8Strictly(const QByteArray &body);
