@@ -22,8 +22,8 @@ QUrl staffUri(const QString &host, int port, const QString &path, const QString 
 
 QString QrCodeService::buildClientUri(const QString &host, const QString &tableQrToken) const
 {
-    return QStringLiteral("http://") + host + u':' + QString::number(kMenuPort) + QStringLiteral("/order?table=")
-        + tableQrToken;
+    return QStringLiteral("http://") + hostForLink(host) + u':' + QString::number(kMenuPort)
+        + QStringLiteral("/order?table=") + tableQrToken;
 }
 
 QUrl QrCodeService::buildServiceUri(const QString &host, int port, const QString &token) const
