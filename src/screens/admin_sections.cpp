@@ -1,0 +1,40 @@
+#include "screens/admin_sections.h"
+
+#include "screens/admin_home_screen.h"
+#include "widgets/empty_state.h"
+
+namespace {
+
+// What a section shows until its screen is built.
+AdminSection upcoming(const QString &label, AppIcon icon)
+{
+    return {label, icon, [label, icon](QWidget *parent) -> QWidget * {
+                return new EmptyState(icon, QStringLiteral("Écran en préparation"),
+                    QStringLiteral("La section « %1 » sera disponible dans une prochaine version "
+                                   "de servora.")
+                        .arg(label),
+                    parent);
+            }};
+}
+
+} // namespace
+
+QList<AdminSection> adminSections()
+{
+    return {
+        {QStringLiteral("Accueil"), AppIcon::Dashboard,
+            [](QWidget *parent) -> QWidget * {
+                return new AdminHomeScreen(parent);
+            }},
+        upcoming(QStringLiteral("Categories"), AppIcon::Category),
+        upcoming(QStringLiteral("Produits"), AppIcon::Lunch),
+        upcoming(QStringLiteral("Inventaire"), AppIcon::Inventory),
+        upcoming(QStringLiteral("Tables"), AppIcon::Table),
+        upcoming(QStringLiteral("QR Codes"), AppIcon::QrCode),
+        upcoming(QStringLiteral("Commandes"), AppIcon::Receipt),
+        upcoming(QStringLiteral("Resume du jour"), AppIcon::LineChart),
+        upcoming(QStringLiteral("Export"), AppIcon::Download),
+        upcoming(QStringLiteral("Validation"), AppIcon::VerifiedUser),
+        upcoming(QStringLiteral("Support"), AppIcon::SupportAgent),
+    };
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "widgets/admin_section.h"
+
+#include <QList>
+
+// The eleven sections of the administration, in their fixed order (the home first).
+QList<AdminSection> adminSections();

@@ -1,0 +1,307 @@
+#include "widgets/app_sidebar.h"
+
+#include "widgets/theme.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <functional>
+
+namespace {
+
+constexpr int kRowHeight = 50;
+constexpr int kRowSpacing = 4;
+constexpr int kSideMargin = 16;
+constexpr int kRowRadius = 14;
+constexpr int kIconSize = 22;
+constexpr int kIconInset = 16;
+constexpr int kLabelGap = 14;
+constexpr int kListPadding = 8;
+
+QColor blend(const QColor &from, const QColor &to, qreal amount)
+{
+    amount = qBound(0.0, amount, 1.0);
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * amount,
+        from.greenF() + (to.greenF() - from.greenF()) * amount, from.blueF() + (to.blueF() - from.blueF()) * amount,
+        from.alphaF() + (to.alphaF() - from.alphaF()) * amount);
+}
+
+} // namespace
+
+// The rows of the sidebar, painted in one widget so that the highlight can travel between them.
+class SidebarEntryList : public QWidget {
+public:
+    SidebarEntryList(
+        const QList<AdminSection> &sections, int selectedIndex, std::function<void(int)> onTap, QWidget *parent)
+        : QWidget(parent)
+        , m_sections(sections)
+        , m_selected(selectedIndex)
+        , m_focusIndex(selectedIndex)
+        , m_onTap(std::move(onTap))
+        , m_highlightY(rowRect(selectedIndex).y())
+        , m_animation(new QVariantAnimation(this))
+    {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setFont(Theme::font(15, QFont::Bold));
+        setMinimumHeight(contentHeight());
+        m_animation->setDuration(Theme::kAnimationMs);
+        m_animation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_highlightY = value.toReal();
+            update();
+        });
+    }
+
+    int selected() const { return m_selected; }
+    int count() const { return int(m_sections.size()); }
+
+    void select(int index)
+    {
+        if (index < 0 || index >= count() || index == m_selected)
+            return;
+        m_selected = index;
+        m_focusIndex = index;
+        m_animation->stop();
+        m_animation->setStartValue(m_highlightY);
+        m_animation->setEndValue(qreal(rowRect(index).y()));
+        if (isVisible()) {
+            m_animation->start();
+        } else {
+            m_highlightY = rowRect(index).y();
+            update();
+        }
+    }
+
+    QRect rowRect(int index) const
+    {
+        return {kSideMargin, kListPadding + index * (kRowHeight + kRowSpacing), qMax(0, width() - 2 * kSideMargin),
+            kRowHeight};
+    }
+
+    QSize sizeHint() const override { return {AppSidebar::kWidth, contentHeight()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+
+        const QRectF highlight(kSideMargin, m_highlightY, width() - 2 * kSideMargin, kRowHeight);
+        for (int i = 0; i < count(); ++i) {
+            const QRect row = rowRect(i);
+            if (i == m_hovered && i != m_selected) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor(255, 255, 255, m_pressed == i ? 34 : 20));
+                painter.drawRoundedRect(row, kRowRadius, kRowRadius);
+            }
+        }
+
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::amber());
+        painter.drawRoundedRect(highlight, kRowRadius, kRowRadius);
+
+        for (int i = 0; i < count(); ++i) {
+            const QRect row = rowRect(i);
+            // The part of the row under the travelling highlight decides its colours.
+            const qreal overlap
+                = qMax(0.0, qMin(highlight.bottom(), qreal(row.bottom())) - qMax(highlight.top(), qreal(row.top())));
+            const QColor ink = blend(QColor(Qt::white), Theme::onAmber(), overlap / kRowHeight);
+            const QRectF icon(row.x() + kIconInset, row.center().y() - kIconSize / 2.0 + 0.5, kIconSize, kIconSize);
+            AppIcons::paint(painter, m_sections.at(i).icon, icon, ink);
+            painter.setPen(ink);
+            const QRect label(
+                int(icon.right()) + kLabelGap, row.y(), row.right() - int(icon.right()) - kLabelGap - 8, row.height());
+            painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
+                fontMetrics().elidedText(m_sections.at(i).label, Qt::ElideRight, label.width()));
+
+            if (hasFocus() && m_keyboardFocus && i == m_focusIndex) {
+                painter.setBrush(Qt::NoBrush);
+                painter.setPen(QPen(i == m_selected ? Theme::onAmber() : Theme::amber(), 2));
+                painter.drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), kRowRadius - 1, kRowRadius - 1);
+            }
+        }
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override { setHovered(indexAt(event->position().toPoint())); }
+
+    void leaveEvent(QEvent *) override
+    {
+        setHovered(-1);
+        m_pressed = -1;
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        m_pressed = indexAt(event->position().toPoint());
+        m_keyboardFocus = false;
+        update();
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        const int index = indexAt(event->position().toPoint());
+        const bool tapped = index >= 0 && index == m_pressed;
+        m_pressed = -1;
+        update();
+        if (tapped)
+            m_onTap(index);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Up:
+            moveFocus(-1);
+            break;
+        case Qt::Key_Down:
+            moveFocus(1);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            m_onTap(m_focusIndex);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+        }
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        update();
+        QWidget::focusInEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        update();
+        QWidget::focusOutEvent(event);
+    }
+
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (m_animation->state() != QAbstractAnimation::Running)
+            m_highlightY = rowRect(m_selected).y();
+    }
+
+private:
+    int contentHeight() const { return 2 * kListPadding + count() * kRowHeight + qMax(0, count() - 1) * kRowSpacing; }
+
+    int indexAt(const QPoint &point) const
+    {
+        for (int i = 0; i < count(); ++i) {
+            if (rowRect(i).contains(point))
+                return i;
+        }
+        return -1;
+    }
+
+    void setHovered(int index)
+    {
+        if (index != m_hovered) {
+            m_hovered = index;
+            update();
+        }
+    }
+
+    void moveFocus(int step)
+    {
+        m_keyboardFocus = true;
+        m_focusIndex = qBound(0, m_focusIndex + step, count() - 1);
+        update();
+    }
+
+    QList<AdminSection> m_sections;
+    int m_selected;
+    int m_focusIndex;
+    int m_hovered = -1;
+    int m_pressed = -1;
+    bool m_keyboardFocus = false;
+    std::function<void(int)> m_onTap;
+    qreal m_highlightY;
+    QVariantAnimation *m_animation;
+};
+
+AppSidebar::AppSidebar(const QList<AdminSection> &sections, int selectedIndex, QWidget *parent)
+    : QWidget(parent)
+    , m_list(new SidebarEntryList(
+          sections, selectedIndex, [this](int index) { Q_EMIT entrySelected(index); }, this))
+    , m_scroll(new QScrollArea(this))
+{
+    setFixedWidth(kWidth);
+    setAutoFillBackground(false);
+
+    auto *name = new QLabel(QStringLiteral("servora"), this);
+    name->setFont(Theme::font(32, QFont::ExtraBold));
+    QPalette namePalette = name->palette();
+    namePalette.setColor(QPalette::WindowText, Qt::white);
+    name->setPalette(namePalette);
+
+    auto *tagline = new QLabel(QStringLiteral("Prise de commande locale-first"), this);
+    tagline->setFont(Theme::font(13, QFont::Medium));
+    QPalette taglinePalette = tagline->palette();
+    taglinePalette.setColor(QPalette::WindowText, Theme::sidebarAccent());
+    tagline->setPalette(taglinePalette);
+
+    m_scroll->setWidget(m_list);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 32, 0, 16);
+    layout->setSpacing(0);
+    auto *header = new QVBoxLayout;
+    header->setContentsMargins(kSideMargin + kIconInset - 2, 0, kSideMargin, 0);
+    header->setSpacing(2);
+    header->addWidget(name);
+    header->addWidget(tagline);
+    layout->addLayout(header);
+    layout->addSpacing(28);
+    layout->addWidget(m_scroll, 1);
+}
+
+int AppSidebar::selectedIndex() const
+{
+    return m_list->selected();
+}
+
+void AppSidebar::setSelectedIndex(int index)
+{
+    m_list->select(index);
+}
+
+int AppSidebar::count() const
+{
+    return m_list->count();
+}
+
+QRect AppSidebar::entryRect(int index) const
+{
+    const QRect row = m_list->rowRect(index);
+    return QRect(m_list->mapTo(this, row.topLeft()), row.size());
+}
+
+void AppSidebar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, Theme::sidebar().lighter(112));
+    gradient.setColorAt(1, Theme::sidebar());
+    painter.fillRect(rect(), gradient);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QFrame>
+
+// A white, flat card with rounded corners and a thin outline-variant border: the container of
+// every grouped block of content.
+class SurfaceCard : public QFrame {
+    Q_OBJECT
+public:
+    explicit SurfaceCard(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};

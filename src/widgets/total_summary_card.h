@@ -1,0 +1,36 @@
+#pragma once
+
+#include "widgets/app_icons.h"
+#include "widgets/surface_card.h"
+
+class ElidedLabel;
+class QLabel;
+
+// A figure of the day on a card: the icon in a rounded primary-container square beside three
+// single lines (title, value, subtitle), each cut with an ellipsis when too long.
+class TotalSummaryCard : public SurfaceCard {
+    Q_OBJECT
+public:
+    TotalSummaryCard(
+        const QString &title, const QString &value, const QString &subtitle, AppIcon icon, QWidget *parent = nullptr);
+
+    QString title() const;
+    QString value() const;
+    QString subtitle() const;
+    AppIcon icon() const { return m_icon; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Larger type and icon on the tall cards of a two-column grid.
+    void applyScale(bool large);
+
+    AppIcon m_icon;
+    bool m_large = false;
+    ElidedLabel *m_title;
+    ElidedLabel *m_value;
+    ElidedLabel *m_subtitle;
+    QLabel *m_tile;
+};

@@ -1,0 +1,248 @@
+#include "screens/admin_home_screen.h"
+#include "screens/admin_shell.h"
+#include "widgets/app_sidebar.h"
+#include "widgets/empty_state.h"
+#include "widgets/navigation_drawer.h"
+#include "widgets/total_summary_card.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Clicks what a person would hit at this point of the root widget (the child under it).
+void clickAt(QWidget *root, const QPoint &point)
+{
+    QWidget *target = root->childAt(point);
+    if (!target)
+        target = root;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(root, point));
+}
+
+void clickEntry(AppSidebar *sidebar, int index)
+{
+    clickAt(sidebar, sidebar->entryRect(index).center());
+}
+
+} // namespace
+
+class TestAdminShell : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_data;
+
+    void showAt(AdminShell &shell, int width)
+    {
+        shell.resize(width, 760);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    }
+
+    AdminHomeScreen *loadedHome(AdminShell &shell)
+    {
+        auto *home = qobject_cast<AdminHomeScreen *>(shell.currentScreen());
+        if (home && !QTest::qWaitFor([home] { return !home->isLoading(); }, 5000))
+            return nullptr;
+        return home;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The shell's screens use the application's database: keep it in a folder of this test.
+        QVERIFY(m_data.isValid());
+        qputenv("SERVORA_DATA_DIR", m_data.path().toUtf8());
+    }
+
+    void opensOnTheHome()
+    {
+        AdminShell shell;
+        showAt(shell, 1280);
+        QCOMPARE(shell.selectedIndex(), 0);
+        QCOMPARE(shell.sidebar()->selectedIndex(), 0);
+        QVERIFY(qobject_cast<AdminHomeScreen *>(shell.currentScreen()));
+        const QStringList labels = {"Accueil", "Categories", "Produits", "Inventaire", "Tables", "QR Codes",
+            "Commandes", "Resume du jour", "Export", "Validation", "Support"};
+        QCOMPARE(shell.sections().size(), labels.size());
+        for (int i = 0; i < labels.size(); ++i)
+            QCOMPARE(shell.sections().at(i).label, labels.at(i));
+    }
+
+    void compactBelow980_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::addRow("979 px") << 979 << true;
+        QTest::addRow("980 px") << 980 << false;
+        QTest::addRow("700 px") << 700 << true;
+        QTest::addRow("1440 px") << 1440 << false;
+    }
+
+    void compactBelow980()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, compact);
+
+        AdminShell shell;
+        showAt(shell, width);
+        QCOMPARE(shell.isCompact(), compact);
+        QCOMPARE(shell.sidebar()->isVisible(), !compact);
+        QCOMPARE(shell.topBar()->isVisible(), compact);
+        QCOMPARE(shell.menuButton()->isVisible(), compact);
+        if (!compact) {
+            QCOMPARE(shell.sidebar()->width(), AppSidebar::kWidth);
+            QCOMPARE(shell.currentScreen()->mapTo(&shell, QPoint(0, 0)).x(), AppSidebar::kWidth);
+        } else {
+            QCOMPARE(shell.currentScreen()->mapTo(&shell, QPoint(0, 0)).x(), 0);
+        }
+    }
+
+    void tappingASidebarEntryShowsItsScreen()
+    {
+        AdminShell shell;
+        showAt(shell, 1280);
+        clickEntry(shell.sidebar(), 3);
+        QCOMPARE(shell.selectedIndex(), 3);
+        QCOMPARE(shell.sidebar()->selectedIndex(), 3);
+        auto *upcoming = qobject_cast<EmptyState *>(shell.currentScreen());
+        QVERIFY(upcoming);
+        QCOMPARE(upcoming->title(), QStringLiteral("Écran en préparation"));
+        QVERIFY(upcoming->message().contains(QStringLiteral("Inventaire")));
+        QVERIFY(upcoming->isVisible());
+    }
+
+    void drawerClosesOnChoice()
+    {
+        AdminShell shell;
+        showAt(shell, 900);
+        QCOMPARE(shell.topBarTitle(), QStringLiteral("Accueil"));
+
+        QTest::mouseClick(shell.menuButton(), Qt::LeftButton);
+        QVERIFY(shell.isDrawerOpen());
+        AppSidebar *drawerSidebar = shell.drawerSidebar();
+        QTRY_COMPARE(drawerSidebar->mapTo(&shell, QPoint(0, 0)).x(), 0);
+
+        clickEntry(drawerSidebar, 7);
+        QVERIFY(!shell.isDrawerOpen());
+        QCOMPARE(shell.selectedIndex(), 7);
+        QCOMPARE(shell.topBarTitle(), QStringLiteral("Resume du jour"));
+        QVERIFY(qobject_cast<EmptyState *>(shell.currentScreen()));
+        // It slides away and stops covering the screen.
+        QTRY_VERIFY(!drawerSidebar->parentWidget()->isVisible());
+        // Both sidebars agree on the selection.
+        QCOMPARE(shell.sidebar()->selectedIndex(), 7);
+        QCOMPARE(drawerSidebar->selectedIndex(), 7);
+    }
+
+    void drawerClosesOnTheScrimAndWhenTheWindowGrows()
+    {
+        AdminShell shell;
+        showAt(shell, 900);
+        shell.openDrawer();
+        QTRY_COMPARE(shell.drawerSidebar()->mapTo(&shell, QPoint(0, 0)).x(), 0);
+        auto *drawer = qobject_cast<NavigationDrawer *>(shell.drawerSidebar()->parentWidget());
+        QVERIFY(drawer);
+        QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(AppSidebar::kWidth + 100, 300));
+        QVERIFY(!shell.isDrawerOpen());
+        QCOMPARE(shell.selectedIndex(), 0);
+
+        shell.openDrawer();
+        QVERIFY(shell.isDrawerOpen());
+        shell.resize(1200, 760);
+        QTRY_VERIFY(!shell.isCompact());
+        QVERIFY(!shell.isDrawerOpen());
+        QVERIFY(!drawer->isVisible());
+    }
+
+    void drawerOnlyOpensInTheCompactLayout()
+    {
+        AdminShell shell;
+        showAt(shell, 1280);
+        shell.openDrawer();
+        QVERIFY(!shell.isDrawerOpen());
+    }
+
+    void leavingASectionDiscardsItsScreen()
+    {
+        AdminShell shell;
+        showAt(shell, 1280);
+        QPointer<QWidget> firstHome = loadedHome(shell);
+        QVERIFY(firstHome);
+
+        clickEntry(shell.sidebar(), 6);
+        QPointer<QWidget> orders = shell.currentScreen();
+        QTRY_VERIFY(firstHome.isNull());
+
+        clickEntry(shell.sidebar(), 0);
+        auto *secondHome = qobject_cast<AdminHomeScreen *>(shell.currentScreen());
+        QVERIFY(secondHome);
+        // A fresh screen: it queries its data again.
+        QVERIFY(secondHome->isLoading());
+        QTRY_VERIFY(orders.isNull());
+        QTRY_VERIFY(!secondHome->isLoading());
+    }
+
+    void selectingTheCurrentSectionChangesNothing()
+    {
+        AdminShell shell;
+        showAt(shell, 1280);
+        QPointer<QWidget> home = loadedHome(shell);
+        clickEntry(shell.sidebar(), 0);
+        QTest::qWait(20);
+        QVERIFY(!home.isNull());
+        QCOMPARE(shell.currentScreen(), home.data());
+    }
+
+    // The home's grid follows the window's width, not the width left beside the sidebar.
+    void homeCardsPerRowFollowTheWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addRow("1099 px") << 1099 << 2;
+        QTest::addRow("1100 px") << 1100 << 4;
+        QTest::addRow("900 px, compact") << 900 << 2;
+    }
+
+    void homeCardsPerRowFollowTheWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+
+        AdminShell shell;
+        showAt(shell, width);
+        AdminHomeScreen *home = loadedHome(shell);
+        QVERIFY(home);
+        QCOMPARE(home->cardColumns(), columns);
+        const QList<TotalSummaryCard *> cards = home->cards();
+        QCOMPARE(cards.size(), 4);
+        QTRY_VERIFY(cards.at(0)->width() > 0);
+        QCOMPARE(cards.at(1)->y(), cards.at(0)->y());
+        QCOMPARE(cards.at(3)->y() == cards.at(0)->y(), columns == 4);
+        QCOMPARE(cards.at(2)->y() > cards.at(0)->y(), columns == 2);
+        for (const TotalSummaryCard *card : cards)
+            QVERIFY2(qAbs(card->width() / qreal(card->height()) - 1.5) < 0.02, "cards are 1.5 times wider than high");
+    }
+
+    void resizingAcrossTheBreakpointRelaysOutWithoutQuerying()
+    {
+        AdminShell shell;
+        showAt(shell, 1280);
+        AdminHomeScreen *home = loadedHome(shell);
+        QVERIFY(home);
+        QCOMPARE(home->cardColumns(), 4);
+        QPointer<TotalSummaryCard> firstCard = home->cards().at(0);
+
+        shell.resize(1099, 760);
+        QTRY_COMPARE(home->cards().at(2)->y() > home->cards().at(0)->y(), true);
+        QCOMPARE(home->cardColumns(), 2);
+        QCOMPARE(shell.currentScreen(), home);
+        QCOMPARE(home->cards().at(0), firstCard.data());
+        QVERIFY(!home->isLoading());
+    }
+};
+
+QTEST_MAIN(TestAdminShell)
+#include "tst_admin_shell.moc"
