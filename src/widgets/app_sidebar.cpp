@@ -261,6 +261,10 @@ AppSidebar::AppSidebar(const QList<AdminSection> &sections, int selectedIndex, Q
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; }"
+                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 46); }"
+                       "QScrollBar::handle:vertical:hover { background: rgba(255, 255, 255, 80); }"));
     m_list->setAutoFillBackground(false);
 
     auto *layout = new QVBoxLayout(this);

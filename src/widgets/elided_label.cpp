@@ -35,6 +35,7 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment)
 void ElidedLabel::setMinimumPixelSize(int pixelSize)
 {
     m_minimumPixelSize = pixelSize;
+    refreshToolTip();
     update();
 }
 

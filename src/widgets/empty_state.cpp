@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kIconSize = 40;
 constexpr int kHaloSize = 88;
+constexpr int kBlockWidth = 460;
+constexpr int kMargin = 32;
 
 // The icon on a soft halo of the primary colour.
 QPixmap haloIcon(AppIcon icon)
@@ -40,7 +42,7 @@ EmptyState::EmptyState(AppIcon icon, const QString &title, const QString &messag
 {
     auto *iconLabel = new QLabel(this);
     iconLabel->setPixmap(haloIcon(icon));
-    iconLabel->setAlignment(Qt::AlignCenter);
+    iconLabel->setFixedSize(kHaloSize, kHaloSize);
 
     m_title->setFont(Theme::font(20, QFont::Bold));
     m_title->setAlignment(Qt::AlignCenter);
@@ -57,9 +59,8 @@ EmptyState::EmptyState(AppIcon icon, const QString &title, const QString &messag
     m_message->setPalette(muted);
     m_message->setVisible(!message.isEmpty());
 
-    auto *block = new QWidget(this);
-    block->setMaximumWidth(460);
-    auto *column = new QVBoxLayout(block);
+    m_block = new QWidget(this);
+    auto *column = new QVBoxLayout(m_block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(iconLabel, 0, Qt::AlignHCenter);
@@ -69,10 +70,17 @@ EmptyState::EmptyState(AppIcon icon, const QString &title, const QString &messag
     column->addWidget(m_message);
 
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(32, 32, 32, 32);
+    outer->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     outer->addStretch(1);
-    outer->addWidget(block, 0, Qt::AlignHCenter);
+    outer->addWidget(m_block, 0, Qt::AlignHCenter);
     outer->addStretch(1);
+}
+
+void EmptyState::resizeEvent(QResizeEvent *event)
+{
+    // A readable measure: the texts wrap within at most kBlockWidth.
+    m_block->setFixedWidth(qMax(0, qMin(kBlockWidth, width() - 2 * kMargin)));
+    QWidget::resizeEvent(event);
 }
 
 QString EmptyState::title() const

@@ -17,8 +17,12 @@ public:
     QString title() const;
     QString message() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     AppIcon m_icon;
+    QWidget *m_block;
     QLabel *m_title;
     QLabel *m_message;
 };
