@@ -1,0 +1,13 @@
+#pragma once
+
+#include "models/front_office_menu.h"
+
+#include <QString>
+
+#include <optional>
+
+// The menu page of a table: the menu by category with quantity pickers, a category filter, a product search and
+// the basket with the payment choice. Mobile money is offered when it is both enabled and configured.
+QString frontOfficeHtml(const FrontOfficeMenu &menu, bool mobileMoneyEnabled, bool papiConfigured,
+    const std::optional<QString> &flashMessage = std::nullopt,
+    const QString &selectedPaymentMethod = QStringLiteral("CASH"));

@@ -1,0 +1,292 @@
+#include "web/front_office/front_office_result_html.h"
+
+#include "common/formats.h"
+#include "web/front_office/front_office_page.h"
+#include "web/html_page.h"
+
+namespace {
+
+constexpr QStringView kResultStyle = uR"css(
+.receipt-shell .panel::before{content:"";justify-self:start;display:grid;place-items:center;width:52px;height:52px;
+border-radius:16px;font-size:1.6rem;font-weight:800;line-height:1}
+.receipt-shell .panel.success::before{content:"\2713";background:var(--ok-soft);color:var(--ok)}
+.receipt-shell .panel.pending::before{content:"\2026";background:var(--warn-soft);color:var(--warn)}
+.receipt-shell .panel.failure::before{content:"!";background:var(--bad-soft);color:var(--bad)}
+.receipt-shell .panel.success .badge{background:var(--ok-soft);color:var(--ok)}
+.receipt-shell .panel.pending .badge{background:var(--warn-soft);color:#7a4a00}
+.receipt-shell .panel.failure .badge{background:var(--bad-soft);color:var(--bad)}
+.reference-form{padding:16px;border-radius:16px;background:var(--warn-soft);border:1px solid #f1d9a6}
+)css";
+
+// Polls the payment status every 5 s until the notification is known, then leaves for the matching return.
+constexpr QStringView kPollingScriptStart = uR"js(
+(function () {
+  'use strict';
+)js";
+
+constexpr QStringView kPollingScriptBody = uR"js(
+  var resolved = false;
+  function setText(id, text) {
+    var element = document.getElementById(id);
+    if (element) element.textContent = text;
+  }
+  function settle(title, subtitle, paymentStatus, orderState, hint, address) {
+    setText('result-title', title);
+    setText('result-subtitle', subtitle);
+    setText('payment-status-value', paymentStatus);
+    setText('order-state-value', orderState);
+    setText('payment-polling-hint', hint);
+    setTimeout(function () { window.location.replace(address); }, 600);
+  }
+  function poll() {
+    if (resolved) return;
+    fetch(statusAddress, {headers: {'Accept': 'application/json'}, cache: 'no-store'})
+      .then(function (response) {
+        if (!response.ok) throw new Error('status ' + response.status);
+        return response.json();
+      })
+      .then(function (answer) {
+        if (resolved || !answer || typeof answer !== 'object') return;
+        var status = typeof answer.paymentStatus === 'string' ? answer.paymentStatus : 'PENDING';
+        if (answer.found !== true || status === 'PENDING') {
+          setText('payment-polling-hint', 'Vérification automatique en cours. Nouvelle tentative dans quelques secondes.');
+          return;
+        }
+        resolved = true;
+        if (status === 'SUCCESS') {
+          settle('Paiement confirmé', 'Le webhook a confirmé le paiement. Finalisation de la commande en cours...',
+                 'Succès', 'Confirmation en cours', 'Paiement confirmé. Redirection en cours...', successAddress);
+        } else {
+          settle('Paiement refusé', 'Le webhook a signale un echec de paiement.',
+                 'Echoue', 'Non confirmée', 'Paiement refusé. Redirection en cours...', failureAddress);
+        }
+      })
+      .catch(function () {});
+  }
+  poll();
+  setInterval(poll, 5000);
+})();
+)js";
+
+struct Decision {
+    QLatin1String state;
+    QStringView title;
+    QString subtitle;
+    QStringView orderState;
+};
+
+std::optional<QString> nonBlank(const std::optional<QString> &text)
+{
+    if (text && !text->trimmed().isEmpty())
+        return text;
+    return std::nullopt;
+}
+
+std::optional<QString> trimmedNonBlank(const std::optional<QString> &text)
+{
+    if (text && !text->trimmed().isEmpty())
+        return text->trimmed();
+    return std::nullopt;
+}
+
+QString paymentStatusLabel(const QString &status)
+{
+    if (status == QLatin1String("accepted"))
+        return QStringLiteral("Paiement accepté");
+    if (status == QLatin1String("refused"))
+        return QStringLiteral("Paiement refusé");
+    if (status == QLatin1String("expired"))
+        return QStringLiteral("Paiement expiré");
+    if (status == QLatin1String("technical_error"))
+        return QStringLiteral("Erreur technique");
+    if (status == QLatin1String("processing"))
+        return QStringLiteral("Paiement en cours");
+    return status;
+}
+
+void appendMetaCard(QString &out, QStringView label, const QString &value, QLatin1String valueId = {})
+{
+    out += QLatin1String("<div class=\"meta-card\"><strong>");
+    out += label;
+    out += QLatin1String("</strong>");
+    if (valueId.size()) {
+        out += QLatin1String("<span id=\"");
+        out += valueId;
+        out += QLatin1String("\">");
+        appendEscapedHtml(out, value);
+        out += QLatin1String("</span>");
+    } else {
+        appendEscapedHtml(out, value);
+    }
+    out += QLatin1String("</div>");
+}
+
+void appendItemsSectionHtml(
+    QString &out, const std::optional<PaymentAttemptDetails> &details, const std::optional<OrderDetails> &order)
+{
+    if (order) {
+        if (order->items.isEmpty())
+            return;
+        out += QLatin1String("<div class=\"items\">\n");
+        for (const OrderDetailsItem &item : order->items)
+            appendFrontOfficeItemHtml(out, item.productName, item.quantity, item.unitPrice, item.total);
+        out += QLatin1String("</div>\n<div class=\"total\">Total<strong>");
+        out += formatMoney(order->total);
+        out += QLatin1String("</strong></div>\n");
+        return;
+    }
+    if (!details || details->items.isEmpty())
+        return;
+    out += QLatin1String("<div class=\"items\">\n");
+    for (const PaymentAttemptDetailsItem &item : details->items)
+        appendFrontOfficeItemHtml(out, item.productName, item.quantity, item.unitPrice, item.total);
+    out += QLatin1String("</div>\n<div class=\"total\">Total<strong>");
+    out += formatMoney(details->amount);
+    out += QLatin1String("</strong></div>\n");
+}
+
+void appendScriptAddress(
+    QString &out, QLatin1String variable, QLatin1String path, QLatin1String key, const QString &value)
+{
+    QString address = path;
+    address += QLatin1Char('?');
+    address += key;
+    address += QLatin1Char('=');
+    appendQueryComponent(address, value);
+    out += QLatin1String("  var ");
+    out += variable;
+    out += QLatin1String(" = '");
+    out += escapeJsSingleQuotedString(address);
+    out += QLatin1String("';\n");
+}
+
+void appendPaymentPollingScriptHtml(QString &out, const QString &pollingReference, const QString &pollingToken)
+{
+    out += QLatin1String("<script>");
+    out += kPollingScriptStart;
+    appendScriptAddress(out, QLatin1String("statusAddress"), QLatin1String("/order/payment/status"),
+        QLatin1String("reference"), pollingReference);
+    appendScriptAddress(out, QLatin1String("successAddress"), QLatin1String("/order/payment/success"),
+        QLatin1String("attempt"), pollingToken);
+    appendScriptAddress(out, QLatin1String("failureAddress"), QLatin1String("/order/payment/failure"),
+        QLatin1String("attempt"), pollingToken);
+    out += kPollingScriptBody;
+    out += QLatin1String("</script>\n");
+}
+
+} // namespace
+
+QString frontOfficeResultHtml(const std::optional<PaymentAttemptDetails> &details, const CheckoutResult &result,
+    const FrontOfficeTableContext &table, const std::optional<OrderDetails> &order,
+    const std::optional<QString> &autoRedirectUri, const std::optional<QString> &autoRedirectLabel)
+{
+    const bool needsReference = details ? details->needsManualReference() : result.needsManualReference;
+    const bool waitingForCashier = details ? details->waitingForCashierApproval() : result.waitingForCashierApproval;
+    const QString status = details ? details->status : result.status;
+    const bool processing = status == QLatin1String("processing");
+
+    std::optional<QString> shownReference = details ? nonBlank(details->customerPaymentReference) : std::nullopt;
+    if (!shownReference && order)
+        shownReference = nonBlank(order->paymentReference);
+    if (!shownReference)
+        shownReference = nonBlank(result.providerReference);
+    if (!shownReference && details)
+        shownReference = nonBlank(details->providerReference);
+
+    std::optional<QString> pollingReference = details ? trimmedNonBlank(details->providerReference) : std::nullopt;
+    if (!pollingReference)
+        pollingReference = trimmedNonBlank(result.providerReference);
+    std::optional<QString> pollingToken = details ? trimmedNonBlank(details->attemptToken) : std::nullopt;
+    if (!pollingToken)
+        pollingToken = trimmedNonBlank(result.attemptToken);
+
+    Decision decision;
+    if (order) {
+        decision = {QLatin1String("success"), u"Commande confirmée",
+            QStringLiteral("Votre commande a bien ete enregistree et part en preparation."), u"Envoyée au service"};
+    } else if (needsReference) {
+        decision = {QLatin1String("pending"), u"Paiement accepté",
+            QStringLiteral("Renseignez la référence visible après votre paiement pour permettre à la caisse "
+                           "de vérifier la transaction."),
+            u"Référence à transmettre"};
+    } else if (waitingForCashier) {
+        const bool referenceGiven = details && nonBlank(details->customerPaymentReference);
+        decision = {QLatin1String("pending"), u"En attente de validation caisse",
+            referenceGiven ? QStringLiteral("Votre référence a été transmise. La caisse doit maintenant "
+                                            "confirmer le paiement avant envoi au service.")
+                           : QStringLiteral("La caisse doit maintenant confirmer le paiement avant envoi au "
+                                            "service."),
+            u"Validation caisse en attente"};
+    } else if (processing) {
+        decision = {QLatin1String("pending"), u"Paiement en cours de vérification", result.message,
+            u"Vérification Papi en attente"};
+    } else {
+        decision = {QLatin1String("failure"), u"Commande non finalisee", result.message, u"Non confirmée"};
+    }
+
+    QString out;
+    out.reserve(frontOfficeBaseStyle().size() + kResultStyle.size() + kPollingScriptBody.size() + 5000
+        + (details ? details->items.size() * 300 : 0) + (order ? order->items.size() * 300 : 0));
+    appendPageStart(out, u"servora - Reçu", frontOfficeBaseStyle(), kResultStyle);
+    out += QLatin1String("<main class=\"receipt-shell\">\n<section class=\"panel ");
+    out += decision.state;
+    out += QLatin1String("\">\n<div class=\"badge\">");
+    appendEscapedHtml(out, table.name);
+    out += QLatin1String("</div>\n<h1 id=\"result-title\">");
+    out += decision.title;
+    out += QLatin1String("</h1>\n<p id=\"result-subtitle\">");
+    appendEscapedHtml(out, decision.subtitle);
+    out += QLatin1String("</p>\n");
+    if (processing && pollingReference) {
+        out += u"<p id=\"payment-polling-hint\" class=\"polling-hint\">Vérification automatique du webhook toutes les "
+               u"5 secondes.</p>\n";
+    }
+
+    out += QLatin1String("<div class=\"meta-grid\">");
+    appendMetaCard(out, u"Statut paiement", paymentStatusLabel(status), QLatin1String("payment-status-value"));
+    appendMetaCard(out, u"Statut commande", decision.orderState.toString(), QLatin1String("order-state-value"));
+    appendMetaCard(out, u"Référence paiement", shownReference.value_or(QStringLiteral("-")));
+    if (details && nonBlank(details->providerReference))
+        appendMetaCard(out, u"Référence interne", *details->providerReference);
+    if (order) {
+        appendMetaCard(out, u"Commande", order->orderNumber);
+        appendMetaCard(out, u"Reçu", order->receiptNumber.value_or(QStringLiteral("-")));
+    }
+    out += QLatin1String("</div>\n");
+
+    appendItemsSectionHtml(out, details, order);
+
+    if (needsReference && details && !order) {
+        out += QLatin1String("<form class=\"reference-form\" method=\"post\" action=\"/order/payment/reference?table=");
+        appendQueryComponent(out, table.qrToken);
+        out += u"\">\n<label for=\"customer_payment_reference\">Référence reçue après le paiement</label>\n"
+               u"<input type=\"text\" id=\"customer_payment_reference\" name=\"customer_payment_reference\" "
+               u"placeholder=\"Ex: OM12345678\" required>\n"
+               u"<input type=\"hidden\" name=\"payment_attempt_token\" value=\"";
+        appendEscapedHtml(out, details->attemptToken);
+        out += u"\">\n<div class=\"actions\"><button type=\"submit\" class=\"button\">Transmettre la "
+               u"référence</button></div>\n</form>\n";
+    }
+    if (autoRedirectUri) {
+        out += QLatin1String("<p>");
+        appendEscapedHtml(out, autoRedirectLabel.value_or(QString()));
+        out += QLatin1String("</p>\n");
+    }
+    out += QLatin1String("<div class=\"actions\"><a class=\"button\" href=\"");
+    appendMenuAddress(out, table.qrToken);
+    out += QLatin1String("\">Revenir au menu</a></div>\n</section>\n</main>\n");
+
+    if (autoRedirectUri) {
+        out += QLatin1String("<div class=\"redirect-modal-backdrop\"><section class=\"redirect-modal\" role=\"dialog\" "
+                             "aria-modal=\"true\" aria-labelledby=\"confirmation-title\"><h2 id=\"confirmation-title\">"
+                             "Commande transmise</h2><p>");
+        appendEscapedHtml(out, autoRedirectLabel.value_or(QString()));
+        out += QLatin1String("</p></section></div>\n<script>setTimeout(function () { window.location.href = '");
+        out += escapeJsSingleQuotedString(*autoRedirectUri);
+        out += QLatin1String("'; }, 2200);</script>\n");
+    }
+    if (processing && pollingReference && pollingToken)
+        appendPaymentPollingScriptHtml(out, *pollingReference, *pollingToken);
+    appendPageEnd(out);
+    return out;
+}

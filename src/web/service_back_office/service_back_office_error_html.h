@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The page of a refused service link.
+QString serviceBackOfficeErrorHtml(const QString &message);
