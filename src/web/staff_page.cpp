@@ -25,7 +25,7 @@ linear-gradient(135deg,#0d1620 0%,#13283a 60%,#0f4c5c 100%)}
 .header h1{font-size:clamp(1.5rem,6vw,2.3rem);margin:10px 0 6px}
 .token{display:inline-block;max-width:100%;padding:5px 12px;border-radius:999px;background:rgba(255,255,255,.12);
 border:1px solid rgba(255,255,255,.2);font:600 .8rem/1.4 ui-monospace,SFMono-Regular,Menlo,Consolas,monospace;
-overflow-wrap:anywhere}
+overflow-wrap:break-word}
 .meta-bar{display:flex;flex-wrap:wrap;align-items:center;gap:8px 16px;padding-top:14px;
 border-top:1px solid rgba(255,255,255,.14);font-size:.86rem;color:rgba(255,255,255,.78)}
 .meta-bar a{margin-left:auto;display:inline-flex;align-items:center;min-height:40px;padding:8px 16px;border-radius:12px;

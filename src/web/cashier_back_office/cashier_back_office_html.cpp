@@ -8,6 +8,7 @@ namespace {
 
 constexpr QStringView kCashierStyle = uR"css(
 .header>*{grid-column:1}
+.header>.token{justify-self:start}
 .stats{display:flex;gap:8px}
 .stat{display:grid;gap:2px;min-width:150px;padding:12px 16px;border-radius:16px;background:rgba(255,255,255,.1);
 border:1px solid rgba(255,255,255,.16)}
@@ -17,19 +18,20 @@ border:1px solid rgba(255,255,255,.16)}
 .panel-copy{color:var(--muted);font-size:.92rem}
 .attempt-card{display:grid;gap:12px;padding:14px;border-radius:16px;background:#fff;border:1px solid var(--line);
 border-left:5px solid var(--amber);box-shadow:0 1px 2px rgba(19,26,36,.04)}
-.attempt-head{display:flex;justify-content:space-between;align-items:flex-start;gap:10px}
-.attempt-head>div:first-child{min-width:0;overflow-wrap:anywhere}
+.attempt-head{display:flex;flex-wrap:wrap;justify-content:space-between;align-items:flex-start;gap:8px 10px}
+.attempt-head>div:first-child{flex:1 1 150px}
+.attempt-head>div:first-child{min-width:0;overflow-wrap:break-word}
 .attempt-head h3{font-size:1.15rem}
 .attempt-head h3+div{font-size:.84rem;color:var(--muted)}
 .meta-grid{display:grid;grid-template-columns:repeat(2,minmax(0,1fr));gap:8px}
 .meta-card{display:grid;gap:1px;padding:8px 10px;border-radius:12px;background:#f6f8fb;border:1px solid var(--line);
-min-width:0;overflow-wrap:anywhere}
+min-width:0;overflow-wrap:break-word}
 .meta-card strong{font-size:.7rem;text-transform:uppercase;letter-spacing:.06em;color:var(--muted)}
 .meta-card span{font-weight:650;font-size:.92rem}
 .items{display:grid;border-top:1px dashed var(--line)}
 .item{display:flex;justify-content:space-between;gap:12px;padding:8px 0;border-bottom:1px dashed var(--line);
 font-size:.94rem}
-.item span:first-child{min-width:0;overflow-wrap:anywhere}
+.item span:first-child{min-width:0;overflow-wrap:break-word}
 .item span:last-child{white-space:nowrap;font-variant-numeric:tabular-nums}
 .total{display:flex;justify-content:space-between;align-items:baseline;font-weight:600}
 .total strong{font-size:1.25rem;white-space:nowrap}

@@ -16,13 +16,13 @@ background:radial-gradient(120% 140% at 100% 0%,#e9834a 0%,rgba(233,131,74,0) 55
 linear-gradient(140deg,#24160f 0%,#45210f 55%,#8f3510 100%)}
 .hero-grid{display:grid;gap:18px}
 .hero .badge{background:rgba(255,255,255,.14);color:#fff;border:1px solid rgba(255,255,255,.24);max-width:100%;
-overflow-wrap:anywhere}
+overflow-wrap:break-word}
 .hero .badge::before{flex:none;background:#63e6a0;box-shadow:0 0 0 3px rgba(99,230,160,.25)}
 .hero h1{font-size:clamp(1.65rem,6.6vw,2.7rem);margin:14px 0 8px;max-width:17ch}
 .hero p{color:rgba(255,255,255,.84);max-width:62ch;font-size:.95rem}
 .hero-note{display:grid;grid-template-columns:minmax(0,1fr) auto;align-content:start;gap:8px 14px;padding:14px 16px;
 border-radius:18px;background:rgba(255,255,255,.1);border:1px solid rgba(255,255,255,.2);font-weight:700;
-overflow-wrap:anywhere;text-align:right}
+overflow-wrap:break-word;text-align:right}
 .hero-note strong{font-weight:500;color:rgba(255,255,255,.75);font-size:.88rem;text-align:left}
 .layout{display:grid;gap:16px;margin-top:16px}
 .menu-column{display:grid;gap:14px;min-width:0;align-content:start}
@@ -32,7 +32,7 @@ box-shadow:var(--shadow)}
 letter-spacing:.08em;color:var(--muted)}
 .filter-chip-group{display:flex;flex-wrap:wrap;gap:8px}
 .filter-chip{min-height:42px;padding:8px 16px;border:1.5px solid var(--line);border-radius:999px;background:#fff;
-font-weight:650;font-size:.92rem;cursor:pointer;overflow-wrap:anywhere;transition:background .15s,border-color .15s}
+font-weight:650;font-size:.92rem;cursor:pointer;overflow-wrap:break-word;transition:background .15s,border-color .15s}
 .filter-chip:hover{border-color:var(--accent)}
 .filter-chip.is-active{background:var(--ink);border-color:var(--ink);color:#fff}
 .search-form{position:relative;display:flex;gap:8px}
@@ -56,7 +56,7 @@ padding:2px 9px;border-radius:999px;background:var(--bg);color:var(--muted);font
 .menu-results{display:grid;gap:14px}
 .category-section{display:grid;gap:14px}
 .category-head{display:flex;align-items:center;justify-content:space-between;gap:12px}
-.category-head h2{font-size:1.25rem;min-width:0;overflow-wrap:anywhere}
+.category-head h2{font-size:1.25rem;min-width:0;overflow-wrap:break-word}
 .category-count{flex:none;padding:3px 10px;border-radius:999px;background:var(--accent-soft);color:var(--accent-deep);
 font-size:.8rem;font-weight:700}
 .products{display:grid;gap:12px}
@@ -67,14 +67,14 @@ border-radius:18px;background:#fff;transition:border-color .15s,box-shadow .15s}
 .product-media img{display:block;width:100%;height:100%;object-fit:cover}
 .product-placeholder{display:grid;place-items:center;width:100%;height:100%;color:var(--accent-deep);font-size:1.6rem;
 font-weight:800;letter-spacing:.04em;background:linear-gradient(135deg,#fde9db,#f5c3a0)}
-.product-body{display:grid;gap:3px;min-width:0;align-content:start}
-.product-body>strong{font-size:1.02rem;line-height:1.25;overflow-wrap:anywhere}
-.product-meta{font-size:.84rem;color:var(--muted);overflow-wrap:anywhere}
+.product-body{display:flex;flex-direction:column;gap:3px;min-width:0}
+.product-body>strong{font-size:1.02rem;line-height:1.25;overflow-wrap:break-word}
+.product-meta{font-size:.84rem;color:var(--muted);overflow-wrap:break-word}
 .product-description{font-size:.84rem;color:var(--muted);display:-webkit-box;-webkit-line-clamp:2;
 -webkit-box-orient:vertical;overflow:hidden}
 .product-description:empty{display:none}
 .availability{font-size:.8rem;font-weight:700;color:var(--ok)}
-.qty-row{display:flex;align-items:center;gap:6px;margin-top:6px}
+.qty-row{display:flex;align-items:center;gap:6px;margin-top:auto;padding-top:6px}
 .qty-row button{display:grid;place-items:center;flex:none;width:42px;height:42px;border:1.5px solid var(--line);
 border-radius:12px;background:var(--bg);font-size:1.35rem;font-weight:700;line-height:1;cursor:pointer;
 touch-action:manipulation}
@@ -97,7 +97,7 @@ font-size:.92rem}
 .cart-item{display:grid;grid-template-columns:minmax(0,1fr) auto;gap:2px 12px;padding:10px 12px;
 border-bottom:1px solid var(--line)}
 .cart-item:last-child{border-bottom:0}
-.cart-item-name{font-weight:650;overflow-wrap:anywhere}
+.cart-item-name{font-weight:650;overflow-wrap:break-word}
 .cart-item-meta{grid-column:1;font-size:.84rem;color:var(--muted)}
 .cart-item strong{grid-column:2;grid-row:1/span 2;align-self:center;white-space:nowrap}
 .field{display:grid;gap:8px}
@@ -125,8 +125,8 @@ font-size:1.05rem;cursor:pointer;box-shadow:0 8px 20px rgba(194,80,28,.28);trans
 .hero-grid{grid-template-columns:minmax(0,1.6fr) minmax(220px,1fr);align-items:end}
 .section,.search-shell{padding:20px}
 .products{grid-template-columns:repeat(auto-fill,minmax(220px,1fr))}
-.product-card{grid-template-columns:1fr;align-content:start;padding:0;overflow:hidden}
-.product-media{width:100%;height:auto;aspect-ratio:4/3;border-radius:0}
+.product-card{grid-template-columns:1fr;grid-template-rows:auto 1fr;padding:0;overflow:hidden}
+.product-media{width:100%;height:auto;aspect-ratio:16/10;border-radius:0}
 .product-body{padding:12px 14px 14px}
 }
 @media (min-width:980px){

@@ -20,20 +20,21 @@ border:1px solid rgba(255,255,255,.16)}
 .section-copy{color:var(--muted);font-size:.92rem}
 .table-group{display:grid;gap:10px;padding:12px;border-radius:16px;background:#f6f8fb;border:1px solid var(--line)}
 .table-group-header{display:flex;align-items:center;justify-content:space-between;gap:10px}
-.table-group-header h3{font-size:1.1rem;min-width:0;overflow-wrap:anywhere}
+.table-group-header h3{font-size:1.1rem;min-width:0;overflow-wrap:break-word}
 .table-count{flex:none;padding:3px 10px;border-radius:999px;background:var(--ink);color:#fff;font-size:.76rem;
 font-weight:700}
 .order-card{display:grid;gap:10px;padding:14px;border-radius:14px;background:#fff;border:1px solid var(--line);
 border-left:5px solid var(--amber)}
 .grid>.panel:last-child .order-card{border-left-color:var(--green)}
-.order-head{display:flex;justify-content:space-between;align-items:flex-start;gap:10px}
-.order-head>div:first-child{min-width:0;overflow-wrap:anywhere}
+.order-head{display:flex;flex-wrap:wrap;justify-content:space-between;align-items:flex-start;gap:8px 10px}
+.order-head>div:first-child{flex:1 1 170px}
+.order-head>div:first-child{min-width:0;overflow-wrap:break-word}
 .order-head strong{font-size:1rem}
 .order-meta{font-size:.82rem;color:var(--muted)}
 .items{list-style:none;margin:0;padding:0;display:grid;border-top:1px dashed var(--line)}
 .item-row{display:flex;justify-content:space-between;gap:12px;padding:8px 0;border-bottom:1px dashed var(--line);
 font-size:.94rem}
-.item-row span:first-child{min-width:0;overflow-wrap:anywhere}
+.item-row span:first-child{min-width:0;overflow-wrap:break-word}
 .item-row span:last-child{white-space:nowrap;font-variant-numeric:tabular-nums}
 .total-row{display:flex;justify-content:space-between;align-items:baseline;font-weight:600}
 .total-row strong{font-size:1.1rem;white-space:nowrap}
