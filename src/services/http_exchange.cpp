@@ -25,6 +25,16 @@ bool isConnectionError(QNetworkReply::NetworkError error)
 
 } // namespace
 
+void DeleteLater::operator()(QObject *object) const
+{
+    object->deleteLater();
+}
+
+HttpClient newHttpClient()
+{
+    return HttpClient(new QNetworkAccessManager);
+}
+
 QCoro::Task<HttpAnswer> httpExchange(QNetworkAccessManager &client, HttpExchangeRequest request)
 {
     QNetworkRequest networkRequest(request.url);
@@ -33,7 +43,7 @@ QCoro::Task<HttpAnswer> httpExchange(QNetworkAccessManager &client, HttpExchange
     networkRequest.setTransferTimeout(int(request.transferTimeout.count()));
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-    std::unique_ptr<QNetworkReply> reply(request.method == "GET"
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(request.method == "GET"
             ? client.get(networkRequest)
             : client.sendCustomRequest(networkRequest, request.method, request.body));
     co_await reply.get();

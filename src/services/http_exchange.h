@@ -9,9 +9,11 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 class QNetworkAccessManager;
+class QObject;
 
 // Every outbound request gets this transfer time-out: a provider that accepts the connection and never
 // answers must not hold the payment queue.
@@ -43,6 +45,16 @@ struct HttpExchangeRequest {
     QByteArray body;
     std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout;
 };
+
+// Network objects are deleted from the event loop: a coroutine resumed by a reply's finished() signal
+// runs inside that emission, and the reply and its client must outlive it.
+struct DeleteLater {
+    void operator()(QObject *object) const;
+};
+
+// One HTTP client, closed with every connection it holds when the owner lets it go.
+using HttpClient = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
+HttpClient newHttpClient();
 
 // Sends one request through the given client and awaits the whole answer. Raises ConnectionFailure for
 // socket-level failures and time-outs, std::runtime_error for any other failure without an HTTP status.

@@ -96,7 +96,7 @@ QCoro::Task<PapiPaymentLinkResult> PapiPaymentService::createPaymentLink(
     exchange.transferTimeout = m_transferTimeout;
 
     // A client of its own, closed (with any connection it holds) when the operation ends.
-    auto client = std::make_unique<QNetworkAccessManager>();
+    const HttpClient client = newHttpClient();
     HttpAnswer answer;
     try {
         answer = co_await httpExchange(*client, std::move(exchange));

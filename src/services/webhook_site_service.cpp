@@ -161,7 +161,7 @@ QCoro::Task<QList<WebhookSitePayloadRecord>> WebhookSiteService::listRecentJsonP
     if (name.isEmpty())
         throw StateError(QStringLiteral("Le clientName Papi est manquant."));
 
-    auto client = std::make_unique<QNetworkAccessManager>();
+    const HttpClient client = newHttpClient();
     QList<WebhookSitePayloadRecord> records;
     for (int page = 1; page <= kMaxPages; ++page) {
         const QUrl url = requestsUri(retrievalUrl,
@@ -212,7 +212,7 @@ QCoro::Task<std::optional<Json>> WebhookSiteService::findLatestJsonPayload(
     if (reference.isEmpty())
         throw StateError(QStringLiteral("La reference de paiement Papi est manquante."));
 
-    auto client = std::make_unique<QNetworkAccessManager>();
+    const HttpClient client = newHttpClient();
     const QList<Json> rows = co_await fetchRows(*client, url, apiKey);
     for (const Json &row : rows) {
         std::optional<Json> notification = tryDecodeJsonPayload(row);

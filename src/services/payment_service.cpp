@@ -1,0 +1,772 @@
+#include "services/payment_service.h"
+
+#include "common/clock.h"
+#include "common/errors.h"
+#include "common/timestamps.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QString kAttemptNotFound = QStringLiteral("Tentative de paiement introuvable.");
+const QString kProcessing = QStringLiteral("processing");
+const QString kAccepted = QStringLiteral("accepted");
+const QString kRefused = QStringLiteral("refused");
+const QString kTechnicalError = QStringLiteral("technical_error");
+const QString kPapiConfirmedMessage
+    = QStringLiteral("Paiement confirmé via Papi. La commande est transmise au service.");
+const QString kNotValidatedMessage = QStringLiteral("Le paiement n’a pas pu être validé pour cette commande.");
+
+// The keys of a notification that are read; each must be a string (or null) when present.
+constexpr const char *kMerchantReferenceKeys[]
+    = {"merchantPaymentReference", "paymentReference", "reference", "merchantReference"};
+constexpr const char *kProviderReferenceKeys[] = {"paymentReference", "providerReference", "transactionReference",
+    "transactionId", "externalReference", "merchantPaymentReference"};
+
+bool isBlank(const std::optional<QString> &text)
+{
+    return !text || text->trimmed().isEmpty();
+}
+
+QVariant nullableText(const std::optional<QString> &text)
+{
+    return text ? QVariant(*text) : QVariant(QMetaType(QMetaType::QString));
+}
+
+std::optional<QString> optionalText(const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+// The value of a notification key when it is a string; nothing when absent or null; a type error otherwise.
+std::optional<QString> notificationString(const Json &notification, const char *key)
+{
+    const auto found = notification.find(key);
+    if (found == notification.end() || found->is_null())
+        return std::nullopt;
+    if (!found->is_string())
+        throw std::runtime_error(std::string("Type error in a Papi notification: \"") + key + "\" is not a string");
+    return QString::fromStdString(found->get<std::string>());
+}
+
+void checkNotificationTypes(const Json &notification)
+{
+    if (!notification.is_object())
+        throw std::runtime_error("Type error in a Papi notification: not a JSON object");
+    for (const char *key : kMerchantReferenceKeys)
+        notificationString(notification, key);
+    for (const char *key : kProviderReferenceKeys)
+        notificationString(notification, key);
+    notificationString(notification, "notificationToken");
+    notificationString(notification, "paymentStatus");
+}
+
+CheckoutResult makeResult(bool success, const QString &status, const QString &message)
+{
+    CheckoutResult result;
+    result.success = success;
+    result.status = status;
+    result.message = message;
+    return result;
+}
+
+// The customer's reference when there is one, else the merchant reference.
+std::optional<QString> customerOrProviderReference(const PaymentAttemptDetails &details)
+{
+    return isBlank(details.customerPaymentReference) ? details.providerReference : details.customerPaymentReference;
+}
+
+// The attempt's last failure text, or the given text when it has none.
+QString errorMessageOr(const PaymentAttemptDetails &details, const QString &fallback)
+{
+    return isBlank(details.errorMessage) ? fallback : *details.errorMessage;
+}
+
+} // namespace
+
+PaymentService::PaymentService(
+    DatabaseHelper &database, CashierDashboardSyncService &cashierSync, std::chrono::milliseconds transferTimeout)
+    : m_database(database)
+    , m_reservations(database)
+    , m_orders(database)
+    , m_serviceSync(ServiceDashboardSyncService::instance())
+    , m_cashierSync(cashierSync)
+    , m_papiSettings(database)
+    , m_papi(transferTimeout)
+    , m_webhookSite(transferTimeout)
+{
+}
+
+// ---- Queued operations --------------------------------------------------------------------------
+
+QCoro::Task<CheckoutResult> PaymentService::checkout(
+    PaymentCheckoutMode mode, Cart cart, qint64 tableId, CheckoutOptions options)
+{
+    const SerialQueue::Turn turn = co_await m_queue.nextTurn();
+    co_return co_await performCheckout(mode, std::move(cart), tableId, std::move(options));
+}
+
+QCoro::Task<CheckoutResult> PaymentService::cashierConfirmPayment(qint64 attemptId)
+{
+    const SerialQueue::Turn turn = co_await m_queue.nextTurn();
+    co_return performCashierConfirmPayment(attemptId);
+}
+
+QCoro::Task<CheckoutResult> PaymentService::cashierRefusePayment(qint64 attemptId)
+{
+    const SerialQueue::Turn turn = co_await m_queue.nextTurn();
+    co_return performCashierRefusePayment(attemptId);
+}
+
+QCoro::Task<CheckoutResult> PaymentService::submitCustomerPaymentReference(
+    QString customerPaymentReference, QString paymentAttemptToken)
+{
+    const SerialQueue::Turn turn = co_await m_queue.nextTurn();
+    co_return performSubmitCustomerPaymentReference(customerPaymentReference, paymentAttemptToken);
+}
+
+QCoro::Task<void> PaymentService::handlePapiNotification(nlohmann::ordered_json notification)
+{
+    const SerialQueue::Turn turn = co_await m_queue.nextTurn();
+    performHandlePapiNotification(notification);
+}
+
+QCoro::Task<CheckoutResult> PaymentService::markPaymentSuccessful(QString attemptToken)
+{
+    const SerialQueue::Turn turn = co_await m_queue.nextTurn();
+    co_return co_await performMarkPaymentSuccessful(std::move(attemptToken));
+}
+
+QCoro::Task<CheckoutResult> PaymentService::markPaymentFailed(QString attemptToken)
+{
+    const SerialQueue::Turn turn = co_await m_queue.nextTurn();
+    co_return co_await performMarkPaymentFailed(std::move(attemptToken));
+}
+
+// ---- Checkout -----------------------------------------------------------------------------------
+
+QString PaymentService::requirePapiProvider(const std::optional<QString> &text)
+{
+    const QString provider = text.value_or(QString()).trimmed().toUpper();
+    if (provider == QLatin1String("MVOLA") || provider == QLatin1String("ORANGE_MONEY")
+        || provider == QLatin1String("AIRTEL_MONEY"))
+        return provider;
+    throw StateError(QStringLiteral("Provider Papi invalide."));
+}
+
+QString PaymentService::paymentProviderStorageValue(
+    PaymentCheckoutMode mode, const std::optional<QString> &papiProvider)
+{
+    if (mode == PaymentCheckoutMode::manual)
+        return QStringLiteral("manual");
+    return QStringLiteral("papi_") + requirePapiProvider(papiProvider).toLower();
+}
+
+QString PaymentService::routeFromBase(
+    const QUrl &base, const QString &path, const QList<QPair<QString, QString>> &query)
+{
+    QUrl url;
+    url.setScheme(base.scheme());
+    url.setHost(base.host());
+    if (base.port() != -1)
+        url.setPort(base.port());
+    url.setPath(path);
+    QByteArray encoded;
+    for (const auto &[key, value] : query) {
+        if (!encoded.isEmpty())
+            encoded += '&';
+        encoded += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QCoro::Task<CheckoutResult> PaymentService::performCheckout(
+    PaymentCheckoutMode mode, Cart cart, qint64 tableId, CheckoutOptions options)
+{
+    if (cart.isEmpty())
+        throw StateError(QStringLiteral("Cannot process an empty cart"));
+
+    SqliteConnection &db = m_database.database();
+    const Rows tables
+        = db.query(QStringLiteral("SELECT id, is_active, name FROM tables WHERE id = ? LIMIT 1"), {tableId});
+    if (tables.empty())
+        throw StateError(QStringLiteral("Unknown table"));
+    const QVariant isActive = tables.front().value(1);
+    if (isActive.typeId() != QMetaType::LongLong || isActive.toLongLong() != 1)
+        co_return makeResult(false, kRefused, QStringLiteral("La table est inactive."));
+
+    static const QString productSql
+        = QStringLiteral("SELECT id, reference, name, unit_price FROM products WHERE id = ? AND is_active = 1 LIMIT 1");
+    QList<OrderDraftItem> items;
+    double total = 0;
+    for (const auto &[productId, quantity] : cart) {
+        const Rows products = db.query(productSql, {productId});
+        if (products.empty())
+            throw StateError(QStringLiteral("Product %1 unavailable").arg(productId));
+        const Row &product = products.front();
+        OrderDraftItem item {
+            productId, product.value(1).toString(), product.value(2).toString(), quantity, product.value(3).toDouble()};
+        total += item.unitPrice * quantity;
+        items.append(item);
+    }
+
+    const QDateTime now = Clock::now();
+    const QString nowText = timestampText(now);
+    const QString attemptToken = m_numbers.nextToken(QStringLiteral("attempt"));
+    const QString paymentReference = m_numbers.nextPaymentReference();
+    const QString providerValue = paymentProviderStorageValue(mode, options.papiProvider);
+
+    const qint64 attemptId = db.insert(
+        QStringLiteral("INSERT INTO payment_attempts (attempt_token, table_id, amount, status, provider_reference, "
+                       "payment_provider, cashier_status, expires_at, created_at, updated_at) "
+                       "VALUES (?, ?, ?, ?, ?, ?, 'pending', ?, ?, ?)"),
+        {attemptToken, tableId, total, kProcessing, paymentReference, providerValue,
+            timestampText(now.addSecs(kAttemptHoldSeconds)), nowText, nowText});
+    m_cashierSync.markPaymentsChanged();
+
+    static const QString itemSql = QStringLiteral(
+        "INSERT INTO payment_attempt_items (payment_attempt_id, product_id, product_reference, product_name, "
+        "quantity, unit_price, total) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    for (const OrderDraftItem &item : items)
+        db.insert(itemSql,
+            {attemptId, item.productId, item.productReference, item.productName, item.quantity, item.unitPrice,
+                item.total()});
+
+    const QString groupToken = m_reservations.createReservations(cart);
+    db.execute(QStringLiteral("UPDATE payment_attempts SET reservation_group_token = ?, updated_at = ? WHERE id = ?"),
+        {groupToken, nowTimestampText(), attemptId});
+
+    if (mode == PaymentCheckoutMode::papiSandbox) {
+        co_return co_await startPapiSandboxCheckout(requirePapiProvider(options.papiProvider), attemptId, attemptToken,
+            paymentReference, options.publicBaseUri, total);
+    }
+
+    const QString customerReference = options.customerPaymentReference.value_or(QString()).trimmed();
+    const bool hasCustomerReference = !customerReference.isEmpty();
+    db.execute(QStringLiteral("UPDATE payment_attempts SET status = ?, customer_payment_reference = ?, "
+                              "error_message = NULL, updated_at = ? WHERE id = ?"),
+        {kAccepted, nullableText(hasCustomerReference ? std::optional(customerReference) : std::nullopt),
+            nowTimestampText(), attemptId});
+    m_cashierSync.markPaymentsChanged();
+
+    CheckoutResult result = makeResult(true, kAccepted,
+        hasCustomerReference
+            ? QStringLiteral(
+                "Commande transmise avec votre référence. La caisse doit maintenant confirmer le paiement.")
+            : QStringLiteral(
+                "Commande transmise. La caisse doit maintenant confirmer votre paiement avant envoi au service."));
+    result.providerReference = hasCustomerReference ? customerReference : paymentReference;
+    result.attemptToken = attemptToken;
+    result.waitingForCashierApproval = true;
+    co_return result;
+}
+
+QCoro::Task<CheckoutResult> PaymentService::startPapiSandboxCheckout(QString provider, qint64 attemptId,
+    QString attemptToken, QString paymentReference, std::optional<QUrl> publicBaseUri, double total)
+{
+    const PaymentAttemptDetails details = paymentAttemptById(attemptId);
+    if (!publicBaseUri || publicBaseUri->isEmpty() || publicBaseUri->host().isEmpty()) {
+        co_return failPapiCheckoutStartup(
+            details, QStringLiteral("Impossible de calculer les URLs de retour Papi depuis cette requête."), attemptId);
+    }
+    const PapiSettings settings = m_papiSettings.load();
+    if (!settings.hasWebhookSiteUrl()) {
+        co_return failPapiCheckoutStartup(details,
+            QStringLiteral("Configurez une URL Captahook dans l’écran Validation avant d’utiliser Papi."), attemptId);
+    }
+    const QString clientName = settings.hasClientName() ? settings.clientName.trimmed() : details.tableName;
+
+    std::optional<QString> failure;
+    try {
+        PapiPaymentLinkRequest request;
+        request.amount = total;
+        request.clientName = clientName;
+        request.reference = paymentReference;
+        request.description = QStringLiteral("Paiement servora ") + paymentReference;
+        const QList<QPair<QString, QString>> query {{QStringLiteral("attempt"), attemptToken}};
+        request.successUrl = routeFromBase(*publicBaseUri, QStringLiteral("/order/payment/success"), query);
+        request.failureUrl = routeFromBase(*publicBaseUri, QStringLiteral("/order/payment/failure"), query);
+        request.notificationUrl = settings.webhookSiteUrl.trimmed();
+        request.provider = provider;
+        request.testReason = settings.testReason;
+        request.validDuration = 5;
+        request.isTestMode = settings.isTestMode;
+
+        const PapiPaymentLinkResult link = co_await m_papi.createPaymentLink(request, settings);
+        m_database.database().execute(
+            QStringLiteral("UPDATE payment_attempts SET notification_token = ?, payment_link = ?, updated_at = ? "
+                           "WHERE id = ?"),
+            {link.notificationToken, link.paymentLink, nowTimestampText(), attemptId});
+        m_cashierSync.markPaymentsChanged();
+
+        CheckoutResult result = makeResult(true, kProcessing, QStringLiteral("Redirection vers Papi sandbox."));
+        result.providerReference = paymentReference;
+        result.attemptToken = attemptToken;
+        result.redirectUri = QUrl(link.paymentLink);
+        co_return result;
+    } catch (const std::exception &error) {
+        failure = describeError(error);
+    }
+
+    releaseAttemptReservations(details);
+    m_database.database().execute(
+        QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = ?, updated_at = ? WHERE id = ?"),
+        {kTechnicalError, *failure, nowTimestampText(), attemptId});
+    m_cashierSync.markPaymentsChanged();
+    CheckoutResult result = makeResult(false, kTechnicalError, *failure);
+    result.providerReference = paymentReference;
+    result.attemptToken = attemptToken;
+    co_return result;
+}
+
+CheckoutResult PaymentService::failPapiCheckoutStartup(
+    const PaymentAttemptDetails &details, const QString &text, qint64 attemptId)
+{
+    releaseAttemptReservations(details);
+    m_database.database().execute(
+        QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = ?, updated_at = ? WHERE id = ?"),
+        {kTechnicalError, text, nowTimestampText(), attemptId});
+    m_cashierSync.markPaymentsChanged();
+    return makeResult(false, kTechnicalError, QStringLiteral("Impossible de demarrer le paiement Papi."));
+}
+
+// ---- Reads --------------------------------------------------------------------------------------
+
+std::optional<PaymentAttemptDetails> PaymentService::findAttemptById(qint64 attemptId)
+{
+    static const QString attemptSql = QStringLiteral(
+        "SELECT a.id, a.attempt_token, a.table_id, a.amount, a.status, a.payment_provider, a.cashier_status, "
+        "a.provider_reference, a.customer_payment_reference, a.error_message, a.confirmed_order_id, a.created_at, "
+        "a.expires_at, t.name, t.reference, t.qr_token "
+        "FROM payment_attempts a INNER JOIN tables t ON t.id = a.table_id WHERE a.id = ? LIMIT 1");
+    static const QString itemsSql
+        = QStringLiteral("SELECT product_name, quantity, unit_price, total FROM payment_attempt_items "
+                         "WHERE payment_attempt_id = ? ORDER BY id");
+    SqliteConnection &db = m_database.database();
+    const Rows rows = db.query(attemptSql, {attemptId});
+    if (rows.empty())
+        return std::nullopt;
+    const Row &row = rows.front();
+
+    PaymentAttemptDetails details;
+    details.id = row.value(0).toLongLong();
+    details.attemptToken = row.value(1).toString();
+    details.tableId = row.value(2).toLongLong();
+    details.amount = row.value(3).toDouble();
+    details.status = row.value(4).toString();
+    const QString provider = row.value(5).toString();
+    details.paymentProvider = provider.isEmpty() ? QStringLiteral("demo") : provider;
+    const QString cashierStatus = row.value(6).toString();
+    details.cashierStatus = cashierStatus.isEmpty() ? QStringLiteral("pending") : cashierStatus;
+    details.providerReference = optionalText(row.value(7));
+    details.customerPaymentReference = optionalText(row.value(8));
+    details.errorMessage = optionalText(row.value(9));
+    if (!row.value(10).isNull())
+        details.confirmedOrderId = row.value(10).toLongLong();
+    details.createdAt = parseTimestamp(row.value(11).toString());
+    if (!row.value(12).toString().trimmed().isEmpty())
+        details.expiresAt = parseTimestamp(row.value(12).toString());
+    details.tableName = row.value(13).toString();
+    details.tableReference = optionalText(row.value(14));
+    details.tableToken = row.value(15).toString();
+    for (const Row &item : db.query(itemsSql, {attemptId}))
+        details.items.append(
+            {item.value(0).toString(), item.value(1).toDouble(), item.value(2).toDouble(), item.value(3).toDouble()});
+    return details;
+}
+
+PaymentAttemptDetails PaymentService::paymentAttemptById(qint64 attemptId)
+{
+    std::optional<PaymentAttemptDetails> details = findAttemptById(attemptId);
+    if (!details)
+        throw StateError(kAttemptNotFound);
+    return std::move(*details);
+}
+
+std::optional<PaymentAttemptDetails> PaymentService::paymentAttemptByToken(const QString &token)
+{
+    const QString trimmed = token.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const std::optional<qint64> id = firstIntValueFromQueryResult(m_database.database().query(
+        QStringLiteral("SELECT id FROM payment_attempts WHERE attempt_token = ? LIMIT 1"), {trimmed}));
+    if (!id)
+        return std::nullopt;
+    return findAttemptById(*id);
+}
+
+PaymentAttemptDetails PaymentService::requirePaymentAttempt(const QString &token)
+{
+    std::optional<PaymentAttemptDetails> details = paymentAttemptByToken(token);
+    if (!details)
+        throw StateError(kAttemptNotFound);
+    return std::move(*details);
+}
+
+QList<PaymentAttemptDetails> PaymentService::cashierPendingApprovals()
+{
+    static const QString sql = QStringLiteral(
+        "SELECT id FROM payment_attempts WHERE status = 'accepted' "
+        "AND COALESCE(NULLIF(cashier_status, ''), 'pending') = 'pending' AND confirmed_order_id IS NULL "
+        "ORDER BY created_at DESC, id DESC");
+    QList<PaymentAttemptDetails> pending;
+    for (const Row &row : m_database.database().query(sql))
+        if (std::optional<PaymentAttemptDetails> details = findAttemptById(row.value(0).toLongLong()))
+            pending.append(std::move(*details));
+    return pending;
+}
+
+void PaymentService::releaseAttemptReservations(const PaymentAttemptDetails &details)
+{
+    const Rows rows = m_database.database().query(
+        QStringLiteral("SELECT reservation_group_token FROM payment_attempts WHERE id = ? LIMIT 1"), {details.id});
+    if (rows.empty())
+        return;
+    const QString token = rows.front().value(0).toString();
+    if (!token.trimmed().isEmpty())
+        m_reservations.releaseReservations(token);
+}
+
+// ---- Confirmation and cashier decisions ---------------------------------------------------------
+
+QString PaymentService::requireReservationGroupToken(qint64 attemptId)
+{
+    const Rows rows = m_database.database().query(
+        QStringLiteral("SELECT reservation_group_token FROM payment_attempts WHERE id = ? LIMIT 1"), {attemptId});
+    const QString token = rows.empty() ? QString() : rows.front().value(0).toString().trimmed();
+    if (token.isEmpty())
+        throw StateError(QStringLiteral("Aucune réservation de stock n’est associée à ce paiement."));
+    return token;
+}
+
+QList<OrderDraftItem> PaymentService::loadOrderDraftItems(qint64 attemptId)
+{
+    QList<OrderDraftItem> items;
+    for (const Row &row : m_database.database().query(
+             QStringLiteral("SELECT product_id, product_reference, product_name, quantity, unit_price "
+                            "FROM payment_attempt_items WHERE payment_attempt_id = ? ORDER BY id"),
+             {attemptId}))
+        items.append({row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString(),
+            row.value(3).toDouble(), row.value(4).toDouble()});
+    if (items.isEmpty())
+        throw StateError(QStringLiteral("La tentative de paiement ne contient aucun article."));
+    return items;
+}
+
+QString PaymentService::bestPaymentReferenceForAttempt(const PaymentAttemptDetails &details)
+{
+    for (const std::optional<QString> &candidate :
+        {details.customerPaymentReference, details.providerReference, std::optional(details.attemptToken)})
+        if (!isBlank(candidate))
+            return candidate->trimmed();
+    return details.attemptToken;
+}
+
+CheckoutResult PaymentService::confirmAcceptedAttempt(const PaymentAttemptDetails &details, qint64 attemptId,
+    const std::optional<QString> &providerReference, const QString &message)
+{
+    const QString groupToken = requireReservationGroupToken(attemptId);
+    const QList<OrderDraftItem> items = loadOrderDraftItems(attemptId);
+
+    qint64 orderId = 0;
+    {
+        Transaction transaction(m_database.database());
+        m_reservations.consumeReservationsInExecutor(transaction, groupToken);
+        const QString orderReference = !isBlank(providerReference) ? *providerReference
+            : !isBlank(details.providerReference)                  ? *details.providerReference
+                                                                   : details.attemptToken;
+        orderId = m_orders.createConfirmedOrderInExecutor(transaction, items, orderReference, details.tableId);
+        const QString now = nowTimestampText();
+        transaction.execute(QStringLiteral("UPDATE payment_attempts SET cashier_status = 'confirmed', "
+                                           "cashier_action_at = ?, confirmed_order_id = ?, confirmed_at = ?, "
+                                           "updated_at = ? WHERE id = ?"),
+            {now, orderId, now, now, attemptId});
+        transaction.commit();
+    }
+    m_cashierSync.markPaymentsChanged();
+    m_serviceSync.markOrdersChanged();
+
+    CheckoutResult result = makeResult(true, kAccepted, message);
+    result.orderId = orderId;
+    result.providerReference = !isBlank(providerReference) ? providerReference : details.providerReference;
+    result.attemptToken = details.attemptToken;
+    return result;
+}
+
+CheckoutResult PaymentService::performCashierConfirmPayment(qint64 attemptId)
+{
+    const PaymentAttemptDetails details = paymentAttemptById(attemptId);
+    const auto refusal = [&](bool success, const QString &message, const std::optional<QString> &reference) {
+        CheckoutResult result = makeResult(success, details.status, message);
+        result.providerReference = reference;
+        result.attemptToken = details.attemptToken;
+        return result;
+    };
+    if (details.confirmedOrderId) {
+        CheckoutResult result
+            = refusal(true, QStringLiteral("La commande a déjà été confirmée."), customerOrProviderReference(details));
+        result.orderId = details.confirmedOrderId;
+        return result;
+    }
+    if (details.status != kAccepted)
+        return refusal(false, QStringLiteral("Le paiement n’a pas été accepté."), details.providerReference);
+    if (details.cashierStatus == kRefused) {
+        return refusal(false, QStringLiteral("Cette tentative a déjà été refusée par la caisse."),
+            customerOrProviderReference(details));
+    }
+    const QString confirmed = QStringLiteral("Paiement confirmé. La commande est transmise au service.");
+    if (!isBlank(details.customerPaymentReference))
+        return confirmAcceptedAttempt(details, attemptId, details.customerPaymentReference->trimmed(), confirmed);
+    if (details.paymentProvider == QLatin1String("manual"))
+        return confirmAcceptedAttempt(details, attemptId, details.providerReference, confirmed);
+    return refusal(false, QStringLiteral("La référence client est encore manquante."), details.providerReference);
+}
+
+CheckoutResult PaymentService::performCashierRefusePayment(qint64 attemptId)
+{
+    const PaymentAttemptDetails details = paymentAttemptById(attemptId);
+    if (details.confirmedOrderId) {
+        CheckoutResult result = makeResult(
+            false, details.status, QStringLiteral("La commande est déjà confirmée et ne peut plus être refusée."));
+        result.orderId = details.confirmedOrderId;
+        result.providerReference = customerOrProviderReference(details);
+        return result;
+    }
+    releaseAttemptReservations(details);
+    const QString now = nowTimestampText();
+    m_database.database().execute(
+        QStringLiteral("UPDATE payment_attempts SET cashier_status = 'refused', cashier_action_at = ?, "
+                       "error_message = ?, updated_at = ? WHERE id = ?"),
+        {now, QStringLiteral("Paiement refusé par la caisse."), now, attemptId});
+    m_cashierSync.markPaymentsChanged();
+    CheckoutResult result
+        = makeResult(true, details.status, QStringLiteral("Paiement refusé. La réservation de stock a été libérée."));
+    result.providerReference = customerOrProviderReference(details);
+    result.attemptToken = details.attemptToken;
+    return result;
+}
+
+CheckoutResult PaymentService::performSubmitCustomerPaymentReference(const QString &reference, const QString &token)
+{
+    const PaymentAttemptDetails details = requirePaymentAttempt(token);
+    const QString trimmed = reference.trimmed();
+    if (trimmed.isEmpty()) {
+        CheckoutResult result
+            = makeResult(false, details.status, QStringLiteral("Entrez la référence affichée après le paiement."));
+        result.providerReference = details.providerReference;
+        result.attemptToken = details.attemptToken;
+        result.needsManualReference = true;
+        return result;
+    }
+    if (details.status != kAccepted) {
+        CheckoutResult result
+            = makeResult(false, details.status, QStringLiteral("Le paiement n’est pas encore accepté."));
+        result.providerReference = details.providerReference;
+        result.attemptToken = details.attemptToken;
+        return result;
+    }
+    m_database.database().execute(
+        QStringLiteral("UPDATE payment_attempts SET customer_payment_reference = ?, updated_at = ? WHERE id = ?"),
+        {trimmed, nowTimestampText(), details.id});
+    m_cashierSync.markPaymentsChanged();
+    CheckoutResult result = makeResult(
+        true, kAccepted, QStringLiteral("Référence transmise. Le caissier peut maintenant confirmer votre paiement."));
+    result.providerReference = trimmed;
+    result.attemptToken = details.attemptToken;
+    result.waitingForCashierApproval = true;
+    return result;
+}
+
+// ---- Notifications and returns from Papi --------------------------------------------------------
+
+QString PaymentService::extractMerchantPaymentReference(const Json &notification)
+{
+    for (const char *key : kMerchantReferenceKeys) {
+        const std::optional<QString> value = notificationString(notification, key);
+        if (!isBlank(value))
+            return value->trimmed();
+    }
+    return {};
+}
+
+std::optional<QString> PaymentService::extractProviderPaymentReference(
+    const Json &notification, const QString &merchantReference)
+{
+    for (const char *key : kProviderReferenceKeys) {
+        const std::optional<QString> value = notificationString(notification, key);
+        if (!isBlank(value) && value->trimmed() != merchantReference)
+            return value->trimmed();
+    }
+    return std::nullopt;
+}
+
+void PaymentService::performHandlePapiNotification(const Json &notification)
+{
+    checkNotificationTypes(notification);
+    const QString merchantReference = extractMerchantPaymentReference(notification);
+    const QString token = notificationString(notification, "notificationToken").value_or(QString()).trimmed();
+    const QString paymentStatus = notificationString(notification, "paymentStatus").value_or(QString()).trimmed();
+    const std::optional<QString> payerReference = extractProviderPaymentReference(notification, merchantReference);
+    if (merchantReference.isEmpty() || token.isEmpty())
+        throw StateError(QStringLiteral("Notification Papi incomplete."));
+
+    SqliteConnection &db = m_database.database();
+    const Rows rows = db.query(
+        QStringLiteral("SELECT id, notification_token FROM payment_attempts WHERE provider_reference = ? LIMIT 1"),
+        {merchantReference});
+    if (rows.empty())
+        throw StateError(QStringLiteral("Tentative Papi introuvable."));
+    const qint64 attemptId = rows.front().value(0).toLongLong();
+    const QString storedToken = rows.front().value(1).toString().trimmed();
+    if (storedToken.isEmpty() || storedToken != token)
+        throw StateError(QStringLiteral("Notification Papi invalide."));
+
+    const PaymentAttemptDetails details = paymentAttemptById(attemptId);
+    if (details.confirmedOrderId)
+        return;
+    if (details.status == kRefused && paymentStatus != QLatin1String("SUCCESS"))
+        return;
+
+    if (paymentStatus == QLatin1String("SUCCESS")) {
+        if (payerReference) {
+            db.execute(QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = NULL, updated_at = ?, "
+                                      "customer_payment_reference = ? WHERE id = ?"),
+                {kAccepted, nowTimestampText(), *payerReference, attemptId});
+        } else {
+            db.execute(QStringLiteral(
+                           "UPDATE payment_attempts SET status = ?, error_message = NULL, updated_at = ? WHERE id = ?"),
+                {kAccepted, nowTimestampText(), attemptId});
+        }
+        m_cashierSync.markPaymentsChanged();
+        const PaymentAttemptDetails accepted = paymentAttemptById(attemptId);
+        confirmAcceptedAttempt(accepted, attemptId, bestPaymentReferenceForAttempt(accepted), kPapiConfirmedMessage);
+        return;
+    }
+    if (paymentStatus == QLatin1String("FAILED")) {
+        releaseAttemptReservations(details);
+        const auto message = notification.find("message");
+        const QString text = message != notification.end() && message->is_string()
+            ? QString::fromStdString(message->get<std::string>())
+            : QStringLiteral("Le paiement a été refusé par Papi.");
+        db.execute(
+            QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = ?, updated_at = ? WHERE id = ?"),
+            {kRefused, text, nowTimestampText(), attemptId});
+        m_cashierSync.markPaymentsChanged();
+        return;
+    }
+    db.execute(QStringLiteral("UPDATE payment_attempts SET status = ?, updated_at = ? WHERE id = ?"),
+        {kProcessing, nowTimestampText(), attemptId});
+    m_cashierSync.markPaymentsChanged();
+}
+
+QCoro::Task<PaymentAttemptDetails> PaymentService::refreshPapiAttemptFromWebhookSite(PaymentAttemptDetails details)
+{
+    if (!details.isPapiPayment() || details.confirmedOrderId || details.status != kProcessing)
+        co_return details;
+    const PapiSettings settings = m_papiSettings.load();
+    if (!settings.hasWebhookSiteUrl() || isBlank(details.providerReference))
+        co_return details;
+
+    std::optional<Json> notification;
+    try {
+        notification = co_await m_webhookSite.findLatestJsonPayload(
+            details.providerReference->trimmed(), settings.webhookSiteApiKey, settings.webhookSiteRetrievalUrl());
+    } catch (const std::exception &) {
+        // The capture service cannot be read: the attempt is judged on what is stored.
+        notification.reset();
+    }
+    if (!notification)
+        co_return details;
+    performHandlePapiNotification(*notification);
+    co_return paymentAttemptById(details.id);
+}
+
+QCoro::Task<CheckoutResult> PaymentService::performMarkPaymentSuccessful(QString attemptToken)
+{
+    const PaymentAttemptDetails details
+        = co_await refreshPapiAttemptFromWebhookSite(requirePaymentAttempt(attemptToken));
+
+    if (details.confirmedOrderId) {
+        CheckoutResult result = makeResult(true, details.status, QStringLiteral("La commande a déjà été finalisée."));
+        result.orderId = details.confirmedOrderId;
+        result.providerReference = customerOrProviderReference(details);
+        result.attemptToken = details.attemptToken;
+        co_return result;
+    }
+    if (details.status == kAccepted && details.isPapiPayment()) {
+        co_return confirmAcceptedAttempt(
+            details, details.id, bestPaymentReferenceForAttempt(details), kPapiConfirmedMessage);
+    }
+    if (details.status == kAccepted) {
+        CheckoutResult result = makeResult(true, kAccepted,
+            details.needsManualReference()
+                ? QStringLiteral("Paiement accepté. Ajoutez votre référence de paiement.")
+                : QStringLiteral("Référence déjà enregistrée. La caisse doit maintenant confirmer."));
+        result.providerReference = customerOrProviderReference(details);
+        result.attemptToken = details.attemptToken;
+        result.needsManualReference = details.needsManualReference();
+        result.waitingForCashierApproval = details.waitingForCashierApproval();
+        co_return result;
+    }
+    if (details.status == kProcessing && details.isPapiPayment()) {
+        CheckoutResult result = makeResult(false, kProcessing,
+            QStringLiteral("Retour reçu depuis Papi, mais la notification Captahook n’a pas encore confirmé le "
+                           "paiement. Rechargez dans quelques instants."));
+        result.providerReference = details.providerReference;
+        result.attemptToken = details.attemptToken;
+        co_return result;
+    }
+    if (details.status == kProcessing) {
+        m_database.database().execute(
+            QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = NULL, updated_at = ? WHERE id = ?"),
+            {kAccepted, nowTimestampText(), details.id});
+        m_cashierSync.markPaymentsChanged();
+        CheckoutResult result = makeResult(true, kAccepted,
+            QStringLiteral(
+                "Paiement accepté. Saisissez maintenant votre référence de paiement pour la vérification caisse."));
+        result.providerReference = details.providerReference;
+        result.attemptToken = details.attemptToken;
+        result.needsManualReference = true;
+        co_return result;
+    }
+    CheckoutResult result = makeResult(false, details.status, errorMessageOr(details, kNotValidatedMessage));
+    result.providerReference = details.providerReference;
+    result.attemptToken = details.attemptToken;
+    co_return result;
+}
+
+QCoro::Task<CheckoutResult> PaymentService::performMarkPaymentFailed(QString attemptToken)
+{
+    const PaymentAttemptDetails details
+        = co_await refreshPapiAttemptFromWebhookSite(requirePaymentAttempt(attemptToken));
+
+    if (details.confirmedOrderId || details.status == kAccepted) {
+        CheckoutResult result = makeResult(
+            false, details.status, QStringLiteral("Le paiement est déjà considéré comme accepté pour cette commande."));
+        result.providerReference = customerOrProviderReference(details);
+        result.attemptToken = details.attemptToken;
+        co_return result;
+    }
+    if (details.isPapiPayment()) {
+        CheckoutResult result = makeResult(false, details.status,
+            details.status == kProcessing
+                ? QStringLiteral("Le paiement reste en attente tant que Captahook n’a pas confirmé un échec Papi.")
+                : errorMessageOr(details, kNotValidatedMessage));
+        result.providerReference = customerOrProviderReference(details);
+        result.attemptToken = details.attemptToken;
+        co_return result;
+    }
+    releaseAttemptReservations(details);
+    const QString message = QStringLiteral("Le paiement a été annulé ou refusé.");
+    m_database.database().execute(
+        QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = ?, updated_at = ? WHERE id = ?"),
+        {kRefused, message, nowTimestampText(), details.id});
+    m_cashierSync.markPaymentsChanged();
+    CheckoutResult result = makeResult(false, kRefused, message);
+    result.providerReference = details.providerReference;
+    result.attemptToken = details.attemptToken;
+    co_return result;
+}
