@@ -1,12 +1,12 @@
 #include "app/error_screen.h"
 
+#include "widgets/theme.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
-
-const QColor kErrorColour(0xBA, 0x1A, 0x1A);
 
 // The outlined error icon: a ring with an exclamation mark, 48 px.
 QPixmap errorOutlineIcon(int size, qreal devicePixelRatio)
@@ -17,9 +17,9 @@ QPixmap errorOutlineIcon(int size, qreal devicePixelRatio)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal stroke = size / 12.0;
-    painter.setPen(QPen(kErrorColour, stroke));
+    painter.setPen(QPen(Theme::error(), stroke));
     painter.drawEllipse(QRectF(stroke, stroke, size - 2 * stroke, size - 2 * stroke));
-    painter.setPen(QPen(kErrorColour, stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(Theme::error(), stroke, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(size / 2.0, size * 0.28), QPointF(size / 2.0, size * 0.56));
     painter.drawPoint(QPointF(size / 2.0, size * 0.72));
     return pixmap;
@@ -38,9 +38,8 @@ ErrorScreen::ErrorScreen(const QString &errorText, QWidget *parent)
 
     auto *title = new QLabel(QStringLiteral("Initialisation impossible"));
     title->setObjectName(QStringLiteral("errorTitle"));
-    QFont titleFont = title->font();
+    QFont titleFont = Theme::font(22, QFont::Bold);
     titleFont.setPointSize(22);
-    titleFont.setBold(true);
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignCenter);
 
@@ -49,6 +48,9 @@ ErrorScreen::ErrorScreen(const QString &errorText, QWidget *parent)
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_message->setMaximumWidth(720);
+    QPalette palette = m_message->palette();
+    palette.setColor(QPalette::WindowText, Theme::onSurfaceVariant());
+    m_message->setPalette(palette);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);

@@ -1,12 +1,13 @@
 #include "app/loading_screen.h"
 
+#include "widgets/theme.h"
+
 #include <QPainter>
 #include <QPen>
 #include <QVariantAnimation>
 
 namespace {
 
-const QColor kIndicatorColour(0x2C, 0x6E, 0x49);
 constexpr int kDiameter = 40;
 constexpr int kStroke = 4;
 
@@ -30,10 +31,10 @@ void LoadingScreen::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle((width() - kDiameter) / 2.0, (height() - kDiameter) / 2.0, kDiameter, kDiameter);
-    QPen track(kIndicatorColour.lighter(260), kStroke);
+    QPen track(Theme::primaryContainer(), kStroke);
     painter.setPen(track);
     painter.drawEllipse(circle);
-    QPen arc(kIndicatorColour, kStroke, Qt::SolidLine, Qt::RoundCap);
+    QPen arc(Theme::primary(), kStroke, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(arc);
     const int start = -m_rotation->currentValue().toInt() * 16;
     painter.drawArc(circle, start, 100 * 16);

@@ -1,5 +1,6 @@
 #include "app/headless_server.h"
 #include "app/servora_app.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    applyTheme(app);
     ServoraApp window;
     window.show();
     return app.exec();

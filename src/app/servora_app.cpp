@@ -3,25 +3,13 @@
 #include "app/bootstrap.h"
 #include "app/error_screen.h"
 #include "app/loading_screen.h"
-
-#include <QLabel>
+#include "screens/admin_shell.h"
 
 #include <QStackedWidget>
 
-namespace {
-
-// Stands in for the administration shell until its sections are built.
-QWidget *createShell()
-{
-    auto *shell = new QLabel(QStringLiteral("servora"));
-    shell->setAlignment(Qt::AlignCenter);
-    return shell;
-}
-
-} // namespace
-
 ServoraApp::ServoraApp(QWidget *parent)
-    : ServoraApp(new Bootstrap, createShell, parent)
+    : ServoraApp(
+        new Bootstrap, [] { return new AdminShell; }, parent)
 {
 }
 
