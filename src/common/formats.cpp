@@ -85,8 +85,17 @@ QString formatFileDay(const QDate &day)
 
 void appendEscapedHtml(QString &out, const QString &text)
 {
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    // Copies the runs between the characters to replace in one go: product images are data URIs of
+    // tens of kilobytes that hold none of them.
+    const QChar *data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c > u'>' || (c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\''))
+            continue;
+        out.append(data + runStart, i - runStart);
+        switch (c) {
         case u'&':
             out += QLatin1String("&amp;");
             break;
@@ -99,13 +108,12 @@ void appendEscapedHtml(QString &out, const QString &text)
         case u'"':
             out += QLatin1String("&quot;");
             break;
-        case u'\'':
-            out += QLatin1String("&#39;");
-            break;
         default:
-            out += c;
+            out += QLatin1String("&#39;");
         }
+        runStart = i + 1;
     }
+    out.append(data + runStart, size - runStart);
 }
 
 QString escapeHtml(const QString &text)
