@@ -79,6 +79,7 @@ AdminShell::AdminShell(QWidget *parent)
     root->addWidget(m_sidebar);
     root->addLayout(main, 1);
 
+    m_drawerSidebar->setRoundedTrailingEdge(true);
     m_drawer = new NavigationDrawer(m_drawerSidebar, this);
 
     connect(m_sidebar, &AppSidebar::entrySelected, this, &AdminShell::selectSection);

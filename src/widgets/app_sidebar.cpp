@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -301,11 +302,31 @@ QRect AppSidebar::entryRect(int index) const
     return QRect(m_list->mapTo(this, row.topLeft()), row.size());
 }
 
+void AppSidebar::setRoundedTrailingEdge(bool rounded)
+{
+    m_roundedTrailingEdge = rounded;
+    update();
+}
+
 void AppSidebar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(0, 0, 0, height());
     gradient.setColorAt(0, Theme::sidebar().lighter(112));
     gradient.setColorAt(1, Theme::sidebar());
-    painter.fillRect(rect(), gradient);
+    if (!m_roundedTrailingEdge) {
+        painter.fillRect(rect(), gradient);
+        return;
+    }
+    constexpr qreal radius = 24;
+    QPainterPath shape;
+    shape.moveTo(0, 0);
+    shape.lineTo(width() - radius, 0);
+    shape.quadTo(width(), 0, width(), radius);
+    shape.lineTo(width(), height() - radius);
+    shape.quadTo(width(), height(), width() - radius, height());
+    shape.lineTo(0, height());
+    shape.closeSubpath();
+    painter.fillPath(shape, gradient);
 }

@@ -23,6 +23,8 @@ public:
     int count() const;
     // The row of an entry, in the sidebar's coordinates (for tests and accessibility).
     QRect entryRect(int index) const;
+    // Rounds the right-hand corners (the sidebar as a slide-out drawer).
+    void setRoundedTrailingEdge(bool rounded);
 
 Q_SIGNALS:
     // A row was tapped (also when it is the selected one; the owner decides what that means).
@@ -34,4 +36,5 @@ protected:
 private:
     SidebarEntryList *m_list;
     QScrollArea *m_scroll;
+    bool m_roundedTrailingEdge = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -97,6 +98,12 @@ void NavigationDrawer::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(8, 20, 14, int(kScrimAlpha * m_progress)));
+    // A soft shadow along the panel's edge.
+    const int edge = m_panel->geometry().right() + 1;
+    QLinearGradient shadow(edge - 24, 0, edge + 16, 0);
+    shadow.setColorAt(0, QColor(0, 0, 0, int(60 * m_progress)));
+    shadow.setColorAt(1, QColor(0, 0, 0, 0));
+    painter.fillRect(QRect(edge - 24, 0, 40, height()), shadow);
 }
 
 void NavigationDrawer::mousePressEvent(QMouseEvent *event)

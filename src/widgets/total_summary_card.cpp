@@ -11,25 +11,47 @@
 
 namespace {
 
-// From this height the card uses its large type.
-constexpr int kLargeFromHeight = 200;
+// The card's proportions follow its size: four narrow cards on a row, or two tall ones.
+struct Density {
+    int tile;
+    int tileRadius;
+    int icon;
+    QMargins margins;
+    int spacing;
+    int title;
+    int value;
+    int minimumValue;
+    int subtitle;
+};
 
-QPixmap iconTile(AppIcon icon, bool large)
+const Density kDensities[] = {
+    {36, 12, 20, QMargins(14, 12, 12, 12), 10, 12, 22, 13, 11}, // four narrow cards on a row
+    {46, 14, 24, QMargins(18, 14, 18, 14), 14, 13, 26, 16, 12},
+    {64, 18, 32, QMargins(24, 20, 24, 20), 18, 15, 36, 20, 12}, // two tall cards on a row
+};
+
+int densityFor(const QSize &size)
 {
-    const int kTileSize = large ? 64 : 46;
-    const int kTileRadius = large ? 18 : 14;
-    const int kIconSize = large ? 32 : 24;
+    if (size.height() >= 200)
+        return 2;
+    if (size.width() < 210)
+        return 0;
+    return 1;
+}
+
+QPixmap iconTile(AppIcon icon, const Density &density)
+{
     const qreal ratio = 2.0;
-    QPixmap pixmap(QSize(kTileSize, kTileSize) * ratio);
+    QPixmap pixmap(QSize(density.tile, density.tile) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::primaryContainer());
-    painter.drawRoundedRect(QRectF(0, 0, kTileSize, kTileSize), kTileRadius, kTileRadius);
-    const qreal offset = (kTileSize - kIconSize) / 2.0;
-    AppIcons::paint(painter, icon, QRectF(offset, offset, kIconSize, kIconSize), Theme::onPrimaryContainer());
+    painter.drawRoundedRect(QRectF(0, 0, density.tile, density.tile), density.tileRadius, density.tileRadius);
+    const qreal offset = (density.tile - density.icon) / 2.0;
+    AppIcons::paint(painter, icon, QRectF(offset, offset, density.icon, density.icon), Theme::onPrimaryContainer());
     return pixmap;
 }
 
@@ -46,9 +68,7 @@ TotalSummaryCard::TotalSummaryCard(
 {
     m_title->setColor(Theme::onSurfaceVariant());
     m_value->setColor(Theme::onSurface());
-    m_value->setMinimumPixelSize(18);
     m_subtitle->setColor(Theme::onSurfaceVariant());
-    applyScale(false);
 
     auto *lines = new QVBoxLayout;
     lines->setSpacing(4);
@@ -59,34 +79,33 @@ TotalSummaryCard::TotalSummaryCard(
     lines->addStretch(1);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(18, 14, 18, 14);
-    row->setSpacing(14);
     row->addWidget(m_tile, 0, Qt::AlignVCenter);
     row->addLayout(lines, 1);
+    applyDensity(1);
 
     setMinimumSize(0, 0);
 }
 
-void TotalSummaryCard::applyScale(bool large)
+void TotalSummaryCard::applyDensity(int index)
 {
-    m_large = large;
-    const QPixmap tile = iconTile(m_icon, large);
+    m_density = index;
+    const Density &density = kDensities[index];
+    const QPixmap tile = iconTile(m_icon, density);
     m_tile->setPixmap(tile);
-    m_tile->setFixedSize(tile.deviceIndependentSize().toSize());
-    m_title->setFont(Theme::font(large ? 15 : 13, QFont::DemiBold));
-    m_value->setFont(Theme::font(large ? 36 : 26, QFont::ExtraBold));
-    m_subtitle->setFont(Theme::font(large ? 13 : 12));
-    if (QLayout *row = layout()) {
-        row->setContentsMargins(large ? QMargins(28, 20, 28, 20) : QMargins(18, 14, 18, 14));
-        row->setSpacing(large ? 20 : 14);
-    }
+    m_tile->setFixedSize(density.tile, density.tile);
+    m_title->setFont(Theme::font(density.title, QFont::DemiBold));
+    m_value->setFont(Theme::font(density.value, QFont::ExtraBold));
+    m_value->setMinimumPixelSize(density.minimumValue);
+    m_subtitle->setFont(Theme::font(density.subtitle));
+    layout()->setContentsMargins(density.margins);
+    layout()->setSpacing(density.spacing);
 }
 
 void TotalSummaryCard::resizeEvent(QResizeEvent *event)
 {
-    const bool large = height() >= kLargeFromHeight;
-    if (large != m_large)
-        applyScale(large);
+    const int density = densityFor(size());
+    if (density != m_density)
+        applyDensity(density);
     SurfaceCard::resizeEvent(event);
 }
 
@@ -99,9 +118,9 @@ void TotalSummaryCard::paintEvent(QPaintEvent *event)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), Theme::kCardRadius, Theme::kCardRadius);
     painter.setClipPath(clip);
-    const qreal side = qMin(width(), height()) * 0.62;
+    const qreal side = qMin(width(), height()) * 0.5;
     QColor ink = Theme::primary();
-    ink.setAlpha(14);
+    ink.setAlpha(12);
     AppIcons::paint(painter, m_icon, QRectF(width() - side * 0.72, height() - side * 0.72, side, side), ink);
 }
 

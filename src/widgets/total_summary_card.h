@@ -24,11 +24,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // Larger type and icon on the tall cards of a two-column grid.
-    void applyScale(bool large);
+    // Proportions for the card's size: 0 narrow, 1 regular, 2 tall.
+    void applyDensity(int density);
 
     AppIcon m_icon;
-    bool m_large = false;
+    int m_density = -1;
     ElidedLabel *m_title;
     ElidedLabel *m_value;
     ElidedLabel *m_subtitle;
