@@ -103,10 +103,11 @@ bool matches(const CapturedRequest &request, const QList<SearchTerm> &terms)
     return true;
 }
 
-// Captured times are written as local time without zone, date and time separated by a blank.
+// Captured times are written as local time without zone, date and time separated by a blank, with
+// milliseconds.
 std::string createdAtText(const QDateTime &time)
 {
-    return toJsonText(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return toJsonText(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
 }
 
 ordered_json rowOf(const CapturedRequest &request)
@@ -186,7 +187,11 @@ QString CaptureStore::capture(const QString &token, const QString &method, const
     request.ip = ip;
     request.headers = headers;
     request.body = body;
+    // Readers order notifications by this time: two captures never share one.
     request.createdAt = Clock::now();
+    if (m_lastCreatedAt.isValid() && request.createdAt <= m_lastCreatedAt)
+        request.createdAt = m_lastCreatedAt.addMSecs(1);
+    m_lastCreatedAt = request.createdAt;
     m_requests[token].append(request);
     return request.uuid;
 }

@@ -53,5 +53,6 @@ private:
     QString m_apiKey;
     QString m_mode = QStringLiteral("normal");
     quint64 m_nextSequence = 1;
+    QDateTime m_lastCreatedAt;
     QHash<QString, QList<CapturedRequest>> m_requests;
 };

@@ -331,11 +331,30 @@ private Q_SLOTS:
         QVERIFY(!fromJsonText(row.at("uuid")).isEmpty());
         // Local time without zone, date and time separated by a blank.
         const QDateTime created
-            = QDateTime::fromString(fromJsonText(row.at("created_at")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            = QDateTime::fromString(fromJsonText(row.at("created_at")), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         QVERIFY(created.isValid());
         QVERIFY(qAbs(created.secsTo(QDateTime::currentDateTime())) < 60);
         // Another token sees nothing of it.
         QCOMPARE(listing(QStringLiteral("hook-2"), QString()).json().at("total").get<int>(), 0);
+    }
+
+    void capturesInTheSameInstantStayOrdered()
+    {
+        // A refusal then a payment posted within one millisecond must still be read back in that order.
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(10, 0, 0, 999)));
+        for (const char *status : {"FAILED", "SUCCESS"}) {
+            const QByteArray body = QByteArray::fromStdString(ordered_json {{"paymentStatus", status}}.dump());
+            QCOMPARE(
+                awaitReply(m_network.post(
+                               request(QStringLiteral("/same-instant"), {{"Content-Type", "application/json"}}), body))
+                    .status,
+                200);
+        }
+        const ordered_json rows
+            = listing(QStringLiteral("same-instant"), QStringLiteral("sorting=newest")).json().at("data");
+        QCOMPARE(fromJsonText(rows.at(0).at("created_at")), QStringLiteral("2026-12-15 10:00:01.000"));
+        QCOMPARE(fromJsonText(rows.at(1).at("created_at")), QStringLiteral("2026-12-15 10:00:00.999"));
+        QVERIFY(fromJsonText(rows.at(0).at("content")).contains(QStringLiteral("SUCCESS")));
     }
 
     void listsPageByPage_data()
