@@ -3,33 +3,27 @@
 #include "common/clock.h"
 #include "common/timestamps.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace {
 
-const QString kPaidCountSql = QStringLiteral(
-    "SELECT COUNT(*) AS total FROM orders WHERE payment_status = ? AND order_date >= ? AND order_date < ?");
-const QString kRevenueSql = QStringLiteral("SELECT COALESCE(SUM(total), 0) AS total_revenue FROM orders "
-                                           "WHERE payment_status = ? AND order_date >= ? AND order_date < ?");
-const QString kServiceCountSql = QStringLiteral(
-    "SELECT COUNT(*) AS total FROM orders WHERE service_status = ? AND order_date >= ? AND order_date < ?");
-const QString kItemsSoldSql = QStringLiteral("SELECT COALESCE(SUM(oi.quantity), 0) AS total_items FROM order_items oi "
-                                             "INNER JOIN orders o ON o.id = oi.order_id "
-                                             "WHERE o.payment_status = ? AND o.order_date >= ? AND o.order_date < ?");
-const QString kOutOfStockSql = QStringLiteral("SELECT name FROM products WHERE stock_quantity <= 0 ORDER BY name ASC");
-const QString kTopProductsSql
+// The figures come from one pass over the day's orders and one over the lines of its accepted
+// orders: neither `orders.order_date` nor `order_items.order_id` is indexed, so every extra statement
+// would scan a whole table again.
+const QString kDayOrdersSql = QStringLiteral("SELECT id, table_id, payment_status, service_status, total FROM orders "
+                                             "WHERE order_date >= ? AND order_date < ? ORDER BY id");
+const QString kTableNamesSql = QStringLiteral("SELECT id, name FROM tables");
+const QString kProductSalesSql
     = QStringLiteral("SELECT oi.product_name, SUM(oi.quantity) AS total_quantity FROM order_items oi "
-                     "INNER JOIN orders o ON o.id = oi.order_id "
-                     "WHERE o.payment_status = ? AND o.order_date >= ? AND o.order_date < ? "
-                     "GROUP BY oi.product_name ORDER BY total_quantity DESC LIMIT 5");
-const QString kTableSalesSql = QStringLiteral(
-    "SELECT t.name AS table_name, COUNT(o.id) AS order_count, COALESCE(SUM(o.total), 0) AS total_sales "
-    "FROM orders o INNER JOIN tables t ON t.id = o.table_id "
-    "WHERE o.payment_status = ? AND o.order_date >= ? AND o.order_date < ? "
-    "GROUP BY t.name ORDER BY total_sales DESC");
+                     "WHERE oi.order_id IN (SELECT value FROM json_each(?)) "
+                     "GROUP BY oi.product_name ORDER BY total_quantity DESC");
+const QString kOutOfStockSql = QStringLiteral("SELECT name FROM products WHERE stock_quantity <= 0 ORDER BY name ASC");
 
-double firstReal(const Rows &rows)
-{
-    return rows.empty() ? 0.0 : rows.front().value(0).toDouble();
-}
+const QString kAccepted = QStringLiteral("accepted");
+const QString kPending = QStringLiteral("pending");
+const QString kServed = QStringLiteral("served");
 
 } // namespace
 
@@ -46,26 +40,76 @@ DailySummary DailySummaryService::getSummaryForToday()
 DailySummary DailySummaryService::getSummaryForDate(const QDateTime &day)
 {
     const DayWindow window = dayWindow(day.toLocalTime().date());
-    const QString start = window.startText();
-    const QString end = window.endText();
-    const QString accepted = QStringLiteral("accepted");
     SqliteConnection &db = m_database.database();
-
     DailySummary summary;
-    summary.paidOrderCount = firstIntValueFromQueryResult(db.query(kPaidCountSql, {accepted, start, end})).value_or(0);
-    summary.totalRevenue = firstReal(db.query(kRevenueSql, {accepted, start, end}));
-    summary.pendingCount
-        = firstIntValueFromQueryResult(db.query(kServiceCountSql, {QStringLiteral("pending"), start, end})).value_or(0);
-    summary.servedCount
-        = firstIntValueFromQueryResult(db.query(kServiceCountSql, {QStringLiteral("served"), start, end})).value_or(0);
-    summary.itemsSold = firstReal(db.query(kItemsSoldSql, {accepted, start, end}));
+
+    // Counts and sums of the day's orders, and the accepted ones per table.
+    struct TableTotal {
+        qint64 orderCount = 0;
+        double totalSales = 0;
+    };
+    QHash<qint64, TableTotal> perTable;
+    QList<qint64> tableOrder; // first appearance
+    QString acceptedIds = QStringLiteral("[");
+    for (const Row &row : db.query(kDayOrdersSql, {window.startText(), window.endText()})) {
+        const QString serviceStatus = row.value(3).toString();
+        if (serviceStatus == kPending)
+            ++summary.pendingCount;
+        else if (serviceStatus == kServed)
+            ++summary.servedCount;
+        if (row.value(2).toString() != kAccepted)
+            continue;
+        const double total = row.value(4).toDouble();
+        ++summary.paidOrderCount;
+        summary.totalRevenue += total;
+        if (acceptedIds.size() > 1)
+            acceptedIds += u',';
+        acceptedIds += QString::number(row.value(0).toLongLong());
+        const qint64 tableId = row.value(1).toLongLong();
+        if (!perTable.contains(tableId))
+            tableOrder << tableId;
+        TableTotal &table = perTable[tableId];
+        ++table.orderCount;
+        table.totalSales += total;
+    }
+    acceptedIds += u']';
+
+    // Tables are grouped by their current name; orders of a table that no longer exists are left out.
+    if (!perTable.isEmpty()) {
+        QHash<qint64, QString> names;
+        for (const Row &row : db.query(kTableNamesSql))
+            names.insert(row.value(0).toLongLong(), row.value(1).toString());
+        for (const qint64 tableId : std::as_const(tableOrder)) {
+            const auto name = names.constFind(tableId);
+            if (name == names.cend())
+                continue;
+            const TableTotal &total = perTable[tableId];
+            auto same = std::find_if(summary.tableSales.begin(), summary.tableSales.end(),
+                [&](const TableSalesSummary &entry) { return entry.tableName == *name; });
+            if (same == summary.tableSales.end()) {
+                summary.tableSales.append(TableSalesSummary {*name, total.orderCount, total.totalSales});
+            } else {
+                same->orderCount += total.orderCount;
+                same->totalSales += total.totalSales;
+            }
+        }
+        std::stable_sort(summary.tableSales.begin(), summary.tableSales.end(),
+            [](const TableSalesSummary &a, const TableSalesSummary &b) { return a.totalSales > b.totalSales; });
+    }
+
+    // Quantities per product name over the lines of the accepted orders: their sum is the items sold,
+    // the five largest are the best sellers.
+    if (summary.paidOrderCount > 0) {
+        for (const Row &row : db.query(kProductSalesSql, {acceptedIds})) {
+            const double quantity = row.value(1).toDouble();
+            summary.itemsSold += quantity;
+            if (summary.topProducts.size() < kTopProductCount)
+                summary.topProducts.append(ProductSalesSummary {row.value(0).toString(), quantity});
+        }
+    }
+
     for (const Row &row : db.query(kOutOfStockSql))
         summary.outOfStockProducts << row.value(0).toString();
-    for (const Row &row : db.query(kTopProductsSql, {accepted, start, end}))
-        summary.topProducts.append(ProductSalesSummary {row.value(0).toString(), row.value(1).toDouble()});
-    for (const Row &row : db.query(kTableSalesSql, {accepted, start, end}))
-        summary.tableSales.append(
-            TableSalesSummary {row.value(0).toString(), row.value(1).toLongLong(), row.value(2).toDouble()});
 
     summary.averageTicket = summary.paidOrderCount > 0 ? summary.totalRevenue / double(summary.paidOrderCount) : 0.0;
     summary.activeTableCount = summary.tableSales.size();

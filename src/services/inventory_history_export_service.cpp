@@ -7,16 +7,6 @@
 
 namespace {
 
-const QStringList kHeader = {
-    QStringLiteral("Date"),
-    QStringLiteral("Heure"),
-    QStringLiteral("Categorie"),
-    QStringLiteral("Item"),
-    QStringLiteral("Ajustement"),
-    QStringLiteral("Ancienne valeur"),
-    QStringLiteral("Nouvelle valeur"),
-};
-
 QString optionalNumber(const std::optional<double> &value)
 {
     return value ? CsvText::number(*value) : QStringLiteral("-");
@@ -37,13 +27,13 @@ QString InventoryHistoryExportService::formatAdjustment(double adjustment)
 QString InventoryHistoryExportService::buildCsv(const QList<InventoryHistoryEntry> &entries)
 {
     QString csv;
-    csv.reserve(128 + entries.size() * 80);
-    CsvText::appendLine(csv, kHeader);
+    csv.reserve(128 + entries.size() * 90);
+    CsvText::appendLine(
+        csv, {u"Date", u"Heure", u"Categorie", u"Item", u"Ajustement", u"Ancienne valeur", u"Nouvelle valeur"});
     for (const InventoryHistoryEntry &entry : entries) {
         CsvText::appendLine(csv,
-            {entry.recordedAt.toString(QStringLiteral("yyyy-MM-dd")),
-                entry.recordedAt.toString(QStringLiteral("HH:mm")),
-                entry.categoryName.isEmpty() ? QStringLiteral("-") : entry.categoryName, entry.itemName,
+            {CsvText::isoDayText(entry.recordedAt.date()), CsvText::hourMinuteText(entry.recordedAt.time()),
+                entry.categoryName.isEmpty() ? QStringView(u"-") : QStringView(entry.categoryName), entry.itemName,
                 formatAdjustment(entry.adjustment), optionalNumber(entry.previousQuantity),
                 optionalNumber(entry.newQuantity)});
     }

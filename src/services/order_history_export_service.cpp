@@ -5,6 +5,8 @@
 #include "common/timestamps.h"
 #include "services/csv_text.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 const QString kRowsSql = QStringLiteral(
@@ -17,18 +19,6 @@ const QString kRowsSql = QStringLiteral(
     "LEFT JOIN categories c ON c.id = p.category_id "
     "WHERE o.order_date >= ? AND o.order_date < ? "
     "ORDER BY o.order_date ASC, o.id ASC, oi.id ASC");
-
-const QStringList kHeader = {
-    QStringLiteral("Date"),
-    QStringLiteral("Heure"),
-    QStringLiteral("Table"),
-    QStringLiteral("Categorie"),
-    QStringLiteral("Produit"),
-    QStringLiteral("Quantite"),
-    QStringLiteral("Prix Unitaire"),
-    QStringLiteral("Prix"),
-    QStringLiteral("Reference paiement"),
-};
 
 QString dashWhenEmpty(const QString &text)
 {
@@ -49,19 +39,29 @@ QList<OrderHistoryExportRow> OrderHistoryExportService::listRows(const QDate &fr
             QStringLiteral("La date de fin doit etre posterieure ou egale a la date de debut."),
             to.toString(Qt::ISODate));
     const DayWindow window = dayWindow(from, to);
-    const Rows rows = m_database.database().query(kRowsSql, {window.startText(), window.endText()});
+    // Read column by column from the statement: a month of lines is tens of thousands of rows.
+    Statement &statement = m_database.database().cached(kRowsSql);
+    statement.bindAll({window.startText(), window.endText()});
+    const auto resetStatement = qScopeGuard([&statement] { statement.reset(); });
+
     QList<OrderHistoryExportRow> result;
-    result.reserve(qsizetype(rows.size()));
-    for (const Row &row : rows) {
+    QString lastDateText;
+    QDateTime lastDate;
+    while (statement.step()) {
         OrderHistoryExportRow line;
-        line.orderDate = parseTimestamp(row.value(0).toString());
-        line.tableName = row.value(1).toString();
-        line.categoryName = row.value(2).toString().trimmed();
-        line.productName = row.value(3).toString();
-        line.quantity = row.value(4).toDouble();
-        line.unitPrice = row.value(5).toDouble();
-        line.lineTotal = row.value(6).toDouble();
-        line.paymentReference = row.value(7).toString().trimmed();
+        const QString dateText = statement.columnText(0);
+        if (dateText != lastDateText) { // an order's lines share its date
+            lastDate = parseTimestamp(dateText);
+            lastDateText = dateText;
+        }
+        line.orderDate = lastDate;
+        line.tableName = statement.columnText(1);
+        line.categoryName = statement.columnText(2).trimmed();
+        line.productName = statement.columnText(3);
+        line.quantity = statement.columnDouble(4);
+        line.unitPrice = statement.columnDouble(5);
+        line.lineTotal = statement.columnDouble(6);
+        line.paymentReference = statement.columnText(7).trimmed();
         result.append(std::move(line));
     }
     return result;
@@ -70,13 +70,17 @@ QList<OrderHistoryExportRow> OrderHistoryExportService::listRows(const QDate &fr
 QString OrderHistoryExportService::buildCsv(const QList<OrderHistoryExportRow> &rows)
 {
     QString csv;
-    csv.reserve(128 + rows.size() * 96);
-    CsvText::appendLine(csv, kHeader);
+    csv.reserve(128 + rows.size() * 110);
+    CsvText::appendLine(csv,
+        {u"Date", u"Heure", u"Table", u"Categorie", u"Produit", u"Quantite", u"Prix Unitaire", u"Prix",
+            u"Reference paiement"});
     for (const OrderHistoryExportRow &row : rows) {
+        const QDate day = row.orderDate.date();
+        const QTime time = row.orderDate.time();
         CsvText::appendLine(csv,
-            {formatDay(row.orderDate), row.orderDate.toString(QStringLiteral("HH:mm")), row.tableName,
-                dashWhenEmpty(row.categoryName), row.productName, CsvText::number(row.quantity),
-                CsvText::number(row.unitPrice), CsvText::number(row.lineTotal), dashWhenEmpty(row.paymentReference)});
+            {CsvText::dayText(day), CsvText::hourMinuteText(time), row.tableName, dashWhenEmpty(row.categoryName),
+                row.productName, CsvText::number(row.quantity), CsvText::number(row.unitPrice),
+                CsvText::number(row.lineTotal), dashWhenEmpty(row.paymentReference)});
     }
     return csv;
 }
