@@ -3,6 +3,7 @@
 #include "widgets/theme.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
@@ -20,6 +21,19 @@ int g_networkTimeoutMs = 15000;
 
 // Largest image accepted from the network (a product photo, not a download of anything).
 constexpr qint64 kMaxDownloadBytes = 16 * 1024 * 1024;
+
+// Images already downloaded, by address: screens are rebuilt each time they are opened, and a
+// products list should not fetch every picture again. The cost is in kilobytes.
+QCache<QString, QImage> &downloadedImages()
+{
+    static QCache<QString, QImage> cache(48 * 1024);
+    return cache;
+}
+
+int imageCost(const QImage &image)
+{
+    return int(qMax<qsizetype>(1, image.sizeInBytes() / 1024));
+}
 
 QNetworkAccessManager &network()
 {
@@ -159,6 +173,10 @@ void ProductImageTile::showImage(const QImage &image)
 
 void ProductImageTile::startDownload(const QUrl &url)
 {
+    if (const QImage *known = downloadedImages().object(url.toString())) {
+        showImage(*known);
+        return;
+    }
     QNetworkRequest request(url);
     request.setTransferTimeout(g_networkTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -178,8 +196,10 @@ void ProductImageTile::onDownloadFinished()
     if (!reply)
         return;
     reply->deleteLater();
-    const bool ok = reply->error() == QNetworkReply::NoError;
-    showImage(ok ? decodeImage(reply->readAll()) : QImage());
+    const QImage image = reply->error() == QNetworkReply::NoError ? decodeImage(reply->readAll()) : QImage();
+    if (!image.isNull())
+        downloadedImages().insert(reply->request().url().toString(), new QImage(image), imageCost(image));
+    showImage(image);
     Q_EMIT loadFinished();
 }
 

@@ -21,6 +21,18 @@ QByteArray pngBytes(const QColor &color = Qt::red)
     return bytes;
 }
 
+QString dataUri(const char *format, const char *mime)
+{
+    QImage image(6, 6, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format))
+        return {};
+    return QStringLiteral("data:%1;base64,").arg(QLatin1String(mime)) + QString::fromLatin1(bytes.toBase64());
+}
+
 QString pngDataUri()
 {
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes().toBase64());
@@ -54,9 +66,10 @@ public:
         });
     }
 
-    QString url(const QString &path = QStringLiteral("/image.png")) const
+    // Each server has its own path, so that no address is ever seen twice (tiles remember downloads).
+    QString url() const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+        return QStringLiteral("http://127.0.0.1:%1/image-%2.png").arg(m_server.serverPort()).arg(m_id);
     }
     int requests() const { return m_requests; }
 
@@ -67,6 +80,8 @@ private:
     QByteArray m_body;
     QByteArray m_type;
     int m_requests = 0;
+    int m_id = ++s_servers;
+    static inline int s_servers = 0;
 };
 
 // A loopback address where nothing listens: a port that was just released.
@@ -131,6 +146,11 @@ private Q_SLOTS:
         QTest::addRow("no source") << QString() << false;
         QTest::addRow("blank source") << "  \t " << false;
         QTest::addRow("base64 data URI") << pngDataUri() << true;
+        QTest::addRow("JPEG data URI") << dataUri("JPEG", "image/jpeg") << true;
+        // WebP comes from the image-formats plugins: without them this row fails.
+        QTest::addRow("WebP data URI") << dataUri("WEBP", "image/webp") << true;
+        QTest::addRow("GIF data URI")
+            << "data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==" << true;
         QTest::addRow("data URI with white space around") << "  " + pngDataUri() + "\n" << true;
         QTest::addRow("percent-encoded data URI")
             << "data:image/png," + QString::fromLatin1(png.toPercentEncoding()) << true;
@@ -228,6 +248,11 @@ private Q_SLOTS:
         QVERIFY(finished.wait(10000));
         QCOMPARE(tile.state(), ProductImageTile::State::Image);
         QCOMPARE(tile.image().pixelColor(0, 0), QColor(Qt::blue));
+        QCOMPARE(server.requests(), 1);
+
+        // Opening the screen again shows the picture at once, without fetching it again.
+        ProductImageTile again(QStringLiteral("Coca"), server.url(), 112, 112, 20);
+        QCOMPARE(again.state(), ProductImageTile::State::Image);
         QCOMPARE(server.requests(), 1);
     }
 
