@@ -144,7 +144,7 @@ void ProductImageTile::resolve(const QString &source)
         return;
     }
 
-    const QUrl url(source, QUrl::StrictMode);
+    const QUrl url(source, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
         startDownload(url);

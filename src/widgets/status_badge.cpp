@@ -2,7 +2,10 @@
 
 #include "widgets/theme.h"
 
+#include <QEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace {
 
@@ -67,8 +70,26 @@ void StatusBadge::setStatus(const QString &status)
 
 QSize StatusBadge::sizeHint() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    return {metrics.horizontalAdvance(m_look.label) + 2 * kHorizontalPadding, metrics.height() + 2 * kVerticalPadding};
+    // Measured in fractional pixels and rounded up, so that the label never loses its last letters.
+    const QFontMetricsF metrics(font());
+    const qreal text = metrics.boundingRect(m_look.label).width();
+    return {int(std::ceil(qMax(text, metrics.horizontalAdvance(m_look.label)))) + 1 + 2 * kHorizontalPadding,
+        int(std::ceil(metrics.height())) + 2 * kVerticalPadding};
+}
+
+QString StatusBadge::shownText() const
+{
+    if (width() >= sizeHint().width())
+        return m_look.label;
+    return fontMetrics().elidedText(m_look.label, Qt::ElideRight, width() - 2 * kHorizontalPadding);
+}
+
+void StatusBadge::changeEvent(QEvent *event)
+{
+    // The application style may hand the badge another font when it is polished: resize to it.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateGeometry();
+    QWidget::changeEvent(event);
 }
 
 void StatusBadge::paintEvent(QPaintEvent *)
@@ -81,7 +102,5 @@ void StatusBadge::paintEvent(QPaintEvent *)
     painter.setBrush(m_look.background);
     painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     painter.setPen(m_look.foreground);
-    const QString shown
-        = fontMetrics().elidedText(m_look.label, Qt::ElideRight, int(box.width()) - 2 * kHorizontalPadding);
-    painter.drawText(box, Qt::AlignCenter, shown);
+    painter.drawText(box, Qt::AlignCenter, shownText());
 }

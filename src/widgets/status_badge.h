@@ -24,12 +24,15 @@ public:
     QString text() const { return m_look.label; }
     QColor background() const { return m_look.background; }
     QColor foreground() const { return m_look.foreground; }
+    // The label as painted at the current width (cut with an ellipsis only when squeezed).
+    QString shownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QString m_status;

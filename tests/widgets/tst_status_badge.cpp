@@ -1,4 +1,8 @@
 #include "widgets/status_badge.h"
+#include "widgets/theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
 
 #include <QTest>
 
@@ -64,6 +68,26 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(image.width() / 2, 2).rgb(), QColor(0xFFFCE4E4).rgb());
         // Fully rounded ends: the corner stays transparent.
         QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    }
+
+    // Inside a themed window, laid out at its size hint, the badge shows its whole label.
+    void themedBadgeIsWideEnoughForItsLabel()
+    {
+        applyTheme(*qApp);
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        QList<StatusBadge *> badges;
+        for (const char *status : {"active", "served", "refused", "pending", "other"}) {
+            badges.append(new StatusBadge(QString::fromLatin1(status)));
+            row->addWidget(badges.last());
+        }
+        row->addStretch(1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const StatusBadge *badge : badges) {
+            QCOMPARE(badge->font().weight(), QFont::Bold);
+            QCOMPARE(badge->shownText(), badge->text());
+        }
     }
 
     void changingTheStatusChangesLabelAndSize()

@@ -2,17 +2,30 @@
 // interface without a desktop session (works offscreen and under Xvfb).
 //
 //   ui-snapshot <output.png> [width] [height] [section index] [--drawer]
+//   ui-snapshot <output.png> --gallery      the shared components side by side
 //
 // The shell reads the database of $SERVORA_DATA_DIR (or the user's data folder) like the application.
 
 #include "database/database_helper.h"
 #include "screens/admin_shell.h"
+#include "widgets/empty_state.h"
+#include "widgets/loading_indicator.h"
+#include "widgets/product_image_tile.h"
+#include "widgets/status_badge.h"
+#include "widgets/surface_card.h"
 #include "widgets/theme.h"
+#include "widgets/total_summary_card.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -21,6 +34,80 @@ void settle(int milliseconds)
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+QString sampleImageUri()
+{
+    QImage image(240, 240, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor(0xFFE8D5B5));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0xFFC0392B));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(120, 120), 80, 80);
+    painter.setBrush(QColor(0xFFF1C40F));
+    painter.drawEllipse(QPointF(120, 120), 60, 60);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+// Every shared component once, to judge them together.
+QWidget *gallery()
+{
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(24);
+
+    auto *badges = new QHBoxLayout;
+    for (const char *status :
+        {"active", "inactive", "accepted", "refused", "expired", "technical_error", "served", "pending", "other"})
+        badges->addWidget(new StatusBadge(QString::fromLatin1(status)));
+    badges->addStretch(1);
+    column->addLayout(badges);
+
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(16);
+    tiles->addWidget(new ProductImageTile(QStringLiteral("Coca Cola Zero"), QString(), 112, 112, 20));
+    tiles->addWidget(new ProductImageTile(QStringLiteral("x"), QStringLiteral("/missing.png"), 112, 112, 20));
+    tiles->addWidget(new ProductImageTile(QStringLiteral("   "), QString(), 112, 112, 20));
+    tiles->addWidget(new ProductImageTile(QStringLiteral("Pizza"), sampleImageUri(), 112, 112, 20));
+    tiles->addWidget(new ProductImageTile(QStringLiteral("Jus de mangue"), QString(), 120, 120, 24));
+    tiles->addWidget(new LoadingIndicator(40), 0, Qt::AlignVCenter);
+    tiles->addStretch(1);
+    column->addLayout(tiles);
+
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(12);
+    controls->addWidget(new QPushButton(QStringLiteral("Enregistrer")));
+    for (const char *variant : {"tonal", "outlined", "text", "danger"}) {
+        auto *button = new QPushButton(QString::fromLatin1(variant));
+        button->setProperty("variant", QString::fromLatin1(variant));
+        controls->addWidget(button);
+    }
+    auto *field = new QLineEdit;
+    field->setPlaceholderText(QStringLiteral("Nom du produit"));
+    controls->addWidget(field, 1);
+    column->addLayout(controls);
+
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(16);
+    auto *card = new TotalSummaryCard(QStringLiteral("Total encaisse"), QStringLiteral("125 000 MGA"),
+        QStringLiteral("Total des commandes confirmées"), AppIcon::Payments);
+    card->setFixedSize(270, 180);
+    cards->addWidget(card);
+    auto *empty = new SurfaceCard;
+    auto *emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->addWidget(new EmptyState(AppIcon::Inbox, QStringLiteral("Aucune commande"),
+        QStringLiteral("Les commandes confirmées apparaîtront ici.")));
+    cards->addWidget(empty, 1);
+    column->addLayout(cards, 1);
+    return page;
 }
 
 } // namespace
@@ -36,6 +123,13 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString output = args.value(0);
+    if (args.value(1) == QLatin1String("--gallery")) {
+        QWidget *page = gallery();
+        page->resize(1100, 640);
+        page->show();
+        settle(300);
+        return page->grab().save(output) ? 0 : 1;
+    }
     const int width = args.value(1, QStringLiteral("1280")).toInt();
     const int height = args.value(2, QStringLiteral("800")).toInt();
     const int section = args.value(3, QStringLiteral("0")).toInt();
