@@ -3,18 +3,25 @@
 #include "services/cashier_dashboard_sync_service.h"
 #include "services/http_listener.h"
 #include "services/service_dashboard_sync_service.h"
+#include "services/webhook_payment_sync_service.h"
 
+#include <QHash>
 #include <QHostAddress>
+
+#include <cmath>
 
 LocalHttpServerService::LocalHttpServerService(DatabaseHelper &database, std::optional<quint16> port, QObject *parent)
     : QObject(parent)
     , m_database(database)
-
+    , m_orders(database)
+    , m_payments(database, CashierDashboardSyncService::instance())
+    , m_frontOffice(database)
     , m_serviceTokens(database)
     , m_cashierTokens(database)
-    , m_frontOffice(database)
     , m_serviceSync(ServiceDashboardSyncService::instance())
     , m_cashierSync(CashierDashboardSyncService::instance())
+    , m_papiSettings(database)
+    , m_transactions(database)
     , m_port(port.value_or(configuredPort()))
 {
     buildRouter();
@@ -22,6 +29,8 @@ LocalHttpServerService::LocalHttpServerService(DatabaseHelper &database, std::op
 
 LocalHttpServerService::~LocalHttpServerService()
 {
+    if (m_paymentSync)
+        m_paymentSync->stopPolling();
     if (m_listener) {
         m_listener->closeAll();
         delete m_listener;
@@ -60,6 +69,9 @@ QCoro::Task<QString> LocalHttpServerService::start()
 {
     if (m_listener)
         co_return address();
+    if (!m_paymentSync)
+        m_paymentSync
+            = std::make_unique<WebhookPaymentSyncService>(m_papiSettings, m_webhookSite, m_transactions, m_payments);
     auto *listener = new HttpListener(m_router, this);
     try {
         listener->listenOn(QHostAddress(QHostAddress::AnyIPv4), m_port);
@@ -68,11 +80,14 @@ QCoro::Task<QString> LocalHttpServerService::start()
         throw;
     }
     m_listener = listener;
+    co_await m_paymentSync->startPolling();
     co_return address();
 }
 
 QCoro::Task<> LocalHttpServerService::stop()
 {
+    if (m_paymentSync)
+        m_paymentSync->stopPolling();
     if (m_listener) {
         HttpListener *listener = m_listener;
         m_listener = nullptr;
@@ -80,6 +95,64 @@ QCoro::Task<> LocalHttpServerService::stop()
         listener->deleteLater();
     }
     co_return;
+}
+
+PaymentCheckoutMode LocalHttpServerService::checkoutModeFromPaymentMethod(
+    const QString &method, const PapiSettings &settings)
+{
+    const bool papiMethod = method == QLatin1String("MVOLA") || method == QLatin1String("ORANGE_MONEY")
+        || method == QLatin1String("AIRTEL_MONEY");
+    return papiMethod && isPapiUsable(settings) ? PaymentCheckoutMode::papiSandbox : PaymentCheckoutMode::manual;
+}
+
+QString LocalHttpServerService::paymentMethodFromForm(const std::optional<QString> &value, const PapiSettings &settings)
+{
+    if (value) {
+        const QString method = value->trimmed().toUpper();
+        if (checkoutModeFromPaymentMethod(method, settings) == PaymentCheckoutMode::papiSandbox)
+            return method;
+    }
+    return QStringLiteral("CASH");
+}
+
+FrontOfficeTableContext LocalHttpServerService::tableContextFromAttempt(const PaymentAttemptDetails &details)
+{
+    return {details.tableId, details.tableName, details.tableReference, details.tableToken};
+}
+
+bool LocalHttpServerService::isPapiUsable(const PapiSettings &settings)
+{
+    return settings.mobileMoneyEnabled && settings.isConfigured();
+}
+
+FrontOfficeService::Quantities LocalHttpServerService::parseBasket(const HttpFields &form)
+{
+    FrontOfficeService::Quantities basket;
+    QHash<qint64, qsizetype> positions;
+    for (const auto &[name, value] : form.entries()) {
+        if (!name.startsWith(QLatin1String("qty_")))
+            continue;
+        bool idOk = false;
+        const qint64 productId = QStringView(name).sliced(4).toLongLong(&idOk);
+        bool quantityOk = false;
+        const double quantity = value.trimmed().toDouble(&quantityOk);
+        if (!idOk || !quantityOk || !std::isfinite(quantity) || quantity <= 0)
+            continue;
+        const auto existing = positions.constFind(productId);
+        if (existing != positions.constEnd()) {
+            basket[*existing].second = quantity;
+        } else {
+            positions.insert(productId, basket.size());
+            basket.append({productId, quantity});
+        }
+    }
+    return basket;
+}
+
+FrontOfficeService::Quantities LocalHttpServerService::readBasket(const HttpRequest &request, HttpFields &form)
+{
+    form = request.formFields();
+    return m_frontOffice.sanitizeQuantities(parseBasket(form));
 }
 
 template <typename Member>
@@ -91,10 +164,25 @@ void LocalHttpServerService::route(HttpRequest::Method method, const QString &pa
 void LocalHttpServerService::buildRouter()
 {
     using M = HttpRequest::Method;
+    using S = LocalHttpServerService;
     m_router.clear();
-    route(M::Get, QStringLiteral("/health"), &LocalHttpServerService::health);
-    route(M::Get, QStringLiteral("/cashier/refresh"), &LocalHttpServerService::cashierRefresh);
-    route(M::Get, QStringLiteral("/cashier/updates"), &LocalHttpServerService::cashierUpdates);
-    route(M::Get, QStringLiteral("/service/refresh"), &LocalHttpServerService::serviceRefresh);
-    route(M::Get, QStringLiteral("/service/updates"), &LocalHttpServerService::serviceUpdates);
+    route(M::Get, QStringLiteral("/health"), &S::health);
+    route(M::Get, QStringLiteral("/order"), &S::order);
+    route(M::Post, QStringLiteral("/order/checkout"), &S::checkout);
+    route(M::Post, QStringLiteral("/order/manual-confirm"), &S::manualConfirm);
+    route(M::Get, QStringLiteral("/order/payment/success"), &S::paymentSuccess);
+    route(M::Get, QStringLiteral("/order/payment/failure"), &S::paymentFailure);
+    route(M::Post, QStringLiteral("/order/payment/reference"), &S::paymentReference);
+    route(M::Get, QStringLiteral("/order/payment/status"), &S::paymentStatus);
+    route(M::Post, QStringLiteral("/order/payment/papi/notify"), &S::papiNotify);
+    route(M::Get, QStringLiteral("/cashier"), &S::cashierPage);
+    route(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/confirm"), &S::cashierConfirm);
+    route(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/refuse"), &S::cashierRefuse);
+    route(M::Get, QStringLiteral("/cashier/refresh"), &S::cashierRefresh);
+    route(M::Get, QStringLiteral("/cashier/updates"), &S::cashierUpdates);
+    route(M::Get, QStringLiteral("/service"), &S::servicePage);
+    route(M::Post, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), &S::serviceServe);
+    route(M::Get, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), &S::serviceServe);
+    route(M::Get, QStringLiteral("/service/refresh"), &S::serviceRefresh);
+    route(M::Get, QStringLiteral("/service/updates"), &S::serviceUpdates);
 }

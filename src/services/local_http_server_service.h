@@ -2,11 +2,18 @@
 
 #include "database/database_helper.h"
 #include "models/front_office_menu.h"
+#include "models/papi_settings.h"
+#include "models/payment_attempt_details.h"
+#include "models/payment_checkout_mode.h"
 #include "services/cashier_access_token_service.h"
 #include "services/front_office_service.h"
-
 #include "services/http_router.h"
+#include "services/order_service.h"
+#include "services/papi_settings_service.h"
+#include "services/payment_service.h"
+#include "services/payment_transaction_service.h"
 #include "services/service_access_token_service.h"
+#include "services/webhook_site_service.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -19,10 +26,12 @@
 class HttpListener;
 class CashierDashboardSyncService;
 class ServiceDashboardSyncService;
+class WebhookPaymentSyncService;
 
 // The local web server: the customer routes under "/order", the staff routes under "/cashier" and
 // "/service", and "/health". One instance serves the whole process (shared()), so that a settings screen
-// opened later finds the server an earlier one started.
+// opened later finds the server an earlier one started. The routes only read requests, call the services
+// and map their outcome to answers; the rules live in the services.
 class LocalHttpServerService : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +56,18 @@ public:
     quint16 port() const;
 
     const HttpRouter &router() const { return m_router; }
+    PaymentService &paymentService() { return m_payments; }
+
+    // "MVOLA", "ORANGE_MONEY" or "AIRTEL_MONEY" (exactly) with Papi usable → papiSandbox; else manual.
+    static PaymentCheckoutMode checkoutModeFromPaymentMethod(const QString &method, const PapiSettings &settings);
+    // The value trimmed and upper-cased when it names a Papi operator and Papi is usable; else "CASH".
+    static QString paymentMethodFromForm(const std::optional<QString> &value, const PapiSettings &settings);
+    static FrontOfficeTableContext tableContextFromAttempt(const PaymentAttemptDetails &details);
+    // Papi can be offered: enabled, with an API key and a capture URL.
+    static bool isPapiUsable(const PapiSettings &settings);
+    // The "qty_<id>" fields of a form whose id is an integer and whose quantity is a finite number above 0,
+    // in form order (a later field for the same id replaces the value).
+    static FrontOfficeService::Quantities parseBasket(const HttpFields &form);
 
 private:
     void buildRouter();
@@ -54,20 +75,41 @@ private:
 
     static quint16 configuredPort();
     QString address() const;
+    FrontOfficeService::Quantities readBasket(const HttpRequest &request, HttpFields &form);
 
     QCoro::Task<HttpResponse> health(const HttpRequest &request);
-    QCoro::Task<HttpResponse> cashierUpdates(const HttpRequest &request);
-    QCoro::Task<HttpResponse> serviceUpdates(const HttpRequest &request);
+    QCoro::Task<HttpResponse> order(const HttpRequest &request);
+    QCoro::Task<HttpResponse> checkout(const HttpRequest &request);
+    QCoro::Task<HttpResponse> manualConfirm(const HttpRequest &request);
+    QCoro::Task<HttpResponse> paymentSuccess(const HttpRequest &request);
+    QCoro::Task<HttpResponse> paymentFailure(const HttpRequest &request);
+    QCoro::Task<HttpResponse> paymentReturn(const HttpRequest &request, bool success);
+    QCoro::Task<HttpResponse> paymentReference(const HttpRequest &request);
+    QCoro::Task<HttpResponse> paymentStatus(const HttpRequest &request);
+    QCoro::Task<HttpResponse> papiNotify(const HttpRequest &request);
+
+    QCoro::Task<HttpResponse> cashierPage(const HttpRequest &request);
+    QCoro::Task<HttpResponse> cashierConfirm(const HttpRequest &request);
+    QCoro::Task<HttpResponse> cashierRefuse(const HttpRequest &request);
     QCoro::Task<HttpResponse> cashierRefresh(const HttpRequest &request);
+    QCoro::Task<HttpResponse> cashierUpdates(const HttpRequest &request);
+    QCoro::Task<HttpResponse> servicePage(const HttpRequest &request);
+    QCoro::Task<HttpResponse> serviceServe(const HttpRequest &request);
     QCoro::Task<HttpResponse> serviceRefresh(const HttpRequest &request);
+    QCoro::Task<HttpResponse> serviceUpdates(const HttpRequest &request);
 
     DatabaseHelper &m_database;
-
+    OrderService m_orders;
+    PaymentService m_payments;
+    FrontOfficeService m_frontOffice;
     ServiceAccessTokenService m_serviceTokens;
     CashierAccessTokenService m_cashierTokens;
-    FrontOfficeService m_frontOffice;
     ServiceDashboardSyncService &m_serviceSync;
     CashierDashboardSyncService &m_cashierSync;
+    PapiSettingsService m_papiSettings;
+    PaymentTransactionService m_transactions;
+    WebhookSiteService m_webhookSite;
+    std::unique_ptr<WebhookPaymentSyncService> m_paymentSync;
     HttpRouter m_router;
     quint16 m_port;
     QPointer<HttpListener> m_listener;

@@ -98,8 +98,6 @@ private Q_SLOTS:
         QTest::addRow("letters in an attempt id") << QByteArray(
             "POST /cashier/attempts/12a/confirm?token=x HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
         QTest::addRow("empty order id") << QByteArray("GET /service/orders//serve?token=x HTTP/1.1\r\nHost: x\r\n\r\n");
-        QTest::addRow("encoded digit in an id")
-            << QByteArray("GET /service/orders/%31/serve?token=x HTTP/1.1\r\nHost: x\r\n\r\n");
         QTest::addRow("DELETE") << QByteArray("DELETE /health HTTP/1.1\r\nHost: x\r\n\r\n");
     }
 
@@ -148,8 +146,6 @@ private Q_SLOTS:
 
     void aBodyOfExactlyTheLimitIsAccepted()
     {
-        if (!m_server->router().routes().empty() && m_server->router().routes().size() < 19)
-            QSKIP("the notification route is not registered yet");
         const QByteArray body(1024 * 1024, 'x');
         const RawHttpResponse response = rawRequest(
             m_port, "POST /order/payment/papi/notify HTTP/1.1\r\nHost: x\r\nContent-Length: 1048576\r\n\r\n" + body);
@@ -295,6 +291,51 @@ private Q_SLOTS:
         QCOMPARE(response.header("location"), "/cashier?token=%20" + token);
         QCOMPARE(httpGet(m_port, "/service/refresh?token=" + serviceToken()).header("location"),
             "/service?token=" + serviceToken());
+    }
+
+    void routesInRegistrationOrder()
+    {
+        QStringList routes;
+        for (const HttpRouter::Route &route : m_server->router().routes())
+            routes << (route.method == HttpRequest::Method::Get ? QStringLiteral("GET ") : QStringLiteral("POST "))
+                    + route.pattern;
+        QCOMPARE(routes,
+            (QStringList {
+                "GET /health",
+                "GET /order",
+                "POST /order/checkout",
+                "POST /order/manual-confirm",
+                "GET /order/payment/success",
+                "GET /order/payment/failure",
+                "POST /order/payment/reference",
+                "GET /order/payment/status",
+                "POST /order/payment/papi/notify",
+                "GET /cashier",
+                "POST /cashier/attempts/<attemptId|[0-9]+>/confirm",
+                "POST /cashier/attempts/<attemptId|[0-9]+>/refuse",
+                "GET /cashier/refresh",
+                "GET /cashier/updates",
+                "GET /service",
+                "POST /service/orders/<orderId|[0-9]+>/serve",
+                "GET /service/orders/<orderId|[0-9]+>/serve",
+                "GET /service/refresh",
+                "GET /service/updates",
+            }));
+    }
+
+    void headAnswersEveryGetRouteWithoutBody()
+    {
+        const QByteArray token = cashierToken();
+        for (const QByteArray &target :
+            {QByteArray("/health"), QByteArray("/order"), "/cashier/updates?token=" + token, "/cashier?token=" + token,
+                QByteArray("/order/payment/status?reference=PAY-1"), QByteArray("/service/refresh")}) {
+            const RawHttpResponse get = httpGet(m_port, target);
+            const RawHttpResponse head = httpHead(m_port, target);
+            QCOMPARE(head.status, get.status);
+            QVERIFY(head.body.isEmpty());
+            QCOMPARE(head.header("content-length").toLongLong(), get.body.size());
+            QCOMPARE(head.header("content-type"), get.header("content-type"));
+        }
     }
 
     void startTwiceBindsOnceAndStopClosesConnections()

@@ -1,0 +1,221 @@
+// The customer routes of the local web server: the menu, the basket, the cashier-paid confirmation, the
+// payment returns, the payment reference, the status poll of the result page and Papi's notifications.
+#include "common/errors.h"
+#include "services/local_http_server_service.h"
+#include "web/front_office/front_office_error_html.h"
+#include "web/front_office/front_office_html.h"
+#include "web/front_office/front_office_result_html.h"
+#include "web/front_office/front_office_review_html.h"
+
+#include <QUrl>
+
+namespace {
+
+const QString kTable = QStringLiteral("table");
+const QString kAttempt = QStringLiteral("attempt");
+
+bool isBlank(const std::optional<QString> &value)
+{
+    return !value || value->trimmed().isEmpty();
+}
+
+HttpResponse errorPage(
+    const QString &title, const QString &message, const std::optional<QString> &tableToken = std::nullopt)
+{
+    return HttpResponse::html(400, frontOfficeErrorHtml(message, title, tableToken));
+}
+
+nlohmann::ordered_json textOrNull(const std::optional<QString> &text)
+{
+    return text ? nlohmann::ordered_json(text->toStdString()) : nlohmann::ordered_json(nullptr);
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> LocalHttpServerService::health(const HttpRequest &)
+{
+    co_return HttpResponse::json(200, {{"status", "ok"}});
+}
+
+QCoro::Task<HttpResponse> LocalHttpServerService::order(const HttpRequest &request)
+{
+    const std::optional<QString> table = request.queryValue(kTable);
+    if (isBlank(table))
+        co_return errorPage(QStringLiteral("Table manquante"),
+            QStringLiteral("Le QR code ne contient aucun token de table exploitable."));
+    FrontOfficeMenu menu;
+    PapiSettings settings;
+    try {
+        menu = m_frontOffice.loadMenuForTableToken(*table);
+        settings = m_papiSettings.load();
+    } catch (const std::exception &error) {
+        co_return errorPage(QStringLiteral("Menu indisponible"), describeError(error), table);
+    }
+    co_return HttpResponse::html(200, frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured()));
+}
+
+QCoro::Task<HttpResponse> LocalHttpServerService::checkout(const HttpRequest &request)
+{
+    const std::optional<QString> table = request.queryValue(kTable);
+    if (isBlank(table))
+        co_return errorPage(QStringLiteral("Table manquante"),
+            QStringLiteral("Le token de table est requis pour finaliser la commande."));
+    FrontOfficeMenu menu;
+    try {
+        menu = m_frontOffice.loadMenuForTableToken(*table);
+    } catch (const std::exception &error) {
+        co_return errorPage(QStringLiteral("Table indisponible"), describeError(error), table);
+    }
+    HttpFields form;
+    const FrontOfficeService::Quantities basket = readBasket(request, form);
+    const PapiSettings settings = m_papiSettings.load();
+    const QString method = paymentMethodFromForm(form.value(QStringLiteral("payment_method")), settings);
+    const PaymentCheckoutMode mode = checkoutModeFromPaymentMethod(method, settings);
+
+    if (basket.isEmpty())
+        co_return HttpResponse::html(400,
+            frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured(),
+                QStringLiteral("Votre panier est vide ou les quantités ont dépassé le stock disponible."), method));
+    if (mode == PaymentCheckoutMode::manual)
+        co_return HttpResponse::html(200, frontOfficeReviewHtml(menu, basket));
+
+    PaymentService::CheckoutOptions options;
+    options.papiProvider = method;
+    options.publicBaseUri = request.url;
+    const CheckoutResult result = co_await m_payments.checkout(mode, basket, menu.table.id, options);
+    if (result.redirectUri)
+        co_return HttpResponse::redirect(result.redirectUri->toEncoded());
+    std::optional<PaymentAttemptDetails> details;
+    if (result.attemptToken)
+        details = m_payments.paymentAttemptByToken(*result.attemptToken);
+    std::optional<OrderDetails> order;
+    if (result.orderId)
+        order = m_orders.orderById(*result.orderId);
+    co_return HttpResponse::html(200, frontOfficeResultHtml(details, result, menu.table, order));
+}
+
+QCoro::Task<HttpResponse> LocalHttpServerService::manualConfirm(const HttpRequest &request)
+{
+    const std::optional<QString> table = request.queryValue(kTable);
+    if (isBlank(table))
+        co_return errorPage(QStringLiteral("Table manquante"),
+            QStringLiteral("Le token de table est requis pour confirmer la commande."));
+    FrontOfficeMenu menu;
+    try {
+        menu = m_frontOffice.loadMenuForTableToken(*table);
+    } catch (const std::exception &error) {
+        co_return errorPage(QStringLiteral("Table indisponible"), describeError(error), table);
+    }
+    HttpFields form;
+    const FrontOfficeService::Quantities basket = readBasket(request, form);
+    if (basket.isEmpty()) {
+        const PapiSettings settings = m_papiSettings.load();
+        co_return HttpResponse::html(400,
+            frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured(),
+                QStringLiteral("Votre panier n’est plus disponible. Relancez votre commande.")));
+    }
+    PaymentService::CheckoutOptions options;
+    options.customerPaymentReference = form.value(QStringLiteral("customer_payment_reference"));
+    const CheckoutResult result
+        = co_await m_payments.checkout(PaymentCheckoutMode::manual, basket, menu.table.id, options);
+    std::optional<PaymentAttemptDetails> details;
+    if (result.attemptToken)
+        details = m_payments.paymentAttemptByToken(*result.attemptToken);
+    const QString menuAddress
+        = QStringLiteral("/order?table=") + QString::fromLatin1(QUrl::toPercentEncoding(menu.table.qrToken));
+    co_return HttpResponse::html(200,
+        frontOfficeResultHtml(
+            details, result, menu.table, std::nullopt, menuAddress, QStringLiteral("Retour automatique au menu...")));
+}
+
+QCoro::Task<HttpResponse> LocalHttpServerService::paymentSuccess(const HttpRequest &request)
+{
+    co_return co_await paymentReturn(request, true);
+}
+
+QCoro::Task<HttpResponse> LocalHttpServerService::paymentFailure(const HttpRequest &request)
+{
+    co_return co_await paymentReturn(request, false);
+}
+
+QCoro::Task<HttpResponse> LocalHttpServerService::paymentReturn(const HttpRequest &request, bool success)
+{
+    const std::optional<QString> token = request.queryValue(kAttempt);
+    if (isBlank(token))
+        co_return errorPage(
+            QStringLiteral("Paiement introuvable"), QStringLiteral("Le token de paiement est manquant."));
+    const std::optional<PaymentAttemptDetails> first = m_payments.paymentAttemptByToken(*token);
+    if (!first)
+        co_return errorPage(
+            QStringLiteral("Paiement introuvable"), QStringLiteral("La tentative de paiement n’existe plus."));
+    const CheckoutResult result
+        = success ? co_await m_payments.markPaymentSuccessful(*token) : co_await m_payments.markPaymentFailed(*token);
+    const std::optional<PaymentAttemptDetails> fresh = m_payments.paymentAttemptByToken(*token);
+    std::optional<OrderDetails> order;
+    if (success && result.orderId)
+        order = m_orders.orderById(*result.orderId);
+    co_return HttpResponse::html(200, frontOfficeResultHtml(fresh, result, tableContextFromAttempt(*first), order));
+}
+
+QCoro::Task<HttpResponse> LocalHttpServerService::paymentReference(const HttpRequest &request)
+{
+    const HttpFields form = request.formFields();
+    const std::optional<QString> table = request.queryValue(kTable);
+    const std::optional<QString> token = form.value(QStringLiteral("payment_attempt_token"));
+    if (isBlank(table) || isBlank(token))
+        co_return errorPage(QStringLiteral("Référence impossible"),
+            QStringLiteral("Les informations de paiement sont incomplètes."), isBlank(table) ? std::nullopt : table);
+    const FrontOfficeMenu menu = m_frontOffice.loadMenuForTableToken(*table);
+    const CheckoutResult result = co_await m_payments.submitCustomerPaymentReference(
+        form.value(QStringLiteral("customer_payment_reference")).value_or(QString()), *token);
+    const std::optional<PaymentAttemptDetails> details = m_payments.paymentAttemptByToken(*token);
+    co_return HttpResponse::html(200, frontOfficeResultHtml(details, result, menu.table));
+}
+
+QCoro::Task<HttpResponse> LocalHttpServerService::paymentStatus(const HttpRequest &request)
+{
+    const QString reference = request.queryValue(QStringLiteral("reference")).value_or(QString()).trimmed();
+    if (reference.isEmpty())
+        co_return HttpResponse::json(400, {{"error", "payment-reference-required"}});
+    const std::optional<StoredPaymentTransactionStatus> stored = m_transactions.findLatestByPaymentReference(reference);
+    nlohmann::ordered_json answer;
+    answer["found"] = stored.has_value();
+    answer["paymentReference"] = reference.toStdString();
+    answer["paymentStatus"]
+        = (stored && stored->paymentStatus ? *stored->paymentStatus : QStringLiteral("PENDING")).toStdString();
+    answer["merchantPaymentReference"]
+        = (stored && stored->merchantPaymentReference ? *stored->merchantPaymentReference : reference).toStdString();
+    answer["providerPaymentReference"] = textOrNull(stored ? stored->paymentReference : std::nullopt);
+    answer["webhookRequestUuid"]
+        = textOrNull(stored ? std::optional<QString>(stored->webhookRequestUuid) : std::nullopt);
+    co_return HttpResponse::json(200, answer);
+}
+
+QCoro::Task<HttpResponse> LocalHttpServerService::papiNotify(const HttpRequest &request)
+{
+    nlohmann::ordered_json notification = nlohmann::ordered_json::object();
+    int failureStatus = 400;
+    QString failure;
+    try {
+        const QString text = QString::fromUtf8(request.body);
+        if (!text.trimmed().isEmpty()) {
+            notification = nlohmann::ordered_json::parse(text.toStdString());
+            if (!notification.is_object())
+                throw std::invalid_argument("Invalid notification: a JSON object is expected");
+        }
+    } catch (const std::exception &error) {
+        failure = describeError(error);
+    }
+    if (failure.isEmpty()) {
+        try {
+            co_await m_payments.handlePapiNotification(std::move(notification));
+            co_return HttpResponse::json(200, {{"status", "ok"}});
+        } catch (const StateError &error) {
+            failureStatus = 403;
+            failure = describeError(error);
+        } catch (const std::exception &error) {
+            failure = describeError(error);
+        }
+    }
+    co_return HttpResponse::json(failureStatus, {{"error", failure.toStdString()}});
+}
