@@ -181,12 +181,13 @@ void ProductImageTile::startDownload(const QUrl &url)
     request.setTransferTimeout(g_networkTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     m_state = State::Loading;
-    m_reply = network().get(request);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+    QNetworkReply *reply = network().get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
         if (received > kMaxDownloadBytes || total > kMaxDownloadBytes)
-            m_reply->abort();
+            reply->abort();
     });
-    connect(m_reply, &QNetworkReply::finished, this, &ProductImageTile::onDownloadFinished);
+    connect(reply, &QNetworkReply::finished, this, &ProductImageTile::onDownloadFinished);
 }
 
 void ProductImageTile::onDownloadFinished()

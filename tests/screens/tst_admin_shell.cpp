@@ -226,6 +226,26 @@ private Q_SLOTS:
             QVERIFY2(qAbs(card->width() / qreal(card->height()) - 1.5) < 0.02, "cards are 1.5 times wider than high");
     }
 
+    // From 1100 px wide to 834 px compact (with a scroll bar), the grid keeps the same width but changes from one row
+    // to two: it must grow, not leave the second row under the welcome card.
+    void gridGrowsWhenItsRowsDoubleAtTheSameWidth()
+    {
+        AdminShell shell;
+        showAt(shell, 1100);
+        AdminHomeScreen *home = loadedHome(shell);
+        QVERIFY(home);
+        QWidget *grid = home->cards().at(0)->parentWidget();
+        QTRY_VERIFY(grid->height() > 0);
+        const int width = grid->width();
+        const int oneRow = grid->height();
+
+        shell.resize(834, 760);
+        QTRY_COMPARE(home->cardColumns(), 2);
+        QTRY_COMPARE(grid->width(), width);
+        QTRY_VERIFY(grid->height() > oneRow * 2);
+        QVERIFY(home->cards().at(3)->geometry().bottom() < grid->height());
+    }
+
     void resizingAcrossTheBreakpointRelaysOutWithoutQuerying()
     {
         AdminShell shell;
