@@ -43,7 +43,7 @@ color:var(--amber)}
 .empty{display:grid;gap:4px;padding:26px 16px;border:1.5px dashed var(--line);border-radius:16px;text-align:center;
 color:var(--muted)}
 .empty strong{color:var(--ink);font-size:1.05rem}
-.denied{max-width:560px;margin:12vh auto 0;border-top:6px solid var(--red)}
+.denied{width:100%;max-width:560px;margin:12vh auto 0;border-top:6px solid var(--red)}
 .denied h1{color:var(--red);font-size:1.6rem}
 .denied p{color:var(--muted)}
 @media (min-width:680px){.shell{padding:24px 20px 48px}.header{padding:28px}.panel{padding:22px}}

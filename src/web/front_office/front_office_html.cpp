@@ -166,6 +166,11 @@ constexpr QStringView kMenuScript = uR"js(
       .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
   }
   function normalize(text) { return String(text || '').normalize('NFD').replace(marks, '').toLowerCase().trim(); }
+  // Normalised once: every keystroke compares against all the cards.
+  var normalizedNames = cards.map(function (card) { return normalize(card.getAttribute('data-name') || 'Produit'); });
+  var normalizedSearchTexts = cards.map(function (card) {
+    return normalize(card.getAttribute('data-searchable') || card.getAttribute('data-name') || 'Produit');
+  });
   function number(value, fallback) {
     var parsed = parseFloat(value);
     return isFinite(parsed) ? parsed : fallback;
@@ -208,13 +213,12 @@ constexpr QStringView kMenuScript = uR"js(
     if (!suggestionBox) return;
     var query = normalize(rawQuery);
     var matches = [];
-    cards.forEach(function (card) {
+    cards.forEach(function (card, index) {
       var name = card.getAttribute('data-name') || 'Produit';
-      var searchable = card.getAttribute('data-searchable') || name;
-      var position = normalize(name).indexOf(query);
+      var position = normalizedNames[index].indexOf(query);
       var rank;
       if (position >= 0) rank = position;
-      else if (normalize(searchable).indexOf(query) >= 0) rank = Number.MAX_SAFE_INTEGER;
+      else if (normalizedSearchTexts[index].indexOf(query) >= 0) rank = Number.MAX_SAFE_INTEGER;
       else return;
       matches.push({rank: rank, name: name, category: card.getAttribute('data-category-name') || 'Categorie'});
     });
@@ -244,7 +248,7 @@ constexpr QStringView kMenuScript = uR"js(
       var visibleInSection = 0;
       Array.prototype.forEach.call(section.querySelectorAll('.product-card'), function (card) {
         var categoryOk = selectedCategory === 'all' || selectedCategory === card.getAttribute('data-category-id');
-        var searchOk = !search || normalize(card.getAttribute('data-searchable')).indexOf(search) >= 0;
+        var searchOk = !search || normalizedSearchTexts[cards.indexOf(card)].indexOf(search) >= 0;
         var visible = categoryOk && searchOk;
         card.hidden = !visible;
         if (visible) visibleInSection++;

@@ -10,7 +10,8 @@ constexpr QStringView kResultStyle = uR"css(
 .receipt-shell .panel::before{content:"";justify-self:start;display:grid;place-items:center;width:52px;height:52px;
 border-radius:16px;font-size:1.6rem;font-weight:800;line-height:1}
 .receipt-shell .panel.success::before{content:"\2713";background:var(--ok-soft);color:var(--ok)}
-.receipt-shell .panel.pending::before{content:"\2026";background:var(--warn-soft);color:var(--warn)}
+.receipt-shell .panel.pending::before{width:44px;height:44px;margin:4px;border-radius:50%;background:transparent;
+border:4px solid var(--warn-soft);border-top-color:var(--warn);animation:spin 1s linear infinite}
 .receipt-shell .panel.failure::before{content:"!";background:var(--bad-soft);color:var(--bad)}
 .receipt-shell .panel.success .badge{background:var(--ok-soft);color:var(--ok)}
 .receipt-shell .panel.pending .badge{background:var(--warn-soft);color:#7a4a00}
