@@ -1,0 +1,438 @@
+// Drives Debian's chromium through the pages served by `servora --serve`: the menu page's search, chips,
+// quantity clamping and basket; the whole cashier-paid journey across the customer, cashier and service
+// pages; and a mobile-money payment through the Papi sandbox.
+//
+// Environment: SERVORA_BIN (the servora executable), PAPI_SANDBOX_BIN (tools/papi-sandbox/papi-sandbox),
+// optionally SERVORA_SCREENSHOT_DIR (PNG of every page visited, at 360 and 1280 px).
+import { execFileSync, spawn } from 'node:child_process';
+import { randomUUID } from 'node:crypto';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+function ensureDependencies() {
+  const lock = JSON.parse(readFileSync(join(here, 'package-lock.json'), 'utf8'));
+  const wanted = lock.packages['node_modules/playwright-core'].version;
+  const installed = join(here, 'node_modules', 'playwright-core', 'package.json');
+  if (existsSync(installed) && JSON.parse(readFileSync(installed, 'utf8')).version === wanted) return;
+  execFileSync('npm', ['ci', '--no-audit', '--no-fund'], { cwd: here, stdio: 'inherit' });
+}
+ensureDependencies();
+const { chromium } = await import('playwright-core');
+
+const servoraBin = process.env.SERVORA_BIN;
+const sandboxBin = process.env.PAPI_SANDBOX_BIN;
+const screenshotDir = process.env.SERVORA_SCREENSHOT_DIR || '';
+if (!servoraBin || !existsSync(servoraBin)) throw new Error('SERVORA_BIN must name the servora executable');
+if (!sandboxBin || !existsSync(sandboxBin)) throw new Error('PAPI_SANDBOX_BIN must name the papi-sandbox executable');
+
+const started = [];
+const dataDir = mkdtempSync(join(tmpdir(), 'servora-browser-'));
+const results = [];
+
+// ---------------------------------------------------------------------------------------------------------------
+// Processes
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Starts a process and resolves with it once `ready(lines)` holds for what it has printed so far.
+function startProcess(command, args, env, ready, label) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    started.push(child);
+    const lines = [];
+    let settled = false;
+    const timer = setTimeout(() => finish(new Error(`${label} did not start in time:\n${lines.join('\n')}`)), 60000);
+    function finish(error) {
+      if (settled) return;
+      settled = true;
+      clearTimeout(timer);
+      if (error) reject(error);
+      else resolve({ child, lines });
+    }
+    let pending = '';
+    child.stdout.on('data', (chunk) => {
+      pending += chunk.toString('utf8');
+      const parts = pending.split('\n');
+      pending = parts.pop();
+      lines.push(...parts);
+      if (ready(lines)) finish();
+    });
+    child.stderr.on('data', (chunk) => process.stderr.write(`[${label}] ${chunk}`));
+    child.once('exit', (code) => finish(new Error(`${label} exited with ${code} before it was ready:\n${lines.join('\n')}`)));
+  });
+}
+
+function stopProcess(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) return resolve();
+    const timer = setTimeout(() => child.kill('SIGKILL'), 10000);
+    child.once('exit', () => {
+      clearTimeout(timer);
+      resolve();
+    });
+    child.kill('SIGTERM');
+  });
+}
+
+function servoraEnv(port, extra = {}) {
+  return { SERVORA_DATA_DIR: dataDir, SERVORA_HTTP_PORT: String(port), QT_QPA_PLATFORM: 'offscreen', ...extra };
+}
+
+// The links printed by `servora --serve`, rewritten to loopback (the printed host is a LAN address).
+function parseLinks(lines, port) {
+  const local = (text) => {
+    const url = new URL(text.trim());
+    return `http://127.0.0.1:${port}${url.pathname}${url.search}`;
+  };
+  const menus = [];
+  let service = null;
+  let cashier = null;
+  for (const line of lines) {
+    let match;
+    if ((match = /^Menu (.*): (\S+)$/.exec(line))) menus.push({ table: match[1], url: local(match[2]) });
+    else if ((match = /^Service: (\S+)$/.exec(line))) service = local(match[1]);
+    else if ((match = /^Caisse: (\S+)$/.exec(line))) cashier = local(match[1]);
+  }
+  return { menus, service, cashier };
+}
+
+const serverReady = (lines) => lines.some((line) => line.startsWith('Caisse: '));
+
+function sql(text) {
+  execFileSync('sqlite3', [join(dataDir, 'servora.db')], { input: text });
+}
+
+const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Checks
+
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+function assertEqual(actual, expected, message) {
+  if (actual !== expected) throw new Error(`${message}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
+}
+
+// Money as the pages show it, compared without caring which kind of space separates the groups.
+const compact = (text) => String(text).replace(/[\s\u00a0\u202f]+/g, ' ').trim();
+const money = (value) =>
+  compact(new Intl.NumberFormat('fr-FR', { style: 'currency', currency: 'MGA', minimumFractionDigits: 0, maximumFractionDigits: 0 }).format(value));
+
+async function check(name, body) {
+  const begin = Date.now();
+  try {
+    await body();
+    results.push({ name, ok: true });
+    console.log(`ok   ${name} (${Date.now() - begin} ms)`);
+  } catch (error) {
+    results.push({ name, ok: false });
+    console.log(`FAIL ${name}: ${error && error.stack ? error.stack : error}`);
+  }
+}
+
+let browser; // the persistent context of a fresh profile
+let profileDir;
+const pageErrors = [];
+
+async function newPage(width = 390) {
+  const page = await browser.newPage();
+  await page.setViewportSize({ width, height: 844 });
+  page.setDefaultTimeout(15000);
+  page.on('pageerror', (error) => pageErrors.push(`${page.url()}: ${error.message}`));
+  return page;
+}
+
+let shotIndex = 0;
+async function screenshot(page, name) {
+  if (!screenshotDir) return;
+  const width = page.viewportSize().width;
+  for (const size of [360, 1280]) {
+    await page.setViewportSize({ width: size, height: 844 });
+    await page.screenshot({ path: join(screenshotDir, `${String(++shotIndex).padStart(2, '0')}-${name}-${size}.png`), fullPage: true });
+  }
+  await page.setViewportSize({ width, height: 844 });
+}
+
+// Marks the document so that a later check can tell whether the page reloaded by itself.
+const markDocument = (page) => page.evaluate(() => { window.__servoraMark = true; });
+const documentWasReplaced = (page) => page.evaluate(() => window.__servoraMark !== true);
+
+const visibleCards = (page) =>
+  page.$$eval('.product-card', (cards) => cards.filter((card) => !card.hidden && card.offsetParent !== null).map((card) => card.dataset.name));
+
+async function cardInput(page, name) {
+  const id = await page.$eval(`.product-card[data-name="${name.replace(/"/g, '\\"')}"] input[data-product-input]`, (input) => input.id);
+  return page.locator(`#${id}`);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Set-up: a first start creates the database with its demonstration data; products and the Papi settings are
+// then added, and the server starts again.
+
+const searchProducts = ['Café crème', 'Café glacé', 'Cafe latte', 'Caféine shot', 'Frappé café', 'Décaféiné', 'Café noir', 'Irish café'];
+const hostileName = 'A & B <x> "q" \'y\' </script>';
+const captureToken = randomUUID();
+const sandboxApiKey = 'sandbox-key-' + randomUUID();
+const captureApiKey = 'capture-key-' + randomUUID();
+
+let server;
+let links;
+let sandbox;
+let sandboxBase;
+
+try {
+  const port = await freePort();
+  const first = await startProcess(servoraBin, ['--serve'], servoraEnv(port), serverReady, 'servora (first start)');
+  await stopProcess(first.child);
+
+  sandbox = await startProcess(sandboxBin, ['--port', '0', '--api-key', sandboxApiKey, '--capture-api-key', captureApiKey], {},
+    (lines) => lines.some((line) => line.startsWith('listening on ')), 'papi-sandbox');
+  sandboxBase = /listening on (\S+)/.exec(sandbox.lines.find((line) => line.startsWith('listening on ')))[1];
+
+  const products = [
+    ...searchProducts.map((name, index) => ({ category: 'Cafés', name, price: 3000 + index * 500, stock: 5 })),
+    { category: 'Desserts', name: 'Tarte fine', price: 6000, stock: 2.5 },
+    { category: 'Desserts', name: hostileName, price: 1000, stock: 3 },
+  ];
+  const settings = {
+    papi_api_key: sandboxApiKey,
+    mobile_money_enabled: '1',
+    papi_webhook_site_url: `${sandboxBase}/${captureToken}`,
+    papi_webhook_site_api_key: captureApiKey,
+    papi_client_name: 'Servora tests',
+  };
+  sql([
+    'BEGIN;',
+    `INSERT INTO categories (name, display_order) VALUES ('Cafés', 90), ('Desserts', 91);`,
+    ...products.map((p, index) =>
+      `INSERT INTO products (category_id, name, reference, unit_price, stock_quantity, description) VALUES (` +
+      `(SELECT id FROM categories WHERE name = ${quote(p.category)}), ${quote(p.name)}, 'BR-${index + 1}', ${p.price}, ${p.stock}, ` +
+      `${quote('Produit de test ' + (index + 1))});`),
+    ...Object.entries(settings).map(([key, value]) =>
+      `INSERT OR REPLACE INTO app_settings (setting_key, setting_value) VALUES (${quote(key)}, ${quote(value)});`),
+    'COMMIT;',
+  ].join('\n'));
+
+  server = await startProcess(servoraBin, ['--serve'], servoraEnv(port, { SERVORA_PAPI_BASE_URL: sandboxBase }), serverReady, 'servora');
+  links = parseLinks(server.lines, port);
+  assert(links.menus.length > 0 && links.service && links.cashier, `links missing from:\n${server.lines.join('\n')}`);
+
+  // A fresh profile directory (playwright passes it to chromium as --user-data-dir).
+  profileDir = mkdtempSync(join(tmpdir(), 'servora-chromium-'));
+  browser = await chromium.launchPersistentContext(profileDir, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    locale: 'fr-FR',
+    viewport: { width: 390, height: 844 },
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+
+  const menuUrl = links.menus[0].url;
+
+  // -------------------------------------------------------------------------------------------------------------
+  await check('search: accent-insensitive, highlighted, at most 6 suggestions', async () => {
+    const page = await newPage();
+    await page.goto(menuUrl);
+    await page.fill('#menu-search-input', 'cafe');
+    await page.waitForSelector('#menu-search-suggestions:not([hidden])');
+    const suggestions = await page.$$eval('.search-suggestion', (buttons) =>
+      buttons.map((button) => ({ name: button.dataset.suggestionName, bold: button.querySelector('strong')?.textContent ?? null })));
+    assertEqual(suggestions.length, 6, 'suggestions shown for "cafe"');
+    const creme = suggestions.find((s) => s.name === 'Café crème');
+    assert(creme, `"Café crème" among ${JSON.stringify(suggestions)}`);
+    assertEqual(creme.bold, 'Café', 'bold part of the "Café crème" suggestion');
+    assertEqual(await page.textContent('.search-suggestions-label'), 'Resultats', 'suggestion label');
+    await screenshot(page, 'menu-suggestions');
+
+    // Choosing a suggestion commits it and filters the cards.
+    await page.click('.search-suggestion[data-suggestion-name="Café crème"]');
+    assert(await page.isHidden('#menu-search-suggestions'), 'suggestions hidden after a choice');
+    assertEqual(await page.inputValue('#menu-search-input'), 'Café crème', 'search box after a choice');
+    assertEqual(JSON.stringify(await visibleCards(page)), JSON.stringify(['Café crème']), 'visible cards');
+    assertEqual(await page.textContent('#menu-search-summary'), 'Toutes les categories - Recherche: "Café crème" - 1 article', 'summary');
+
+    // A search without match shows the empty block; clearing the box brings everything back.
+    await page.fill('#menu-search-input', 'zzz');
+    await page.press('#menu-search-input', 'Enter');
+    assert(await page.isHidden('#menu-results'), 'results hidden without match');
+    assertEqual(compact(await page.textContent('#menu-filter-empty span')), "La recherche n'a donne aucun resultat.", 'empty text');
+    await page.fill('#menu-search-input', '');
+    assert(await page.isVisible('#menu-results'), 'results back after clearing');
+    assert((await visibleCards(page)).length >= searchProducts.length + 2, 'every card visible again');
+
+    // Escape hides the suggestions.
+    await page.fill('#menu-search-input', 'tarte');
+    await page.waitForSelector('#menu-search-suggestions:not([hidden])');
+    await page.press('#menu-search-input', 'Escape');
+    assert(await page.isHidden('#menu-search-suggestions'), 'Escape hides the suggestions');
+    await page.close();
+  });
+
+  await check('category chips filter the sections', async () => {
+    const page = await newPage();
+    await page.goto(menuUrl);
+    const dessertsId = await page.$eval('.category-section[data-category-name="Desserts"]', (section) => section.dataset.categoryId);
+    await page.click(`.filter-chip[data-category-filter="${dessertsId}"]`);
+    assertEqual(await page.$$eval('.filter-chip.is-active', (chips) => chips.map((chip) => chip.dataset.categoryFilter).join()), dessertsId, 'active chip');
+    const sections = await page.$$eval('.category-section', (all) => all.filter((s) => !s.hidden).map((s) => s.dataset.categoryName));
+    assertEqual(JSON.stringify(sections), JSON.stringify(['Desserts']), 'visible sections');
+    assertEqual(await page.textContent('#menu-search-summary'), 'Desserts - 2 articles', 'summary');
+    await page.fill('#menu-search-input', 'tarte');
+    await page.press('#menu-search-input', 'Enter');
+    assertEqual(await page.textContent('.category-section[data-category-name="Desserts"] [data-category-count]'), '1 article', 'section count');
+    await page.fill('#menu-search-input', '');
+    await page.click('.filter-chip[data-category-filter="all"]');
+    assert((await visibleCards(page)).length >= searchProducts.length + 2, 'all categories again');
+    await page.close();
+  });
+
+  await check('quantities are clamped, the basket adds up', async () => {
+    const page = await newPage();
+    await page.goto(menuUrl);
+    const creme = await cardInput(page, 'Café crème'); // 5 available
+    for (const [typed, kept] of [['7', '5'], ['-2', '0'], ['2.7', '2']]) {
+      await creme.fill(typed);
+      assertEqual(await creme.inputValue(), kept, `typing ${typed}`);
+    }
+    // 2.5 available: plus stops at 2 once the basket is updated.
+    const tarte = await cardInput(page, 'Tarte fine');
+    const plus = page.locator(`button[data-action="increment"][data-target="${await tarte.getAttribute('id')}"]`);
+    for (let i = 0; i < 4; i++) await plus.click();
+    assertEqual(await tarte.inputValue(), '2', 'plus with 2.5 available');
+    assertEqual(compact(await page.textContent(`.product-card[data-name="Tarte fine"] .availability`)), 'Disponible : 2.50', 'availability');
+    const hostile = await cardInput(page, hostileName);
+    await hostile.fill('1');
+
+    const lines = await page.$$eval('#cart-items .cart-item', (items) => items.map((item) => ({
+      name: item.querySelector('.cart-item-name').textContent,
+      meta: item.querySelector('.cart-item-meta').textContent,
+      total: item.querySelector('strong').textContent,
+    })));
+    assertEqual(lines.length, 3, 'basket lines');
+    assertEqual(lines[0].name, 'Café crème', 'first line');
+    assertEqual(compact(lines[0].meta), `2 x ${money(3000)}`, 'first line meta');
+    assertEqual(compact(lines[0].total), money(6000), 'first line total');
+    assert(lines.some((line) => line.name === hostileName), 'hostile name shown as text in the basket');
+    assertEqual(await page.$$eval('x', (found) => found.length), 0, 'no element made from a product name');
+    assertEqual(await page.textContent('#cart-count'), '5 articles', 'basket count');
+    assertEqual(compact(await page.textContent('#cart-total')), money(6000 + 2 * 6000 + 1000), 'basket total');
+    assert(await page.isHidden('#cart-empty'), 'empty note hidden');
+    assertEqual(await page.isDisabled('#checkout-button'), false, 'button enabled');
+    assertEqual(compact(await page.textContent('#checkout-button')), 'Vérifier la commande', 'label for cash');
+    await page.check('input[name="payment_method"][value="MVOLA"]');
+    assertEqual(compact(await page.textContent('#checkout-button')), 'Valider et payer', 'label for MVola');
+    await screenshot(page, 'menu-basket');
+    await page.check('input[name="payment_method"][value="CASH"]');
+    assertEqual(compact(await page.textContent('#checkout-button')), 'Vérifier la commande', 'label back to cash');
+    for (const input of [creme, tarte, hostile]) await input.fill('0');
+    assert(await page.isDisabled('#checkout-button'), 'button disabled with an empty basket');
+    assertEqual(await page.textContent('#cart-count'), '0 article', 'empty basket count');
+    assert(await page.isHidden('#cart-items'), 'lines hidden with an empty basket');
+    await page.close();
+  });
+
+  await check('journey: basket, review, cashier confirms, service serves', async () => {
+    const menuLink = links.menus[0];
+    const cashier = await newPage(1280);
+    await cashier.goto(links.cashier);
+    await screenshot(cashier, 'cashier-empty');
+    const service = await newPage(1280);
+    await service.goto(links.service);
+    const pendingBefore = await service.$$eval('.grid > .panel:first-child .order-card', (cards) => cards.length);
+    await markDocument(cashier);
+    await markDocument(service);
+
+    const customer = await newPage();
+    await customer.goto(menuLink.url);
+    const tarte = await cardInput(customer, 'Tarte fine');
+    await tarte.fill('1');
+    await Promise.all([customer.waitForURL(/\/order\/checkout/), customer.click('#checkout-button')]);
+    assertEqual(await customer.textContent('h1'), 'Confirmation de commande', 'review page');
+    assert((await customer.textContent('.items')).includes('Tarte fine'), 'review lists the product');
+    await screenshot(customer, 'review');
+    await customer.fill('#customer_payment_reference', 'OM-BROWSER-1');
+    await Promise.all([customer.waitForURL(/\/order\/manual-confirm/), customer.click('.review-form button[type="submit"]')]);
+    assertEqual(await customer.textContent('#result-title'), 'En attente de validation caisse', 'result title');
+    assert(await customer.isVisible('.redirect-modal'), 'confirmation overlay');
+    await screenshot(customer, 'result-waiting');
+    await customer.waitForURL((url) => url.pathname === '/order', { timeout: 10000 });
+
+    // The cashier page notices the new payment by itself.
+    await cashier.waitForSelector('.attempt-card', { timeout: 16000 });
+    assert(await documentWasReplaced(cashier), 'cashier page reloaded by itself');
+    const card = cashier.locator('.attempt-card', { hasText: 'OM-BROWSER-1' });
+    assertEqual(await card.count(), 1, 'attempt with the customer reference');
+    assert((await card.textContent()).includes(menuLink.table), 'attempt shows its table');
+    await screenshot(cashier, 'cashier');
+    await markDocument(service);
+    await Promise.all([cashier.waitForURL(/\/cashier\?token=/), card.locator('button.confirm').click()]);
+    assertEqual(await cashier.locator('.attempt-card', { hasText: 'OM-BROWSER-1' }).count(), 0, 'attempt gone after confirmation');
+
+    // The service page shows the order under its table by itself, then marks it served.
+    await service.waitForFunction((before) => document.querySelectorAll('.grid > .panel:first-child .order-card').length > before,
+      pendingBefore, { timeout: 16000 });
+    assert(await documentWasReplaced(service), 'service page reloaded by itself');
+    const group = service.locator('.grid > .panel:first-child .table-group', { has: service.locator('h3', { hasText: menuLink.table }) });
+    const order = group.locator('.order-card', { hasText: 'OM-BROWSER-1' });
+    assertEqual(await order.count(), 1, 'order under its table');
+    assert((await order.textContent()).includes('Tarte fine x 1'), 'order line');
+    await screenshot(service, 'service');
+    await Promise.all([service.waitForURL(/\/service\?token=/), order.locator('button[type="submit"]').click()]);
+    assertEqual(await service.locator('.grid > .panel:first-child .order-card', { hasText: 'OM-BROWSER-1' }).count(), 0, 'order left the list to serve');
+    assertEqual(await service.locator('.grid > .panel:last-child .order-card', { hasText: 'OM-BROWSER-1' }).count(), 1, 'order among the served');
+    for (const page of [customer, cashier, service]) await page.close();
+  });
+
+  await check('mobile money through the sandbox, from the menu to the receipt', async () => {
+    const page = await newPage();
+    await page.goto(links.menus[0].url);
+    await (await cardInput(page, 'Café noir')).fill('2');
+    await page.check('input[name="payment_method"][value="MVOLA"]');
+    assertEqual(compact(await page.textContent('#checkout-button')), 'Valider et payer', 'button label');
+    await Promise.all([page.waitForURL((url) => url.href.startsWith(sandboxBase)), page.click('#checkout-button')]);
+    await screenshot(page, 'sandbox-payment');
+    await Promise.all([page.waitForURL(/\/order\/payment\/success/, { timeout: 20000 }), page.click('button[value="pay"]')]);
+    await page.waitForFunction(() => document.getElementById('result-title')?.textContent === 'Commande confirmée', null, { timeout: 30000 });
+    assert(await page.isVisible('.panel.success'), 'green state');
+    const meta = compact(await page.textContent('.meta-grid'));
+    assert(/CMD-\d+-\d{6}/.test(meta), `order number in ${meta}`);
+    assert(/RCP-\d+-\d{6}/.test(meta), `receipt number in ${meta}`);
+    assert((await page.textContent('.items')).includes('Café noir'), 'receipt lists the product');
+    await screenshot(page, 'receipt');
+    await page.close();
+  });
+
+  await check('no script error on any page', async () => {
+    assertEqual(pageErrors.length, 0, `page errors: ${pageErrors.join('\n')}`);
+  });
+} catch (error) {
+  results.push({ name: 'set-up', ok: false });
+  console.log(`FAIL set-up: ${error && error.stack ? error.stack : error}`);
+} finally {
+  if (browser) await browser.close().catch(() => {});
+  for (const child of started.reverse()) await stopProcess(child);
+  rmSync(dataDir, { recursive: true, force: true });
+  if (profileDir) rmSync(profileDir, { recursive: true, force: true });
+}
+
+const passed = results.filter((r) => r.ok).length;
+const failed = results.length - passed;
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 && passed > 0 ? 0 : 1);
