@@ -148,8 +148,13 @@ QCoro::Task<HttpResponse> LocalHttpServerService::paymentReturn(const HttpReques
     if (!first)
         co_return errorPage(
             QStringLiteral("Paiement introuvable"), QStringLiteral("La tentative de paiement n’existe plus."));
-    const CheckoutResult result
-        = success ? co_await m_payments.markPaymentSuccessful(*token) : co_await m_payments.markPaymentFailed(*token);
+    // Two statements, not one conditional expression: GCC 12 destroys the result of a co_await inside "?:"
+    // twice, which corrupts the heap.
+    CheckoutResult result;
+    if (success)
+        result = co_await m_payments.markPaymentSuccessful(*token);
+    else
+        result = co_await m_payments.markPaymentFailed(*token);
     const std::optional<PaymentAttemptDetails> fresh = m_payments.paymentAttemptByToken(*token);
     std::optional<OrderDetails> order;
     if (success && result.orderId)
