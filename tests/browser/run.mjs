@@ -412,8 +412,8 @@ try {
     await page.waitForFunction(() => document.getElementById('result-title')?.textContent === 'Commande confirmée', null, { timeout: 30000 });
     assert(await page.isVisible('.panel.success'), 'green state');
     const meta = compact(await page.textContent('.meta-grid'));
-    assert(/CMD-\d+-\d{6}/.test(meta), `order number in ${meta}`);
-    assert(/RCP-\d+-\d{6}/.test(meta), `receipt number in ${meta}`);
+    assert(/CommandeCMD-\d{8}-\d{6}-\d{4}/.test(meta.replace(/ /g, '')), `order number in ${meta}`);
+    assert(/ReçuRCP-\d{8}-\d{5}/.test(meta.replace(/ /g, '')), `receipt number in ${meta}`);
     assert((await page.textContent('.items')).includes('Café noir'), 'receipt lists the product');
     await screenshot(page, 'receipt');
     await page.close();
