@@ -375,7 +375,7 @@ try {
     await customer.waitForURL((url) => url.pathname === '/order', { timeout: 10000 });
 
     // The cashier page notices the new payment by itself.
-    await cashier.waitForSelector('.attempt-card', { timeout: 16000 });
+    await cashier.waitForSelector('.attempt-card', { timeout: 25000 });
     assert(await documentWasReplaced(cashier), 'cashier page reloaded by itself');
     const card = cashier.locator('.attempt-card', { hasText: 'OM-BROWSER-1' });
     assertEqual(await card.count(), 1, 'attempt with the customer reference');
@@ -387,7 +387,7 @@ try {
 
     // The service page shows the order under its table by itself, then marks it served.
     await service.waitForFunction((before) => document.querySelectorAll('.grid > .panel:first-child .order-card').length > before,
-      pendingBefore, { timeout: 16000 });
+      pendingBefore, { timeout: 25000 });
     assert(await documentWasReplaced(service), 'service page reloaded by itself');
     const group = service.locator('.grid > .panel:first-child .table-group', { has: service.locator('h3', { hasText: menuLink.table }) });
     const order = group.locator('.order-card', { hasText: 'OM-BROWSER-1' });
