@@ -1,0 +1,38 @@
+#pragma once
+
+#include "models/checkout_result.h"
+#include "models/payment_attempt_details.h"
+
+#include <QString>
+
+#include <optional>
+
+// Vocabulary and result helpers shared by the parts of PaymentService.
+namespace PaymentAttemptOutcome {
+
+inline const QString kProcessing = QStringLiteral("processing");
+inline const QString kAccepted = QStringLiteral("accepted");
+inline const QString kRefused = QStringLiteral("refused");
+inline const QString kTechnicalError = QStringLiteral("technical_error");
+
+inline bool isBlank(const std::optional<QString> &text)
+{
+    return !text || text->trimmed().isEmpty();
+}
+
+inline CheckoutResult makeResult(bool success, const QString &status, const QString &message)
+{
+    CheckoutResult result;
+    result.success = success;
+    result.status = status;
+    result.message = message;
+    return result;
+}
+
+// The customer's reference when there is one, else the merchant reference.
+inline std::optional<QString> customerOrProviderReference(const PaymentAttemptDetails &details)
+{
+    return isBlank(details.customerPaymentReference) ? details.providerReference : details.customerPaymentReference;
+}
+
+} // namespace PaymentAttemptOutcome
