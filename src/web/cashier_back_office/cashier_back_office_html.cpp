@@ -24,8 +24,8 @@ border-left:5px solid var(--amber);box-shadow:0 1px 2px rgba(19,26,36,.04)}
 .attempt-head h3{font-size:1.15rem}
 .attempt-head h3+div{font-size:.84rem;color:var(--muted)}
 .meta-grid{display:grid;grid-template-columns:repeat(2,minmax(0,1fr));gap:8px}
-.meta-card{display:grid;gap:1px;padding:8px 10px;border-radius:12px;background:#f6f8fb;border:1px solid var(--line);
-min-width:0;overflow-wrap:break-word}
+.meta-card{display:flex;flex-direction:column;gap:1px;padding:8px 10px;border-radius:12px;background:#f6f8fb;
+border:1px solid var(--line);min-width:0;overflow-wrap:break-word}
 .meta-card strong{font-size:.7rem;text-transform:uppercase;letter-spacing:.06em;color:var(--muted)}
 .meta-card span{font-weight:650;font-size:.92rem}
 .items{display:grid;border-top:1px dashed var(--line)}

@@ -20,7 +20,7 @@ overflow-wrap:break-word}
 .hero .badge::before{flex:none;background:#63e6a0;box-shadow:0 0 0 3px rgba(99,230,160,.25)}
 .hero h1{font-size:clamp(1.65rem,6.6vw,2.7rem);margin:14px 0 8px;max-width:17ch}
 .hero p{color:rgba(255,255,255,.84);max-width:62ch;font-size:.95rem}
-.hero-note{display:grid;grid-template-columns:minmax(0,1fr) auto;align-content:start;gap:8px 14px;padding:14px 16px;
+.hero-note{display:grid;grid-template-columns:auto minmax(0,1fr);align-content:start;gap:8px 14px;padding:14px 16px;
 border-radius:18px;background:rgba(255,255,255,.1);border:1px solid rgba(255,255,255,.2);font-weight:700;
 overflow-wrap:break-word;text-align:right}
 .hero-note strong{font-weight:500;color:rgba(255,255,255,.75);font-size:.88rem;text-align:left}

@@ -30,8 +30,8 @@ border-radius:var(--radius);box-shadow:var(--shadow);padding:22px 18px;display:g
 background:var(--accent-soft);color:var(--accent-deep);font-weight:700;font-size:.85rem}
 .badge::before{content:"";width:8px;height:8px;border-radius:50%;background:currentColor}
 .meta-grid{display:grid;grid-template-columns:repeat(auto-fit,minmax(130px,1fr));gap:10px}
-.meta-card{background:#fff;border:1px solid var(--line);border-radius:14px;padding:10px 12px;display:grid;gap:2px;
-align-content:start;min-width:0;font-weight:650;overflow-wrap:break-word}
+.meta-card{background:#fff;border:1px solid var(--line);border-radius:14px;padding:10px 12px;display:flex;
+flex-direction:column;gap:2px;min-width:0;font-weight:650;overflow-wrap:break-word}
 .meta-card strong{font-weight:700;font-size:.72rem;text-transform:uppercase;letter-spacing:.06em;color:var(--muted)}
 .items{display:grid;border:1px solid var(--line);border-radius:16px;background:#fff;overflow:hidden}
 .item{display:flex;justify-content:space-between;align-items:center;gap:12px;padding:12px 14px;
