@@ -295,6 +295,38 @@ private Q_SLOTS:
         QCOMPARE(setup.fixture.reservationStatuses(setup.attemptId), QStringList {"active"});
     }
 
+    void aFailedConfirmationKeepsTheAcceptanceAndSucceedsLater()
+    {
+        Setup setup;
+        setup.papiAttempt();
+        setup.fixture.connection().execute(
+            "UPDATE products SET stock_quantity = 1 WHERE id = ?", {setup.fixture.pizza});
+        Json success = setup.notification("SUCCESS");
+        success["transactionId"] = "TX-3";
+
+        QCOMPARE(TestAwait::failure(setup.service.handlePapiNotification(success)),
+            QStringLiteral("Bad state: Stock cannot become negative for product %1").arg(setup.fixture.pizza));
+        QVariantMap attempt = setup.fixture.attempt(setup.attemptId);
+        QCOMPARE(attempt.value("status").toString(), QStringLiteral("accepted"));
+        QCOMPARE(attempt.value("customer_payment_reference").toString(), QStringLiteral("TX-3"));
+        QVERIFY(attempt.value("confirmed_order_id").isNull());
+        QCOMPARE(setup.fixture.count("orders"), 0);
+        QCOMPARE(setup.fixture.count("inventory_history"), 0);
+        QCOMPARE(setup.fixture.reservationStatuses(setup.attemptId), QStringList {"active"});
+        // Accepted Papi payments left without order wait for the cashier's list until handled again.
+        QCOMPARE(setup.service.cashierPendingApprovals().size(), 1);
+
+        setup.fixture.connection().execute(
+            "UPDATE products SET stock_quantity = 2 WHERE id = ?", {setup.fixture.pizza});
+        TestAwait::done(setup.service.handlePapiNotification(success));
+        attempt = setup.fixture.attempt(setup.attemptId);
+        QCOMPARE(setup.fixture.count("orders"), 1);
+        QCOMPARE(
+            setup.fixture.order(attempt.value("confirmed_order_id").toLongLong()).value("payment_reference").toString(),
+            QStringLiteral("TX-3"));
+        QCOMPARE(setup.fixture.stock(setup.fixture.pizza), 0.0);
+    }
+
     // The notification, the browser's return and the cashier arrive together, in any order: one order,
     // stock consumed once.
     void oneOrderWhateverArrivesFirst_data()
