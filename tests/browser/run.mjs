@@ -419,6 +419,56 @@ try {
     await page.close();
   });
 
+  await check('result page polls the payment status and moves on by itself', async () => {
+    const page = await newPage();
+    await page.goto(links.menus[0].url);
+    await (await cardInput(page, 'Irish café')).fill('1');
+    await page.check('input[name="payment_method"][value="AIRTEL_MONEY"]');
+    await Promise.all([page.waitForURL((url) => url.href.startsWith(sandboxBase)), page.click('#checkout-button')]);
+    const token = execFileSync('sqlite3', [join(dataDir, 'servora.db'),
+      "SELECT attempt_token FROM payment_attempts WHERE payment_provider = 'papi_airtel_money' ORDER BY id DESC LIMIT 1;"])
+      .toString().trim();
+    assert(token, 'attempt token of the Airtel payment');
+
+    // Back from Papi before any notification: the payment is still being checked.
+    let answer = { found: false, paymentStatus: 'PENDING' };
+    await page.route('**/order/payment/status?**', (route) =>
+      route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ paymentReference: 'x', ...answer }) }));
+    const origin = new URL(links.menus[0].url).origin;
+    await page.goto(`${origin}/order/payment/success?attempt=${encodeURIComponent(token)}`);
+    assertEqual(await page.textContent('#result-title'), 'Paiement en cours de vérification', 'title while checking');
+    await page.waitForFunction(() => document.getElementById('payment-polling-hint')?.textContent ===
+      'Vérification automatique en cours. Nouvelle tentative dans quelques secondes.', null, { timeout: 8000 });
+    await screenshot(page, 'result-polling');
+
+    // A confirmation: the texts change at once, then the page is replaced by the success return.
+    await markDocument(page);
+    answer = { found: true, paymentStatus: 'SUCCESS' };
+    await page.waitForFunction(() => document.getElementById('result-title')?.textContent === 'Paiement confirmé', null, { timeout: 8000 });
+    assertEqual(await page.textContent('#payment-status-value'), 'Succès', 'payment status after confirmation');
+    assertEqual(await page.textContent('#order-state-value'), 'Confirmation en cours', 'order state after confirmation');
+    assertEqual(await page.textContent('#payment-polling-hint'), 'Paiement confirmé. Redirection en cours...', 'hint');
+    answer = { found: false, paymentStatus: 'PENDING' };
+    await page.waitForFunction(() => window.__servoraMark !== true, null, { timeout: 5000 });
+    await page.waitForLoadState('load');
+    assert(/\/order\/payment\/success\?attempt=/.test(page.url()), `success return: ${page.url()}`);
+
+    // A refusal: the texts change at once, the failure return follows 600 ms later.
+    answer = { found: true, paymentStatus: 'FAILED' };
+    await page.waitForFunction(() => document.getElementById('result-title')?.textContent === 'Paiement refusé', null, { timeout: 8000 });
+    const shownAt = Date.now();
+    assertEqual(await page.textContent('#payment-status-value'), 'Echoue', 'payment status after refusal');
+    assertEqual(await page.textContent('#order-state-value'), 'Non confirmée', 'order state after refusal');
+    await page.unroute('**/order/payment/status?**');
+    await page.waitForURL(/\/order\/payment\/failure\?attempt=/, { timeout: 5000 });
+    assert(Date.now() - shownAt >= 400, 'the failure return waits a moment');
+    // Only a stored "FAILED" notification ends a Papi payment: the failure return keeps checking.
+    assertEqual(await page.textContent('#result-title'), 'Paiement en cours de vérification', 'failure return');
+    assertEqual(await page.textContent('#result-subtitle'),
+      'Le paiement reste en attente tant que Captahook n’a pas confirmé un échec Papi.', 'failure return message');
+    await page.close();
+  });
+
   await check('no script error on any page', async () => {
     assertEqual(pageErrors.length, 0, `page errors: ${pageErrors.join('\n')}`);
   });
