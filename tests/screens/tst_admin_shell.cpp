@@ -1,3 +1,5 @@
+#include "common/timestamps.h"
+#include "database/database_helper.h"
 #include "screens/admin_home_screen.h"
 #include "screens/admin_shell.h"
 #include "widgets/app_sidebar.h"
@@ -172,9 +174,19 @@ private Q_SLOTS:
         QPointer<QWidget> firstHome = loadedHome(shell);
         QVERIFY(firstHome);
 
+        QCOMPARE(qobject_cast<AdminHomeScreen *>(firstHome.data())->cards().at(0)->value(), QStringLiteral("0"));
+
         clickEntry(shell.sidebar(), 6);
         QPointer<QWidget> orders = shell.currentScreen();
         QTRY_VERIFY(firstHome.isNull());
+
+        // An order is paid while another section is shown.
+        SqliteConnection &db = DatabaseHelper::instance().database();
+        const qint64 table = db.insert(QStringLiteral("INSERT INTO tables (name, qr_token) VALUES ('T9', 'shell-t9')"));
+        db.insert(QStringLiteral("INSERT INTO orders (order_number, table_id, order_date, service_status, "
+                                 "payment_status, subtotal, total) VALUES ('CMD-SHELL-1', ?, ?, 'pending', "
+                                 "'accepted', 2500, 2500)"),
+            {table, nowTimestampText()});
 
         clickEntry(shell.sidebar(), 0);
         auto *secondHome = qobject_cast<AdminHomeScreen *>(shell.currentScreen());
@@ -183,6 +195,9 @@ private Q_SLOTS:
         QVERIFY(secondHome->isLoading());
         QTRY_VERIFY(orders.isNull());
         QTRY_VERIFY(!secondHome->isLoading());
+        QCOMPARE(secondHome->cards().at(0)->value(), QStringLiteral("1"));
+
+        db.execute(QStringLiteral("DELETE FROM orders WHERE order_number = 'CMD-SHELL-1'"));
     }
 
     void selectingTheCurrentSectionChangesNothing()
