@@ -5,6 +5,8 @@
 #include "app/loading_screen.h"
 #include "screens/admin_shell.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStackedWidget>
 
 ServoraApp::ServoraApp(QWidget *parent)
@@ -21,8 +23,12 @@ ServoraApp::ServoraApp(Bootstrap *bootstrap, ShellFactory shellFactory, QWidget 
 {
     setWindowTitle(QStringLiteral("servora"));
     setObjectName(QStringLiteral("servoraWindow"));
-    resize(1280, 800);
     setMinimumSize(640, 480);
+    // 1280 x 800 where the screen allows it, never larger than the screen's free area.
+    QSize size(1280, 800);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.92).expandedTo(minimumSize());
+    resize(size);
     setCentralWidget(m_stack);
     m_bootstrap->setParent(this);
     m_stack->addWidget(new LoadingScreen);
