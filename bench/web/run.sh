@@ -24,6 +24,7 @@ bin=build/release/servora
 seed=build/release/bench/web/bench_web_seed
 
 work=$(mktemp -d /tmp/servora-web-bench.XXXXXX)
+chmod 755 "$work"  # nginx workers may run as another user
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -34,22 +35,24 @@ trap cleanup EXIT
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
 
-# Starts the server on a prepared data folder; prints its port.
+# Starts the server on a prepared data folder; sets $port.
 start_server() {
-  local data=$1 port
+  local data=$1
   port=$(free_port)
   SERVORA_DATA_DIR=$data SERVORA_HTTP_PORT=$port TZ=Indian/Antananarivo "$bin" --serve >"$data/out.txt" 2>"$data/err.txt" &
   pids+=($!)
   for _ in $(seq 100); do
-    curl -sf "http://127.0.0.1:$port/health" >/dev/null 2>&1 && break
+    grep -q '^Caisse' "$data/out.txt" 2>/dev/null && curl -sf "http://127.0.0.1:$port/health" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
-  echo "$port"
+  echo "the server did not start: $(cat "$data/err.txt")" >&2
+  return 1
 }
 
+# Serves a folder of static files; sets $nport.
 start_nginx() {
-  local root=$1 port
-  port=$(free_port)
+  local root=$1
+  nport=$(free_port)
   mkdir -p "$work/nginx"
   cat >"$work/nginx/nginx.conf" <<CONF
 worker_processes 1;
@@ -61,13 +64,14 @@ http {
   client_body_temp_path $work/nginx/body; proxy_temp_path $work/nginx/proxy;
   fastcgi_temp_path $work/nginx/fastcgi; uwsgi_temp_path $work/nginx/uwsgi; scgi_temp_path $work/nginx/scgi;
   default_type text/html;
-  server { listen 127.0.0.1:$port; root $root; location / { try_files \$uri =404; } }
+  server { listen 127.0.0.1:$nport; root $root; location / { try_files \$uri =404; } }
 }
 CONF
   "$nginx_bin" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
   pids+=($!)
-  for _ in $(seq 50); do curl -sf "http://127.0.0.1:$port/order.html" >/dev/null 2>&1 && break; sleep 0.1; done
-  echo "$port"
+  for _ in $(seq 50); do curl -sf "http://127.0.0.1:$nport/order.html" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "nginx did not start: $(cat "$work/nginx/error.log")" >&2
+  return 1
 }
 
 # wrk summary: requests/s, p99 latency, errors.
@@ -85,13 +89,13 @@ ratio() { python3 -c "print(f'{100*$1/$2:.0f} %')"; }
 
 # Demo menu.
 demo=$work/demo; "$seed" "$demo"
-port=$(start_server "$demo")
+start_server "$demo"
 menu_url="http://127.0.0.1:$port$(grep -m1 '^Menu' "$demo/out.txt" | sed -E 's#.*http://[^/]+##')"
 cashier_url="http://127.0.0.1:$port$(grep '^Caisse' "$demo/out.txt" | sed -E 's#.*http://[^/]+##' | sed 's#/cashier?#/cashier/updates?#')&since=0"
-mkdir -p "$work/static"
+mkdir -p "$work/static"; chmod 755 "$work/static"
 curl -sf "$menu_url" -o "$work/static/order.html"
 curl -sf "$cashier_url" -o "$work/static/updates.json"
-nport=$(start_nginx "$work/static")
+start_nginx "$work/static"
 cmp -s "$work/static/order.html" <(curl -sf "http://127.0.0.1:$nport/order.html")
 
 echo "Demo menu page: $(stat -c %s "$work/static/order.html") bytes; updates answer: $(stat -c %s "$work/static/updates.json") bytes"
@@ -104,7 +108,7 @@ echo "/order vs nginx: $(ratio "$srv_order" "$ngx_order");  /cashier/updates vs 
 
 # 60 products with 40 KB images.
 heavy=$work/heavy; "$seed" "$heavy" --heavy
-hport=$(start_server "$heavy")
+start_server "$heavy"; hport=$port
 heavy_url="http://127.0.0.1:$hport$(grep -m1 '^Menu' "$heavy/out.txt" | sed -E 's#.*http://[^/]+##')"
 curl -sf "$heavy_url" -o "$work/static/heavy.html"
 echo "Heavy menu page: $(stat -c %s "$work/static/heavy.html") bytes"

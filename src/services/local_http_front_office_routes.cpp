@@ -46,8 +46,7 @@ QCoro::Task<HttpResponse> LocalHttpServerService::order(const HttpRequest &reque
     FrontOfficeMenu menu;
     PapiSettings settings;
     try {
-        menu = m_frontOffice.loadMenuForTableToken(*table);
-        settings = m_papiSettings.load();
+        std::tie(menu, settings) = loadMenuAndSettings(*table);
     } catch (const std::exception &error) {
         co_return errorPage(QStringLiteral("Menu indisponible"), describeError(error), table);
     }

@@ -10,6 +10,65 @@
 
 #include <cmath>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Reads several statements under one shared lock instead of taking and releasing it for each (each
+// costs a few system calls). Only outside a transaction; never held across an await.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(SqliteConnection &connection)
+        : m_connection(connection)
+        , m_open(!connection.inTransaction())
+    {
+        if (m_open)
+            m_connection.execute(QStringLiteral("BEGIN DEFERRED"));
+    }
+    ~ReadSnapshot()
+    {
+        if (m_open) {
+            try {
+                m_connection.execute(QStringLiteral("COMMIT"));
+            } catch (...) {
+            }
+        }
+    }
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+private:
+    SqliteConnection &m_connection;
+    bool m_open;
+};
+
+// Pages of a few megabytes are built and freed for every request: keep that memory in the heap
+// instead of mapping and unmapping it each time.
+void keepLargeBuffersInTheHeap()
+{
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // the largest value glibc accepts
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(done);
+#endif
+}
+
+// Every menu request reads the products with their images (tens of kilobytes each): with the default
+// page cache of 2 MB a catalogue of a few megabytes would be read back from the file, page by page, for
+// every request. A larger cache and a memory map keep it in memory.
+void keepTheMenuInMemory(SqliteConnection &connection)
+{
+    connection.execute(QStringLiteral("PRAGMA cache_size = -65536"));
+    connection.query(QStringLiteral("PRAGMA mmap_size = 268435456"));
+}
+
+} // namespace
+
 LocalHttpServerService::LocalHttpServerService(DatabaseHelper &database, std::optional<quint16> port, QObject *parent)
     : QObject(parent)
     , m_database(database)
@@ -69,6 +128,8 @@ QCoro::Task<QString> LocalHttpServerService::start()
 {
     if (m_listener)
         co_return address();
+    keepLargeBuffersInTheHeap();
+    keepTheMenuInMemory(m_database.database());
     if (!m_paymentSync)
         m_paymentSync
             = std::make_unique<WebhookPaymentSyncService>(m_papiSettings, m_webhookSite, m_transactions, m_payments);
@@ -147,6 +208,13 @@ FrontOfficeService::Quantities LocalHttpServerService::parseBasket(const HttpFie
         }
     }
     return basket;
+}
+
+std::pair<FrontOfficeMenu, PapiSettings> LocalHttpServerService::loadMenuAndSettings(const QString &tableToken)
+{
+    ReadSnapshot snapshot(m_database.database());
+    FrontOfficeMenu menu = m_frontOffice.loadMenuForTableToken(tableToken);
+    return {std::move(menu), m_papiSettings.load()};
 }
 
 FrontOfficeService::Quantities LocalHttpServerService::readBasket(const HttpRequest &request, HttpFields &form)

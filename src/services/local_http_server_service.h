@@ -75,6 +75,8 @@ private:
 
     static quint16 configuredPort();
     QString address() const;
+    // The menu of a table and the mobile-money settings, read under one shared lock of the database.
+    std::pair<FrontOfficeMenu, PapiSettings> loadMenuAndSettings(const QString &tableToken);
     FrontOfficeService::Quantities readBasket(const HttpRequest &request, HttpFields &form);
 
     QCoro::Task<HttpResponse> health(const HttpRequest &request);

@@ -9,6 +9,7 @@
 #include "support/test_database.h"
 
 #include <QCoroAbstractSocket>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTest>
@@ -178,6 +179,30 @@ private Q_SLOTS:
         QCOMPARE(answers.at(1).status, 404);
         QCOMPARE(answers.at(2).body, QByteArray(R"({"status":"ok"})"));
         QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    }
+
+    void aClientThatStopsReadingDoesNotHoldUpOthers()
+    {
+        // 400 menu pages pipelined (about 12 MB), far more than the socket buffers hold, from a client that
+        // does not read: everyone else is still served, at once, and the server survives the client.
+        auto *greedy = new QTcpSocket(this);
+        greedy->setReadBufferSize(1);
+        greedy->connectToHost(QHostAddress::LocalHost, m_port);
+        QVERIFY(greedy->waitForConnected(2000));
+        QByteArray burst;
+        for (int i = 0; i < 400; ++i)
+            burst += "GET /order?table=mesa-uno-qrzz&n=" + QByteArray::number(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        greedy->write(burst);
+        QTRY_VERIFY(greedy->bytesToWrite() == 0);
+        QTest::qWait(300);
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(httpGet(m_port, "/order?table=mesa-uno-qrzz").status, 200);
+        QVERIFY2(timer.elapsed() < 3000, "the others were held up");
+        greedy->abort();
+        delete greedy;
+        QCOMPARE(httpGet(m_port, "/health").status, 200);
     }
 
     void updatesCompareSinceWithTheRevision_data()
