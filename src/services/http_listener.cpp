@@ -7,6 +7,8 @@
 #include <QHttpServerRequest>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -82,9 +84,14 @@ void logFailure(const HttpRequest &request, const QString &failure)
     std::fflush(stderr);
 }
 
+// The failure's text, then its type (C++ exceptions carry no stack trace).
 QString describeFailure(const std::exception &error)
 {
-    return describeError(error) + QStringLiteral("\n    (") + QString::fromLatin1(typeid(error).name()) + u')';
+    int status = 0;
+    char *name = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
+    const QString type = QString::fromLatin1(status == 0 && name ? name : typeid(error).name());
+    std::free(name);
+    return describeError(error) + QStringLiteral("\n    thrown as ") + type;
 }
 
 // Runs one matched route and hands its answer (or the generic error) to the connection if it is still
