@@ -112,8 +112,11 @@ function parseLinks(lines, port) {
 
 const serverReady = (lines) => lines.some((line) => line.startsWith('Caisse: '));
 
+// The running server may hold a write lock for a moment: wait for it rather than fail.
+const sqliteArgs = (...rest) => ['-cmd', '.timeout 10000', join(dataDir, 'servora.db'), ...rest];
+
 function sql(text) {
-  execFileSync('sqlite3', [join(dataDir, 'servora.db')], { input: text });
+  execFileSync('sqlite3', sqliteArgs(), { input: text });
 }
 
 const quote = (text) => `'${String(text).replace(/'/g, "''")}'`;
@@ -425,8 +428,8 @@ try {
     await (await cardInput(page, 'Irish café')).fill('1');
     await page.check('input[name="payment_method"][value="AIRTEL_MONEY"]');
     await Promise.all([page.waitForURL((url) => url.href.startsWith(sandboxBase)), page.click('#checkout-button')]);
-    const token = execFileSync('sqlite3', [join(dataDir, 'servora.db'),
-      "SELECT attempt_token FROM payment_attempts WHERE payment_provider = 'papi_airtel_money' ORDER BY id DESC LIMIT 1;"])
+    const token = execFileSync('sqlite3', sqliteArgs(
+      "SELECT attempt_token FROM payment_attempts WHERE payment_provider = 'papi_airtel_money' ORDER BY id DESC LIMIT 1;"))
       .toString().trim();
     assert(token, 'attempt token of the Airtel payment');
 
