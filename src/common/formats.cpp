@@ -1,6 +1,8 @@
 #include "common/formats.h"
 
 #include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <cmath>
 
@@ -24,6 +26,15 @@ QString groupedDigits(double wholeValue)
         out += digits.at(i);
     }
     return out;
+}
+
+// The first `count` characters, a surrogate pair counting as one.
+QString leadingCharacters(const QString &text, int count)
+{
+    qsizetype end = 0;
+    for (int i = 0; i < count && end < text.size(); ++i)
+        end += (text.at(end).isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
+    return text.left(end);
 }
 
 bool isWhole(double value)
@@ -81,6 +92,17 @@ QString formatDayTime(const QDateTime &dateTime)
 QString formatFileDay(const QDate &day)
 {
     return day.toString(QLatin1String(kFileDayPattern));
+}
+
+QString productInitials(const QString &name)
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList pieces = name.trimmed().split(whiteSpace, Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return QStringLiteral("P");
+    if (pieces.size() == 1)
+        return leadingCharacters(pieces.first(), 2).toUpper();
+    return (leadingCharacters(pieces.first(), 1) + leadingCharacters(pieces.last(), 1)).toUpper();
 }
 
 void appendEscapedHtml(QString &out, const QString &text)

@@ -25,6 +25,10 @@ QString formatDay(const QDateTime &dateTime);
 QString formatDayTime(const QDateTime &dateTime);
 QString formatFileDay(const QDate &day);
 
+// A product's initials, shown where it has no image: "P" for a blank name, the first two characters of
+// a one-word name, else the first characters of its first and last words, in upper case.
+QString productInitials(const QString &name);
+
 // Every text value written into a page: & < > " ' in that order.
 QString escapeHtml(const QString &text);
 // Appends the escaped text without an intermediate string (page generators build in one pass).

@@ -1,5 +1,7 @@
 #include "widgets/product_image_tile.h"
 
+#include "common/formats.h"
+
 #include "widgets/theme.h"
 
 #include <QBuffer>
@@ -12,7 +14,6 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -54,14 +55,6 @@ QImage decodeImage(const QByteArray &bytes)
 }
 
 // The first n characters (code points, so that a surrogate pair stays whole).
-QString leadingCharacters(const QString &text, int count)
-{
-    qsizetype end = 0;
-    for (int i = 0; i < count && end < text.size(); ++i)
-        end += (text.at(end).isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
-    return text.left(end);
-}
-
 } // namespace
 
 ProductImageTile::ProductImageTile(
@@ -87,13 +80,7 @@ ProductImageTile::~ProductImageTile()
 
 QString ProductImageTile::initialsFor(const QString &productName)
 {
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    const QStringList pieces = productName.trimmed().split(whiteSpace, Qt::SkipEmptyParts);
-    if (pieces.isEmpty())
-        return QStringLiteral("P");
-    if (pieces.size() == 1)
-        return leadingCharacters(pieces.first(), 2).toUpper();
-    return (leadingCharacters(pieces.first(), 1) + leadingCharacters(pieces.last(), 1)).toUpper();
+    return productInitials(productName);
 }
 
 std::optional<QByteArray> ProductImageTile::decodeDataUri(const QString &uri)

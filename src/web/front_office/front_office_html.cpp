@@ -4,8 +4,6 @@
 #include "web/front_office/front_office_page.h"
 #include "web/html_page.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 constexpr QStringView kMenuStyle = uR"css(
@@ -434,17 +432,6 @@ QString searchableMenuText(const QString &categoryName, const FrontOfficeMenuPro
         text += product.unit->trimmed();
     }
     return text;
-}
-
-QString productInitials(const QString &name)
-{
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    const QStringList words = name.trimmed().split(whitespace, Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return QStringLiteral("P");
-    if (words.size() == 1)
-        return words.first().left(2).toUpper();
-    return (words.first().left(1) + words.last().left(1)).toUpper();
 }
 
 void appendAttribute(QString &out, QLatin1String name, const QString &value)
