@@ -23,6 +23,8 @@ inline constexpr const char *kPapiWebhookSiteUrl = "papi_webhook_site_url";
 inline constexpr const char *kPapiWebhookSiteProxyUrl = "papi_webhook_site_proxy_url";
 inline constexpr const char *kPapiWebhookSiteApiKey = "papi_webhook_site_api_key";
 inline constexpr const char *kPapiClientName = "papi_client_name";
+// "1" when the desktop application starts the local server right after start-up.
+inline constexpr const char *kServerAutoStart = "server_auto_start";
 
 std::optional<QString> read(SqlExecutor &executor, const QString &key);
 QHash<QString, QString> readAll(SqlExecutor &executor);

@@ -232,6 +232,98 @@ Glyph glyph(AppIcon icon)
         g.strokes = {box, tray};
         break;
     }
+    case AppIcon::MoreVert:
+        g.fills = {circle(12, 5.5, 1.9), circle(12, 12, 1.9), circle(12, 18.5, 1.9)};
+        break;
+    case AppIcon::FilterList:
+        g.strokes = {polyline({{4, 7}, {20, 7}}), polyline({{7, 12}, {17, 12}}), polyline({{10, 17}, {14, 17}})};
+        break;
+    case AppIcon::CalendarToday:
+        g.strokes = {roundedRect(3.5, 5, 17, 15.5, 2.5), polyline({{3.5, 10}, {20.5, 10}}),
+            polyline({{8, 3}, {8, 6.5}}), polyline({{16, 3}, {16, 6.5}})};
+        g.fills = {roundedRect(7, 13, 4, 4, 0.8)};
+        break;
+    case AppIcon::EventAvailable:
+        g.strokes
+            = {roundedRect(3.5, 5, 17, 15.5, 2.5), polyline({{3.5, 10}, {20.5, 10}}), polyline({{8, 3}, {8, 6.5}}),
+                polyline({{16, 3}, {16, 6.5}}), polyline({{8.5, 15}, {11, 17.5}, {15.5, 13}})};
+        break;
+    case AppIcon::Warning: {
+        QPainterPath triangle = polyline({{12, 3.5}, {21, 19.5}, {3, 19.5}});
+        triangle.closeSubpath();
+        g.strokes = {triangle, polyline({{12, 9.5}, {12, 13.5}})};
+        g.fills = {circle(12, 16.6, 1.2)};
+        break;
+    }
+    case AppIcon::TrendingUp:
+        g.strokes = {polyline({{3, 17}, {9, 11}, {13, 15}, {21, 7}}), polyline({{15, 7}, {21, 7}, {21, 13}})};
+        break;
+    case AppIcon::Folder: {
+        QPainterPath folder
+            = polyline({{3.5, 6.5}, {3.5, 18.5}, {20.5, 18.5}, {20.5, 8.5}, {12, 8.5}, {10, 5.5}, {4.5, 5.5}});
+        folder.closeSubpath();
+        g.strokes = {folder};
+        break;
+    }
+    case AppIcon::Email:
+        g.strokes = {roundedRect(3, 5.5, 18, 13, 2), polyline({{3.5, 7}, {12, 13}, {20.5, 7}})};
+        break;
+    case AppIcon::Phone: {
+        QPainterPath handset;
+        handset.moveTo(6.5, 3.5);
+        handset.lineTo(9.5, 3.5);
+        handset.lineTo(11, 8);
+        handset.lineTo(8.8, 9.6);
+        handset.cubicTo(10, 12, 12, 14, 14.4, 15.2);
+        handset.lineTo(16, 13);
+        handset.lineTo(20.5, 14.5);
+        handset.lineTo(20.5, 17.5);
+        handset.quadTo(20.5, 20.5, 17.5, 20.5);
+        handset.cubicTo(10, 20, 4, 14, 3.5, 6.5);
+        handset.quadTo(3.5, 3.5, 6.5, 3.5);
+        g.strokes = {handset};
+        break;
+    }
+    case AppIcon::PlayArrow: {
+        QPainterPath play = polyline({{8, 5}, {19, 12}, {8, 19}});
+        play.closeSubpath();
+        g.strokes = {play};
+        g.fills = {play};
+        break;
+    }
+    case AppIcon::Stop:
+        g.strokes = {roundedRect(6, 6, 12, 12, 2)};
+        g.fills = {roundedRect(6, 6, 12, 12, 2)};
+        break;
+    case AppIcon::Key:
+        g.strokes
+            = {circle(8, 12, 4.2), polyline({{12.2, 12}, {21, 12}, {21, 15.5}}), polyline({{17.5, 12}, {17.5, 15}})};
+        break;
+    case AppIcon::Schedule:
+        g.strokes = {circle(12, 12, 8.5), polyline({{12, 7.5}, {12, 12}, {15.5, 14}})};
+        break;
+    case AppIcon::Wifi: {
+        QPainterPath outer;
+        outer.arcMoveTo(QRectF(2, 5, 20, 20), 45);
+        outer.arcTo(QRectF(2, 5, 20, 20), 45, 90);
+        QPainterPath inner;
+        inner.arcMoveTo(QRectF(6, 9.5, 12, 12), 45);
+        inner.arcTo(QRectF(6, 9.5, 12, 12), 45, 90);
+        g.strokes = {outer, inner};
+        g.fills = {circle(12, 18.5, 1.6)};
+        break;
+    }
+    case AppIcon::Visibility: {
+        QPainterPath eye;
+        eye.moveTo(2.5, 12);
+        eye.quadTo(12, 2, 21.5, 12);
+        eye.quadTo(12, 22, 2.5, 12);
+        g.strokes = {eye, circle(12, 12, 3)};
+        break;
+    }
+    case AppIcon::Remove:
+        g.strokes = {polyline({{5, 12}, {19, 12}})};
+        break;
     case AppIcon::Hourglass: {
         QPainterPath glass;
         glass.moveTo(7, 3.5);

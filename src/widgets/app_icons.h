@@ -40,6 +40,22 @@ enum class AppIcon {
     Copy,
     Inbox,
     Hourglass,
+    MoreVert,
+    FilterList,
+    CalendarToday,
+    EventAvailable,
+    Warning,
+    TrendingUp,
+    Folder,
+    Email,
+    Phone,
+    PlayArrow,
+    Stop,
+    Key,
+    Schedule,
+    Wifi,
+    Visibility,
+    Remove,
 };
 
 class AppIcons {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+// A modal form: a title, fields one below the other, each with its label above it and its error
+// line below it, then "Annuler" and the action button. Pressing the action runs the validator,
+// which sets the field errors; the dialog closes (accepted) only when the validator passes.
+// Open it with open() and read the fields on accepted(); a rejected dialog leaves nothing behind.
+class FormDialog : public QDialog {
+    Q_OBJECT
+public:
+    FormDialog(
+        const QString &title, int width, QWidget *parent, const QString &acceptText = QStringLiteral("Enregistrer"));
+
+    // A labelled text field (the label is its buddy and its accessible name).
+    QLineEdit *addTextField(const QString &label, const QString &text = {});
+    // A labelled drop-down.
+    QComboBox *addComboBox(const QString &label);
+    // Any other content (a switch, a check box, a preview...), in form order.
+    void addWidget(QWidget *widget, Qt::Alignment alignment = {});
+    // A field of one's own making, given the same label above and error line below.
+    void addField(const QString &label, QWidget *field);
+    QVBoxLayout *contentLayout() const { return m_content; }
+
+    // Shows the message under the field (an empty message clears it).
+    void setFieldError(QWidget *field, const QString &message);
+    QString fieldError(QWidget *field) const;
+    void clearFieldErrors();
+
+    // Returns true when every field is valid; called on each press of the action button.
+    void setValidator(std::function<bool()> validator) { m_validator = std::move(validator); }
+
+    QPushButton *acceptButton() const { return m_accept; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+public Q_SLOTS:
+    // Runs the validator and accepts when it passes.
+    void submit();
+
+private:
+    QLabel *fieldLabel(const QString &text);
+
+    QVBoxLayout *m_content;
+    QPushButton *m_cancel;
+    QPushButton *m_accept;
+    QHash<QWidget *, QLabel *> m_errors;
+    std::function<bool()> m_validator;
+};
