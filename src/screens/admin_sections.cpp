@@ -1,6 +1,7 @@
 #include "screens/admin_sections.h"
 
 #include "screens/admin_home_screen.h"
+#include "screens/validation_screen.h"
 #include "widgets/empty_state.h"
 
 namespace {
@@ -34,7 +35,10 @@ QList<AdminSection> adminSections()
         upcoming(QStringLiteral("Commandes"), AppIcon::Receipt),
         upcoming(QStringLiteral("Resume du jour"), AppIcon::LineChart),
         upcoming(QStringLiteral("Export"), AppIcon::Download),
-        upcoming(QStringLiteral("Validation"), AppIcon::VerifiedUser),
+        {QStringLiteral("Validation"), AppIcon::VerifiedUser,
+            [](QWidget *parent) -> QWidget * {
+                return new ValidationScreen(parent);
+            }},
         upcoming(QStringLiteral("Support"), AppIcon::SupportAgent),
     };
 }

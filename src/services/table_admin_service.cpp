@@ -7,6 +7,7 @@
 namespace {
 
 const QString kListSql = QStringLiteral("SELECT * FROM tables ORDER BY name ASC");
+const QString kListActiveSql = QStringLiteral("SELECT * FROM tables WHERE is_active = 1 ORDER BY name ASC");
 const QString kReferenceTakenSql = QStringLiteral("SELECT id FROM tables WHERE reference = ? LIMIT 1");
 const QString kReferenceTakenByOtherSql
     = QStringLiteral("SELECT id FROM tables WHERE reference = ? AND id != ? LIMIT 1");
@@ -51,6 +52,14 @@ QString buildTableToken(const QString &name, const QString &reference)
 TableAdminService::TableAdminService(DatabaseHelper &database)
     : m_database(database)
 {
+}
+
+QList<AppTable> TableAdminService::listActiveTables()
+{
+    QList<AppTable> tables;
+    for (const Row &row : m_database.database().query(kListActiveSql))
+        tables.append(AppTable::fromRow(row));
+    return tables;
 }
 
 QList<AppTable> TableAdminService::listTables()

@@ -15,6 +15,8 @@ public:
 
     // Every table, by name.
     QList<AppTable> listTables();
+    // The tables whose flag is on, by name: the ones that get a QR code and a test link.
+    QList<AppTable> listActiveTables();
     // Inserts when `id` is absent, otherwise updates name, reference and flag of that row.
     AppTable saveTable(std::optional<qint64> id, const QString &name, const QString &reference, bool isActive);
     // Refused once the table appears in an order or a payment attempt.

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 namespace {
 
@@ -34,6 +35,21 @@ QPainterPath polyline(std::initializer_list<QPointF> points)
         first = false;
     }
     return path;
+}
+
+// A cloud lying on a flat base, shared by the server-state icons.
+QPainterPath cloudOutline()
+{
+    QPainterPath cloud;
+    cloud.moveTo(7, 19);
+    cloud.quadTo(2.5, 19, 2.5, 14.8);
+    cloud.quadTo(2.5, 11, 6.4, 10.5);
+    cloud.quadTo(7.6, 5, 12.6, 5);
+    cloud.quadTo(17.2, 5, 18.2, 9.8);
+    cloud.quadTo(21.5, 10.6, 21.5, 14.4);
+    cloud.quadTo(21.5, 19, 17, 19);
+    cloud.closeSubpath();
+    return cloud;
 }
 
 // Outlines (stroked) and solid parts (filled) of one icon on the 24-unit grid.
@@ -339,6 +355,34 @@ Glyph glyph(AppIcon icon)
         g.strokes = {glass, polyline({{5, 3.5}, {19, 3.5}}), polyline({{5, 20.5}, {19, 20.5}})};
         break;
     }
+    case AppIcon::CloudDone:
+        g.strokes = {cloudOutline(), polyline({{8.8, 14}, {11, 16.2}, {15.4, 11.8}})};
+        break;
+    case AppIcon::CloudOff:
+        g.strokes = {cloudOutline(), polyline({{3.5, 3.5}, {20.5, 20.5}})};
+        break;
+    case AppIcon::Tune:
+        g.strokes = {polyline({{3.5, 6.5}, {20.5, 6.5}}), polyline({{3.5, 12}, {20.5, 12}}),
+            polyline({{3.5, 17.5}, {20.5, 17.5}})};
+        g.fills = {circle(8, 6.5, 2.4), circle(16, 12, 2.4), circle(10, 17.5, 2.4)};
+        break;
+    case AppIcon::Settings: {
+        // A cog: eight rounded teeth around a ring.
+        QPainterPath cog;
+        for (int i = 0; i < 8; ++i) {
+            QTransform turn;
+            turn.translate(12, 12);
+            turn.rotate(i * 45.0);
+            cog.addPath(turn.map(roundedRect(-1.8, -9.5, 3.6, 4, 1)));
+        }
+        g.strokes = {circle(12, 12, 5.6), circle(12, 12, 2.4)};
+        g.fills = {cog};
+        break;
+    }
+    case AppIcon::Checklist:
+        g.strokes = {polyline({{3.5, 7}, {5.5, 9}, {9, 5.5}}), polyline({{3.5, 15.5}, {5.5, 17.5}, {9, 14}}),
+            polyline({{12.5, 7.5}, {20.5, 7.5}}), polyline({{12.5, 16}, {20.5, 16}})};
+        break;
     }
     return g;
 }

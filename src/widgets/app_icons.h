@@ -56,6 +56,11 @@ enum class AppIcon {
     Wifi,
     Visibility,
     Remove,
+    CloudDone,
+    CloudOff,
+    Tune,
+    Settings,
+    Checklist,
 };
 
 class AppIcons {

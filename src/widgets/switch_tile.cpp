@@ -103,6 +103,13 @@ QString SwitchTile::subtitle() const
     return m_subtitle->text();
 }
 
+void SwitchTile::setSubtitle(const QString &subtitle)
+{
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    m_switch->setAccessibleDescription(subtitle);
+}
+
 void SwitchTile::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && isEnabled())

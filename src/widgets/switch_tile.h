@@ -30,6 +30,8 @@ public:
     SwitchButton *button() const { return m_switch; }
     QString title() const;
     QString subtitle() const;
+    // Replaces the line under the title (hidden when empty).
+    void setSubtitle(const QString &subtitle);
 
 Q_SIGNALS:
     void toggled(bool checked);
