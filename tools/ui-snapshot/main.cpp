@@ -1,13 +1,16 @@
 // Renders the administration shell at a given window size and saves it as a PNG, to look at the
 // interface without a desktop session (works offscreen and under Xvfb).
 //
-//   ui-snapshot <output.png> [width] [height] [section index] [--drawer]
+//   ui-snapshot <output.png> [width] [height] [section index] [--drawer] [--serve]
 //   ui-snapshot <output.png> --gallery      the shared components side by side
 //
 // The shell reads the database of $SERVORA_DATA_DIR (or the user's data folder) like the application.
+// --serve starts the local web server first (on $SERVORA_HTTP_PORT, else 8080), as an earlier visit of
+// the "Validation" section would have.
 
 #include "database/database_helper.h"
 #include "screens/admin_shell.h"
+#include "services/local_http_server_service.h"
 #include "widgets/empty_state.h"
 #include "widgets/loading_indicator.h"
 #include "widgets/product_image_tile.h"
@@ -18,6 +21,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCoroTask>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -110,6 +114,18 @@ QWidget *gallery()
     return page;
 }
 
+// Starts the process-wide web server; the failure's text, or nothing. (A task that throws would never
+// hand control back to waitFor.)
+QCoro::Task<QString> startSharedServer()
+{
+    try {
+        co_await LocalHttpServerService::shared().start();
+    } catch (const std::exception &error) {
+        co_return QString::fromUtf8(error.what());
+    }
+    co_return QString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -118,8 +134,9 @@ int main(int argc, char **argv)
     applyTheme(application);
     QStringList args = application.arguments().mid(1);
     const bool drawer = args.removeAll(QStringLiteral("--drawer")) > 0;
+    const bool serve = args.removeAll(QStringLiteral("--serve")) > 0;
     if (args.isEmpty()) {
-        QTextStream(stderr) << "usage: ui-snapshot <output.png> [width] [height] [section] [--drawer]\n";
+        QTextStream(stderr) << "usage: ui-snapshot <output.png> [width] [height] [section] [--drawer] [--serve]\n";
         return 2;
     }
     const QString output = args.value(0);
@@ -135,6 +152,13 @@ int main(int argc, char **argv)
     const int section = args.value(3, QStringLiteral("0")).toInt();
 
     DatabaseHelper::instance().database();
+    if (serve) {
+        const QString failure = QCoro::waitFor(startSharedServer());
+        if (!failure.isEmpty()) {
+            QTextStream(stderr) << "cannot start the server: " << failure << "\n";
+            return 1;
+        }
+    }
     AdminShell shell;
     shell.setWindowTitle(QStringLiteral("servora"));
     shell.resize(width, height);
