@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kWidth = 540;
-constexpr int kMaxFieldsHeight = 560;
+constexpr int kMaxFieldsHeight = 660;
 
 const QString kApiKey = QStringLiteral("Cle API");
 const QString kTestReason = QStringLiteral("Motif test");
@@ -83,6 +83,10 @@ PapiSettingsDialog::PapiSettingsDialog(const PapiSettings &shown, QWidget *paren
         12, fields);
     fieldColumn->insertWidget(fieldColumn->indexOf(captureKey) + 1, helper);
     addField(fieldColumn, kClientName, shown.clientName);
+    fieldColumn->addWidget(mutedLabel(QStringLiteral("Le checkout client pourra utiliser Papi uniquement si la clé API "
+                                                     "et l’URL Captahook sont enregistrées. Le proxy reste optionnel "
+                                                     "pour les lectures côté admin."),
+        13, fields));
     fieldColumn->addStretch(1);
     scroll->setWidget(fields);
 
@@ -91,11 +95,6 @@ PapiSettingsDialog::PapiSettingsDialog(const PapiSettings &shown, QWidget *paren
         available = qMin(available, screen->availableGeometry().height() - 280);
     scroll->setMinimumHeight(qMax(200, qMin(fields->sizeHint().height(), available)));
     column->addWidget(scroll, 1);
-
-    column->addWidget(mutedLabel(QStringLiteral("Le checkout client pourra utiliser Papi uniquement si la clé API et "
-                                                "l’URL Captahook sont enregistrées. Le proxy reste optionnel pour les "
-                                                "lectures côté admin."),
-        13, this));
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
