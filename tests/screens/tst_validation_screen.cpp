@@ -110,6 +110,19 @@ private:
             {item, timestampText(recordedAt), timestampText(recordedAt)});
     }
 
+    // Mobile money set up with a capture service that refuses connections: the server's first
+    // synchronisation, which a start awaits, then takes a few turns of the event loop.
+    void pollAnUnreachableCaptureService()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        PapiSettings settings = storedPapiSettings();
+        settings.webhookSiteUrl = QStringLiteral("http://127.0.0.1:%1/servora-test").arg(closedPort);
+        PapiSettingsService(m_db->helper()).save(settings);
+    }
+
     QStringList historyItems()
     {
         QStringList items;
@@ -183,13 +196,41 @@ private Q_SLOTS:
         QCOMPARE(httpGet(port, "/health").status, 0);
     }
 
+    void whileTheServerStartsTheControlsWait()
+    {
+        // With mobile money set up, a start waits for the first reading of the capture service.
+        pollAnUnreachableCaptureService();
+        auto screen = openScreen();
+        QSignalSpy finished(screen.get(), &ValidationScreen::commandFinished);
+        press(screen->startButton());
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(screen->runtime().isBusy());
+        QVERIFY(!screen->startButton()->isEnabled());
+        QVERIFY(!screen->stopButton()->isEnabled());
+        QVERIFY(!screen->hostChoice()->isEnabled());
+        QVERIFY(!buttonByText(screen.get(), QStringLiteral("Régénérer le token service"))->isEnabled());
+        QVERIFY(!buttonByText(screen.get(), QStringLiteral("Régénérer le token caisse"))->isEnabled());
+
+        QVERIFY(finished.wait(30000));
+        QVERIFY(m_server->isRunning());
+        QVERIFY(screen->startButton()->isEnabled());
+        QVERIFY(screen->stopButton()->isEnabled());
+        QVERIFY(screen->hostChoice()->isEnabled());
+        QVERIFY(buttonByText(screen.get(), QStringLiteral("Régénérer le token caisse"))->isEnabled());
+    }
+
     void leavingWhileTheServerStartsIsSafe()
     {
+        pollAnUnreachableCaptureService();
         auto screen = openScreen();
-        QTest::mouseClick(screen->startButton(), Qt::LeftButton);
-        screen.reset();
-        QTRY_VERIFY(m_server->isRunning());
+        press(screen->startButton());
+        QVERIFY(screen->runtime().isBusy());
+        screen.reset(); // the start goes on without the screen
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->isRunning(), 30000);
         QCOMPARE(httpGet(m_server->port(), "/health").status, 200);
+        // A new visit finds it.
+        screen = openScreen();
+        QCOMPARE(screen->serverChip()->text(), runningText(m_server->port()));
     }
 
     void aPortInUseShowsTheErrorBox()
@@ -544,6 +585,67 @@ private Q_SLOTS:
         QVERIFY(error->isVisible());
         QCOMPARE(error->title(), QStringLiteral("Impossible de charger la validation"));
         QVERIFY2(error->message().contains(QStringLiteral("tables")), qPrintable(error->message()));
+    }
+
+    void settingsThatCannotBeWrittenAreReported()
+    {
+        PapiSettingsService(m_db->helper()).save(storedPapiSettings());
+        auto screen = openScreen();
+        const QString serviceLink = screen->serviceLink()->text();
+        // The settings table goes away after the page was drawn.
+        m_db->connection().execute(QStringLiteral("ALTER TABLE app_settings RENAME TO app_settings_away"));
+
+        // Mobile money: the error shows and the switch goes back to the stored state.
+        press(screen->mobileMoneySwitch()->button());
+        MessageBar *bar = MessageBar::of(screen.get());
+        QVERIFY(bar && bar->isShowing());
+        QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+        QVERIFY2(bar->text().contains(QStringLiteral("app_settings")), qPrintable(bar->text()));
+        QVERIFY(!screen->mobileMoneySwitch()->isChecked());
+
+        // Retention: the dialog closes, the error shows, the card keeps its number.
+        clickButton(screen.get(), QStringLiteral("Configurer la retention"));
+        auto *dialog = qobject_cast<FormDialog *>(waitForDialog(QStringLiteral("Historique inventaire")));
+        QVERIFY(dialog);
+        QLineEdit *months = dialog->findChild<QLineEdit *>();
+        months->selectAll();
+        QTest::keyClicks(months, QStringLiteral("3"));
+        press(dialog->acceptButton());
+        QTRY_VERIFY(!visibleDialog(QStringLiteral("Historique inventaire")));
+        QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+        QVERIFY2(bar->text().contains(QStringLiteral("app_settings")), qPrintable(bar->text()));
+        QCOMPARE(
+            screen->retentionText()->text(), QStringLiteral("Les mouvements de stock sont conserves pendant 12 mois."));
+
+        // Token renewal: "Regeneration impossible." and the failure in the red box; the link stays.
+        clickButton(screen.get(), QStringLiteral("Régénérer le token service"));
+        auto *confirm = qobject_cast<ConfirmDialog *>(waitForDialog(QStringLiteral("Regenerer le token service")));
+        QVERIFY(confirm);
+        press(confirm->actionButton());
+        QTRY_COMPARE(bar->text(), QStringLiteral("Regeneration impossible."));
+        QCOMPARE(bar->kind(), MessageBar::Kind::Error);
+        QVERIFY(screen->serverError()->isVisible());
+        QVERIFY2(screen->serverError()->text().contains(QStringLiteral("app_settings")),
+            qPrintable(screen->serverError()->text()));
+        QCOMPARE(screen->serviceLink()->text(), serviceLink);
+
+        // The start-up switch: the error shows and the switch stays off.
+        press(screen->autoStartSwitch()->button());
+        QVERIFY2(bar->text().contains(QStringLiteral("app_settings")), qPrintable(bar->text()));
+        QVERIFY(!screen->autoStartSwitch()->isChecked());
+    }
+
+    void showsTheIndicatorWhileLoading()
+    {
+        ValidationScreen screen(m_db->helper(), *m_server);
+        screen.resize(1280, 800);
+        screen.show();
+        QVERIFY(screen.isLoading());
+        QVERIFY(!screen.startButton());
+        QSignalSpy loaded(&screen, &ValidationScreen::loaded);
+        QVERIFY(loaded.wait(5000));
+        QVERIFY(!screen.isLoading());
+        QVERIFY(screen.startButton()->isVisible());
     }
 
     void unreadableSettingsShowDefaultsAndAreNotOverwritten()
