@@ -1,6 +1,8 @@
 #include "screens/admin_sections.h"
 
 #include "screens/admin_home_screen.h"
+#include "screens/order_history_export_screen.h"
+#include "screens/support_screen.h"
 #include "screens/validation_screen.h"
 #include "widgets/empty_state.h"
 
@@ -34,11 +36,17 @@ QList<AdminSection> adminSections()
         upcoming(QStringLiteral("QR Codes"), AppIcon::QrCode),
         upcoming(QStringLiteral("Commandes"), AppIcon::Receipt),
         upcoming(QStringLiteral("Resume du jour"), AppIcon::LineChart),
-        upcoming(QStringLiteral("Export"), AppIcon::Download),
+        {QStringLiteral("Export"), AppIcon::Download,
+            [](QWidget *parent) -> QWidget * {
+                return new OrderHistoryExportScreen(parent);
+            }},
         {QStringLiteral("Validation"), AppIcon::VerifiedUser,
             [](QWidget *parent) -> QWidget * {
                 return new ValidationScreen(parent);
             }},
-        upcoming(QStringLiteral("Support"), AppIcon::SupportAgent),
+        {QStringLiteral("Support"), AppIcon::SupportAgent,
+            [](QWidget *parent) -> QWidget * {
+                return new SupportScreen(parent);
+            }},
     };
 }

@@ -340,6 +340,33 @@ Glyph glyph(AppIcon icon)
     case AppIcon::Remove:
         g.strokes = {polyline({{5, 12}, {19, 12}})};
         break;
+    case AppIcon::BugReport: {
+        // A beetle: round body split down the middle, head, antennae and three legs a side.
+        QPainterPath legs;
+        for (const qreal y : {10.5, 14.0, 17.5}) {
+            legs.moveTo(7, y);
+            legs.lineTo(3.8, y - 1.2);
+            legs.moveTo(17, y);
+            legs.lineTo(20.2, y - 1.2);
+        }
+        g.strokes = {roundedRect(7, 8, 10, 12.5, 5), polyline({{12, 11}, {12, 20}}), legs,
+            polyline({{9.5, 8.2}, {8, 4.5}}), polyline({{14.5, 8.2}, {16, 4.5}})};
+        g.fills = {circle(12, 7.6, 2.4)};
+        break;
+    }
+    case AppIcon::Rocket: {
+        QPainterPath hull;
+        hull.moveTo(12, 2.5);
+        hull.cubicTo(15.8, 5, 16.5, 9.5, 15.5, 15.5);
+        hull.lineTo(8.5, 15.5);
+        hull.cubicTo(7.5, 9.5, 8.2, 5, 12, 2.5);
+        hull.closeSubpath();
+        QPainterPath leftFin = polyline({{8.6, 11}, {5.5, 14}, {5.5, 17.5}, {8.5, 15.5}});
+        QPainterPath rightFin = polyline({{15.4, 11}, {18.5, 14}, {18.5, 17.5}, {15.5, 15.5}});
+        g.strokes = {hull, leftFin, rightFin, circle(12, 9, 1.8), polyline({{10.5, 18.5}, {10.5, 20.5}}),
+            polyline({{13.5, 18.5}, {13.5, 20.5}}), polyline({{12, 18.5}, {12, 21.5}})};
+        break;
+    }
     case AppIcon::Hourglass: {
         QPainterPath glass;
         glass.moveTo(7, 3.5);

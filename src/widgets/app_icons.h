@@ -61,6 +61,8 @@ enum class AppIcon {
     Tune,
     Settings,
     Checklist,
+    BugReport,
+    Rocket,
 };
 
 class AppIcons {

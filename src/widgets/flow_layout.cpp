@@ -80,6 +80,12 @@ QSize FlowLayout::sizeHint() const
     return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
 }
 
+void FlowLayout::setLineAlignment(Qt::Alignment alignment)
+{
+    m_lineAlignment = alignment;
+    invalidate();
+}
+
 void FlowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
@@ -102,7 +108,11 @@ int FlowLayout::arrange(const QRect &rect, bool dryRun) const
         int x = area.x();
         for (const Placed &placed : line) {
             if (!dryRun) {
-                const int top = y + (lineHeight - placed.size.height()) / 2;
+                const int room = lineHeight - placed.size.height();
+                const int top = y
+                    + (m_lineAlignment.testFlag(Qt::AlignBottom)     ? room
+                            : m_lineAlignment.testFlag(Qt::AlignTop) ? 0
+                                                                     : room / 2);
                 placed.item->setGeometry(QRect(QPoint(x, top), placed.size));
             }
             x += placed.size.width() + m_horizontalSpacing;
