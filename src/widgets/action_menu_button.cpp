@@ -15,8 +15,11 @@ ActionMenuButton::ActionMenuButton(QWidget *parent, const QString &accessibleTex
     setToolTip(accessibleText);
     setAccessibleName(accessibleText);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
-    setPopupMode(QToolButton::InstantPopup);
+    // Not InstantPopup: Qt's accessibility gives such a button no working action. A click (mouse,
+    // keyboard or assistive technology) opens the menu; holding the button opens it too.
+    setPopupMode(QToolButton::DelayedPopup);
     setMenu(m_menu);
+    connect(this, &QToolButton::clicked, this, &QToolButton::showMenu);
     setCursor(Qt::PointingHandCursor);
 }
 

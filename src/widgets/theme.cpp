@@ -157,6 +157,7 @@ QPushButton[variant="danger"]:hover { background: @errorHover; }
 QToolButton { background: transparent; border: none; border-radius: 20px; padding: 8px; }
 QToolButton:hover { background: @onSurfaceFaint; }
 QToolButton:pressed { background: @onSurfacePressed; }
+QToolButton::menu-indicator { image: none; width: 0; }
 QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QDateEdit, QComboBox {
     background: @surface; color: @onSurface; border: 1px solid @outlineVariant; border-radius: 12px;
     padding: 9px 12px; selection-background-color: @primaryContainer; selection-color: @onPrimaryContainer;
