@@ -1,8 +1,10 @@
 #include "screens/admin_sections.h"
 
 #include "screens/admin_home_screen.h"
+#include "screens/categories_screen.h"
 #include "screens/order_history_export_screen.h"
 #include "screens/support_screen.h"
+#include "screens/tables_screen.h"
 #include "screens/validation_screen.h"
 #include "widgets/empty_state.h"
 
@@ -29,10 +31,16 @@ QList<AdminSection> adminSections()
             [](QWidget *parent) -> QWidget * {
                 return new AdminHomeScreen(parent);
             }},
-        upcoming(QStringLiteral("Categories"), AppIcon::Category),
+        {QStringLiteral("Categories"), AppIcon::Category,
+            [](QWidget *parent) -> QWidget * {
+                return new CategoriesScreen(parent);
+            }},
         upcoming(QStringLiteral("Produits"), AppIcon::Lunch),
         upcoming(QStringLiteral("Inventaire"), AppIcon::Inventory),
-        upcoming(QStringLiteral("Tables"), AppIcon::Table),
+        {QStringLiteral("Tables"), AppIcon::Table,
+            [](QWidget *parent) -> QWidget * {
+                return new TablesScreen(parent);
+            }},
         upcoming(QStringLiteral("QR Codes"), AppIcon::QrCode),
         upcoming(QStringLiteral("Commandes"), AppIcon::Receipt),
         upcoming(QStringLiteral("Resume du jour"), AppIcon::LineChart),

@@ -2,11 +2,14 @@
 
 #include "widgets/theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -62,6 +65,36 @@ public:
 
     int selected() const { return m_selected; }
     int count() const { return int(m_sections.size()); }
+    int focusIndex() const { return m_focusIndex; }
+    QString label(int index) const { return m_sections.at(index).label; }
+
+    // What a tap on the row does, for keyboard and assistive technology alike.
+    void activate(int index)
+    {
+        if (index >= 0 && index < count())
+            m_onTap(index);
+    }
+
+    // Puts the keyboard focus on the row (without choosing it).
+    void focusRow(int index)
+    {
+        if (index < 0 || index >= count())
+            return;
+        m_focusIndex = index;
+        m_keyboardFocus = true;
+        setFocus(Qt::OtherFocusReason);
+        announce(QAccessible::Focus, index);
+        update();
+    }
+
+    int indexAt(const QPoint &point) const
+    {
+        for (int i = 0; i < count(); ++i) {
+            if (rowRect(i).contains(point))
+                return i;
+        }
+        return -1;
+    }
 
     void select(int index)
     {
@@ -69,6 +102,7 @@ public:
             return;
         m_selected = index;
         m_focusIndex = index;
+        announce(QAccessible::Selection, index);
         m_animation->stop();
         m_animation->setStartValue(m_highlightY);
         m_animation->setEndValue(qreal(rowRect(index).y()));
@@ -171,7 +205,7 @@ protected:
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
-            m_onTap(m_focusIndex);
+            activate(m_focusIndex);
             break;
         default:
             QWidget::keyPressEvent(event);
@@ -181,9 +215,12 @@ protected:
 
     void focusInEvent(QFocusEvent *event) override
     {
-        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        if (event->reason() != Qt::OtherFocusReason)
+            m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
         update();
         QWidget::focusInEvent(event);
+        // Assistive technology follows the row under the focus, not the list as a whole.
+        announce(QAccessible::Focus, m_focusIndex);
     }
 
     void focusOutEvent(QFocusEvent *event) override
@@ -201,13 +238,13 @@ protected:
 private:
     int contentHeight() const { return 2 * kListPadding + count() * kRowHeight + qMax(0, count() - 1) * kRowSpacing; }
 
-    int indexAt(const QPoint &point) const
+    void announce(QAccessible::Event type, int index)
     {
-        for (int i = 0; i < count(); ++i) {
-            if (rowRect(i).contains(point))
-                return i;
-        }
-        return -1;
+        if (type == QAccessible::Focus && !hasFocus())
+            return;
+        QAccessibleEvent event(this, type);
+        event.setChild(index);
+        QAccessible::updateAccessibility(&event);
     }
 
     void setHovered(int index)
@@ -222,6 +259,7 @@ private:
     {
         m_keyboardFocus = true;
         m_focusIndex = qBound(0, m_focusIndex + step, count() - 1);
+        announce(QAccessible::Focus, m_focusIndex);
         update();
     }
 
@@ -236,12 +274,164 @@ private:
     QVariantAnimation *m_animation;
 };
 
+namespace {
+
+// One row of the sidebar as assistive technology sees it: a list item named by the section's label,
+// selected when it is the current section, whose press (or select) action chooses the section.
+class SidebarEntryAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    SidebarEntryAccessible(SidebarEntryList *list, int index)
+        : m_list(list)
+        , m_index(index)
+    {
+    }
+
+    bool isValid() const override { return m_list && m_index < m_list->count(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_list.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    int index() const { return m_index; }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (!isValid())
+            return {};
+        if (type == QAccessible::Name)
+            return m_list->label(m_index);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override { }
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect row = m_list->rowRect(m_index);
+        return QRect(m_list->mapToGlobal(row.topLeft()), row.size());
+    }
+
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.selectable = true;
+        state.focusable = true;
+        state.selected = m_list->selected() == m_index;
+        state.focused = m_list->hasFocus() && m_list->focusIndex() == m_index;
+        state.invisible = !m_list->isVisible();
+        if (!state.invisible) {
+            const QRect row = m_list->rowRect(m_index);
+            state.offscreen = m_list->visibleRegion().intersected(row).isEmpty();
+        }
+        return state;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface *>(this);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+
+    void doAction(const QString &action) override
+    {
+        if (!isValid())
+            return;
+        if (action == pressAction())
+            m_list->activate(m_index);
+        else if (action == setFocusAction())
+            m_list->focusRow(m_index);
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<SidebarEntryList> m_list;
+    int m_index;
+};
+
+// The painted rows as a list of the entries above.
+class SidebarListAccessible : public QAccessibleWidget {
+public:
+    explicit SidebarListAccessible(SidebarEntryList *list)
+        : QAccessibleWidget(list, QAccessible::List, QStringLiteral("Sections"))
+    {
+    }
+
+    ~SidebarListAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_entries))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return list()->count(); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        auto found = m_entries.constFind(index);
+        if (found != m_entries.cend())
+            return QAccessible::accessibleInterface(*found);
+        auto *entry = new SidebarEntryAccessible(list(), index);
+        m_entries.insert(index, QAccessible::registerAccessibleInterface(entry));
+        return entry;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const auto *entry = dynamic_cast<const SidebarEntryAccessible *>(child);
+        return entry && entry->parent() == this ? entry->index() : -1;
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const int index = list()->indexAt(list()->mapFromGlobal(QPoint(x, y)));
+        return index >= 0 ? child(index) : nullptr;
+    }
+
+    QAccessibleInterface *focusChild() const override
+    {
+        return list()->hasFocus() ? child(list()->focusIndex()) : nullptr;
+    }
+
+private:
+    SidebarEntryList *list() const { return static_cast<SidebarEntryList *>(widget()); }
+
+    mutable QHash<int, QAccessible::Id> m_entries;
+};
+
+QAccessibleInterface *sidebarAccessibleFactory(const QString &, QObject *object)
+{
+    if (auto *list = dynamic_cast<SidebarEntryList *>(object))
+        return new SidebarListAccessible(list);
+    return nullptr;
+}
+
+} // namespace
+
 AppSidebar::AppSidebar(const QList<AdminSection> &sections, int selectedIndex, QWidget *parent)
     : QWidget(parent)
     , m_list(new SidebarEntryList(
           sections, selectedIndex, [this](int index) { Q_EMIT entrySelected(index); }, this))
     , m_scroll(new QScrollArea(this))
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(sidebarAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setFixedWidth(kWidth);
     setAutoFillBackground(false);
 

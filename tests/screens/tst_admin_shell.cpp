@@ -2,6 +2,7 @@
 #include "database/database_helper.h"
 #include "screens/admin_home_screen.h"
 #include "screens/admin_shell.h"
+#include "support/widget_driver.h"
 #include "widgets/app_sidebar.h"
 #include "widgets/empty_state.h"
 #include "widgets/navigation_drawer.h"
@@ -137,6 +138,28 @@ private Q_SLOTS:
         // Both sidebars agree on the selection.
         QCOMPARE(shell.sidebar()->selectedIndex(), 7);
         QCOMPARE(drawerSidebar->selectedIndex(), 7);
+    }
+
+    // A screen-reader user opens the drawer with its button and chooses a section from the list.
+    void drawerWorksThroughAccessibility()
+    {
+        AdminShell shell;
+        showAt(shell, 900);
+        QAccessibleInterface *opener = WidgetDriver::findAccessible(&shell, QStringLiteral("Menu"));
+        QVERIFY(opener);
+        QCOMPARE(opener->role(), QAccessible::Button);
+        // The closed drawer's entries are hidden from assistive technology.
+        QVERIFY(!WidgetDriver::findAccessible(&shell, QStringLiteral("Inventaire"), QAccessible::ListItem));
+
+        QVERIFY(WidgetDriver::pressAccessible(opener));
+        QTRY_VERIFY(shell.isDrawerOpen());
+        QAccessibleInterface *entry
+            = WidgetDriver::findAccessible(&shell, QStringLiteral("Inventaire"), QAccessible::ListItem);
+        QVERIFY(entry);
+        QVERIFY(WidgetDriver::pressAccessible(entry));
+        QVERIFY(!shell.isDrawerOpen());
+        QCOMPARE(shell.selectedIndex(), 3);
+        QCOMPARE(shell.topBarTitle(), QStringLiteral("Inventaire"));
     }
 
     void drawerClosesOnTheScrimAndWhenTheWindowGrows()

@@ -1,3 +1,4 @@
+#include "support/widget_driver.h"
 #include "widgets/app_sidebar.h"
 #include "widgets/theme.h"
 
@@ -30,6 +31,8 @@ QColor rowBackground(AppSidebar &sidebar, int index)
 }
 
 } // namespace
+
+using namespace WidgetDriver;
 
 class TestAppSidebar : public QObject {
     Q_OBJECT
@@ -86,6 +89,79 @@ private Q_SLOTS:
         QVERIFY(rowBackground(sidebar, 3).rgb() != Theme::amber().rgb());
         QTRY_COMPARE_WITH_TIMEOUT(rowBackground(sidebar, 3).rgb(), Theme::amber().rgb(), 1000);
         QVERIFY(rowBackground(sidebar, 0).rgb() != Theme::amber().rgb());
+    }
+
+    // The painted rows reach assistive technology as a list of items named by their labels, the
+    // current section marked selected, each where it is drawn.
+    void entriesAreAccessibleListItems()
+    {
+        AppSidebar sidebar(sections(), 1);
+        sidebar.resize(AppSidebar::kWidth, 700);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+
+        QAccessibleInterface *list = findAccessible(&sidebar, QStringLiteral("Sections"), QAccessible::List);
+        QVERIFY(list);
+        QCOMPARE(list->childCount(), sidebar.count());
+        const QList<AdminSection> expected = sections();
+        for (int i = 0; i < expected.size(); ++i) {
+            QAccessibleInterface *entry = list->child(i);
+            QVERIFY(entry);
+            QCOMPARE(entry->role(), QAccessible::ListItem);
+            QCOMPARE(entry->text(QAccessible::Name), expected.at(i).label);
+            QCOMPARE(entry->state().selected, i == 1);
+            QVERIFY(entry->state().selectable);
+            QCOMPARE(list->indexOfChild(entry), i);
+            QCOMPARE(entry->parent(), list);
+            // Same node on every visit, so that a screen reader can keep hold of it.
+            QCOMPARE(list->child(i), entry);
+            const QRect drawn(sidebar.mapToGlobal(sidebar.entryRect(i).topLeft()), sidebar.entryRect(i).size());
+            QCOMPARE(entry->rect(), drawn);
+            QCOMPARE(list->childAt(drawn.center().x(), drawn.center().y()), entry);
+        }
+        QCOMPARE(accessibleNames(&sidebar).mid(accessibleNames(&sidebar).indexOf(QStringLiteral("Accueil")), 5),
+            QStringList({"Accueil", "Categories", "Produits", "Inventaire", "Tables"}));
+
+        sidebar.setSelectedIndex(3);
+        QVERIFY(!list->child(1)->state().selected);
+        QVERIFY(list->child(3)->state().selected);
+    }
+
+    void entryActionsChooseTheSection_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("chosenAtOnce");
+        QTest::addRow("press") << QAccessibleActionInterface::pressAction() << 3 << true;
+        QTest::addRow("press on the current entry") << QAccessibleActionInterface::pressAction() << 0 << true;
+        // Focus only moves the keyboard to the row; Enter then chooses it.
+        QTest::addRow("focus, then Enter") << QAccessibleActionInterface::setFocusAction() << 2 << false;
+    }
+
+    void entryActionsChooseTheSection()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, index);
+        QFETCH(bool, chosenAtOnce);
+        AppSidebar sidebar(sections(), 0);
+        sidebar.resize(AppSidebar::kWidth, 700);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        QSignalSpy selected(&sidebar, &AppSidebar::entrySelected);
+
+        QAccessibleInterface *entry = findAccessible(&sidebar, sections().at(index).label, QAccessible::ListItem);
+        QVERIFY(entry && entry->actionInterface());
+        entry->actionInterface()->doAction(action);
+        if (!chosenAtOnce) {
+            QCOMPARE(selected.size(), 0);
+            QVERIFY(entry->state().focused);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QCOMPARE(entry->parent()->focusChild(), entry);
+            QTest::keyClick(focused, Qt::Key_Return);
+        }
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.at(0).at(0).toInt(), index);
     }
 };
 
