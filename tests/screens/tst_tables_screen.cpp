@@ -32,6 +32,9 @@ struct Fixture {
     bool open(int width = 1000, int height = 760)
     {
         screen = std::make_unique<TablesScreen>(database.helper());
+        // The list is read after the indicator has had its chance to show.
+        if (!screen->isLoading())
+            return false;
         screen->resize(width, height);
         screen->show();
         return QTest::qWaitForWindowExposed(screen.get())
