@@ -3,6 +3,7 @@
 #include "screens/admin_home_screen.h"
 #include "screens/categories_screen.h"
 #include "screens/order_history_export_screen.h"
+#include "screens/orders_screen.h"
 #include "screens/support_screen.h"
 #include "screens/tables_screen.h"
 #include "screens/validation_screen.h"
@@ -42,7 +43,10 @@ QList<AdminSection> adminSections()
                 return new TablesScreen(parent);
             }},
         upcoming(QStringLiteral("QR Codes"), AppIcon::QrCode),
-        upcoming(QStringLiteral("Commandes"), AppIcon::Receipt),
+        {QStringLiteral("Commandes"), AppIcon::Receipt,
+            [](QWidget *parent) -> QWidget * {
+                return new OrdersScreen(parent);
+            }},
         upcoming(QStringLiteral("Resume du jour"), AppIcon::LineChart),
         {QStringLiteral("Export"), AppIcon::Download,
             [](QWidget *parent) -> QWidget * {

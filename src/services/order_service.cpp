@@ -25,6 +25,7 @@ const QString kOrderColumns = QStringLiteral(
 const QString kItemColumns
     = QStringLiteral("SELECT oi.order_id, oi.product_name, oi.quantity, oi.unit_price, oi.total FROM order_items oi "
                      "INNER JOIN orders o ON o.id = oi.order_id INNER JOIN tables t ON t.id = o.table_id");
+const QString kTableChoicesSql = QStringLiteral("SELECT id, name FROM tables ORDER BY name ASC");
 const QString kServeOrderSql = QStringLiteral("UPDATE orders SET service_status = ?, updated_at = ? WHERE id = ?");
 const QString kServeItemsSql
     = QStringLiteral("UPDATE order_items SET service_status = ?, served_at = ? WHERE order_id = ?");
@@ -108,6 +109,16 @@ std::optional<OrderDetails> OrderService::orderById(qint64 orderId)
     if (orders.isEmpty())
         return std::nullopt;
     return orders.front();
+}
+
+QList<TableFilterOption> OrderService::tableFilterOptions()
+{
+    const Rows rows = m_database.database().query(kTableChoicesSql);
+    QList<TableFilterOption> options;
+    options.reserve(qsizetype(rows.size()));
+    for (const Row &row : rows)
+        options.append({row.value(0).toLongLong(), row.value(1).toString()});
+    return options;
 }
 
 void OrderService::markOrderServed(qint64 orderId)

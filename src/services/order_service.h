@@ -3,6 +3,7 @@
 #include "database/database_helper.h"
 #include "models/order_details.h"
 #include "models/order_draft_item.h"
+#include "models/table_filter_option.h"
 #include "services/order_number_service.h"
 
 #include <QDateTime>
@@ -45,6 +46,8 @@ public:
     // Served and dated within the last 7 days, newest first.
     QList<OrderDetails> servedOrders();
     std::optional<OrderDetails> orderById(qint64 orderId);
+    // Every table an order may name, active or not, by name: the choices of the orders' table filter.
+    QList<TableFilterOption> tableFilterOptions();
 
     // Marks the order and all its lines served at one timestamp, then bumps the service dashboard.
     void markOrderServed(qint64 orderId);

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void markOrderServed();
     void markUnknownOrderStillSignals();
     void unparsableOrderDateFails();
+    void tableFilterOptionsOfferEveryTableByName();
 };
 
 void TestOrderService::createWritesOrderAndLines()
@@ -359,6 +360,26 @@ void TestOrderService::unparsableOrderDateFails()
     const qint64 tableId = fixture::table(db.connection(), QStringLiteral("Table 1"));
     fixture::order(db.connection(), tableId, QStringLiteral("hier soir"), {{"A", 1, 1}});
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, OrderService(db.helper()).listOrders());
+}
+
+void TestOrderService::tableFilterOptionsOfferEveryTableByName()
+{
+    TestDatabase db;
+    QVERIFY(OrderService(db.helper()).tableFilterOptions().isEmpty());
+
+    const qint64 terrace = fixture::table(db.connection(), QStringLiteral("Terrasse"));
+    const qint64 garden = fixture::table(db.connection(), QStringLiteral("Jardin"));
+    const qint64 bar = fixture::table(db.connection(), QStringLiteral("Bar"));
+    // An inactive table still names past orders: it stays a choice.
+    db.connection().execute(QStringLiteral("UPDATE tables SET is_active = 0 WHERE id = ?"), {garden});
+
+    const QList<TableFilterOption> options = OrderService(db.helper()).tableFilterOptions();
+    QList<std::pair<qint64, QString>> got;
+    for (const TableFilterOption &option : options)
+        got.append({option.id, option.name});
+    const QList<std::pair<qint64, QString>> expected
+        = {{bar, QStringLiteral("Bar")}, {garden, QStringLiteral("Jardin")}, {terrace, QStringLiteral("Terrasse")}};
+    QCOMPARE(got, expected);
 }
 
 QTEST_GUILESS_MAIN(TestOrderService)
