@@ -9,6 +9,7 @@
 #include "screens/order_list_model.h"
 #include "screens/order_list_view.h"
 #include "screens/orders_screen.h"
+#include "services/order_service.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -92,11 +93,23 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
 
     QTemporaryDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) + QStringLiteral("/servora-bench-XXXXXX") : QString());
+    dir.setAutoRemove(qEnvironmentVariableIsEmpty("SERVORA_BENCH_KEEP"));
     qputenv("SERVORA_DATA_DIR", dir.path().toLocal8Bit());
     QElapsedTimer seedTimer;
     seedTimer.start();
     BenchOrders::seedOrders(DatabaseHelper::instance());
-    out << "seeded " << BenchOrders::kOrders << " orders x 3 lines in " << seedTimer.elapsed() << " ms\n";
+    out << "seeded " << BenchOrders::kOrders << " orders x 3 lines in " << seedTimer.elapsed()
+        << " ms (folder: " << dir.path() << ")\n";
+
+    // The query alone, for comparison: what the screen waits for before it can lay cards out.
+    std::vector<double> queries;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        OrderService(DatabaseHelper::instance()).listOrders();
+        queries.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(queries.begin(), queries.end());
 
     AdminShell shell;
     shell.resize(1280, 800);
@@ -164,6 +177,7 @@ int main(int argc, char **argv)
     const auto line = [&out](const QString &name, double value, const char *unit) {
         out << QStringLiteral("%1 %2 %3\n").arg(name, -52).arg(value, 9, 'f', 1).arg(QLatin1String(unit));
     };
+    line(QStringLiteral("listOrders() alone, median of 3"), queries[1], "ms");
     line(QStringLiteral("open to first painted cards"), firstPaint, "ms");
     line(QStringLiteral("change of filter to painted cards (slower of 2)"), filterPaint, "ms");
     line(QStringLiteral("scroll frame, median of %1").arg(kScrollFrames), frames[frames.size() / 2], "ms");

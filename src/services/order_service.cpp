@@ -6,6 +6,7 @@
 #include "services/service_dashboard_sync_service.h"
 
 #include <QHash>
+#include <QScopeGuard>
 
 namespace {
 
@@ -29,13 +30,6 @@ const QString kTableChoicesSql = QStringLiteral("SELECT id, name FROM tables ORD
 const QString kServeOrderSql = QStringLiteral("UPDATE orders SET service_status = ?, updated_at = ? WHERE id = ?");
 const QString kServeItemsSql
     = QStringLiteral("UPDATE order_items SET service_status = ?, served_at = ? WHERE order_id = ?");
-
-std::optional<QString> optionalText(const QVariant &value)
-{
-    if (value.isNull())
-        return std::nullopt;
-    return value.toString();
-}
 
 } // namespace
 
@@ -155,42 +149,48 @@ QList<OrderDetails> OrderService::readOrders(const OrderListOptions &options, st
     }
     const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(" AND ");
 
+    // Read column by column from the statements: a busy year is tens of thousands of rows.
     SqliteConnection &connection = m_database.database();
-    const Rows orderRows = connection.query(kOrderColumns + where + QStringLiteral(" ORDER BY o.order_date ")
-            + (options.newestFirst ? QStringLiteral("DESC") : QStringLiteral("ASC")),
-        params);
     QList<OrderDetails> orders;
-    orders.reserve(qsizetype(orderRows.size()));
     QHash<qint64, qsizetype> indexById;
-    indexById.reserve(qsizetype(orderRows.size()));
-    for (const Row &row : orderRows) {
-        OrderDetails order;
-        order.id = row.value(0).toLongLong();
-        order.orderNumber = row.value(1).toString();
-        order.receiptNumber = optionalText(row.value(2));
-        order.paymentReference = optionalText(row.value(3));
-        order.orderDate = parseTimestamp(row.value(4).toString());
-        order.serviceStatus = row.value(5).toString();
-        order.paymentStatus = row.value(6).toString();
-        order.total = row.value(7).toDouble();
-        order.tableName = row.value(8).toString();
-        indexById.insert(order.id, orders.size());
-        orders.append(std::move(order));
+    {
+        Statement &statement = connection.cached(kOrderColumns + where + QStringLiteral(" ORDER BY o.order_date ")
+            + (options.newestFirst ? QStringLiteral("DESC") : QStringLiteral("ASC")));
+        statement.bindAll(params);
+        const auto resetStatement = qScopeGuard([&statement] { statement.reset(); });
+        while (statement.step()) {
+            OrderDetails order;
+            order.id = statement.columnInt64(0);
+            order.orderNumber = statement.columnText(1);
+            if (!statement.columnIsNull(2))
+                order.receiptNumber = statement.columnText(2);
+            if (!statement.columnIsNull(3))
+                order.paymentReference = statement.columnText(3);
+            order.orderDate = parseTimestamp(statement.columnText(4));
+            order.serviceStatus = statement.columnText(5);
+            order.paymentStatus = statement.columnText(6);
+            order.total = statement.columnDouble(7);
+            order.tableName = statement.columnText(8);
+            indexById.insert(order.id, orders.size());
+            orders.append(std::move(order));
+        }
     }
     if (orders.isEmpty())
         return orders;
 
     // All the lines of the listed orders in one statement, in storage order, then handed to their order.
-    const Rows itemRows = connection.query(kItemColumns + where + QStringLiteral(" ORDER BY oi.id"), params);
-    for (const Row &row : itemRows) {
-        const auto found = indexById.constFind(row.value(0).toLongLong());
+    Statement &statement = connection.cached(kItemColumns + where + QStringLiteral(" ORDER BY oi.id"));
+    statement.bindAll(params);
+    const auto resetStatement = qScopeGuard([&statement] { statement.reset(); });
+    while (statement.step()) {
+        const auto found = indexById.constFind(statement.columnInt64(0));
         if (found == indexById.cend())
             continue;
         OrderDetailsItem item;
-        item.productName = row.value(1).toString();
-        item.quantity = row.value(2).toDouble();
-        item.unitPrice = row.value(3).toDouble();
-        item.total = row.value(4).toDouble();
+        item.productName = statement.columnText(1);
+        item.quantity = statement.columnDouble(2);
+        item.unitPrice = statement.columnDouble(3);
+        item.total = statement.columnDouble(4);
         orders[*found].items.append(std::move(item));
     }
     return orders;
