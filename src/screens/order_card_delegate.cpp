@@ -135,9 +135,22 @@ void OrderCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     drawLine(rects[3], m_fonts.date, Theme::onSurfaceVariant(), text.date);
     drawLine(rects[4], m_fonts.body, Theme::onSurface(), text.paymentReference);
     drawLine(rects[5], m_fonts.body, Theme::onSurface(), text.receipt);
+    // A long product name gives way first: the quantity and the line total stay readable.
+    const QFontMetrics bodyMetrics(m_fonts.body);
     int next = 6;
-    for (const QString &line : text.lines)
-        drawLine(rects[next++], m_fonts.body, Theme::onSurface(), line);
+    for (qsizetype i = 0; i < text.lines.size(); ++i) {
+        const QRect rect = rects[next++];
+        const QString &line = text.lines[i];
+        const QString name = text.lineNames.value(i);
+        if (bodyMetrics.horizontalAdvance(line) <= rect.width() || !line.startsWith(name)) {
+            drawLine(rect, m_fonts.body, Theme::onSurface(), line);
+            continue;
+        }
+        const QString rest = line.mid(name.size());
+        const int nameWidth = qMax(0, rect.width() - bodyMetrics.horizontalAdvance(rest));
+        drawLine(
+            rect, m_fonts.body, Theme::onSurface(), bodyMetrics.elidedText(name, Qt::ElideRight, nameWidth) + rest);
+    }
 
     const QRect totalRect = rects[next];
     const int ruleY = totalRect.top() - kBlockGap - 1;

@@ -14,9 +14,12 @@ OrderCardText OrderCardText::of(const OrderDetails &order)
         = QStringLiteral("Référence paiement : ") + order.paymentReference.value_or(QStringLiteral("-"));
     text.receipt = QStringLiteral("Reçu : ") + order.receiptNumber.value_or(QStringLiteral("-"));
     text.lines.reserve(order.items.size());
-    for (const OrderDetailsItem &item : order.items)
+    text.lineNames.reserve(order.items.size());
+    for (const OrderDetailsItem &item : order.items) {
+        text.lineNames << item.productName;
         text.lines << item.productName + QStringLiteral(" x ") + formatWholeQuantity(item.quantity)
                 + QStringLiteral(" • ") + formatMoney(item.total);
+    }
     text.total = QStringLiteral("Total: ") + formatMoney(order.total);
     return text;
 }

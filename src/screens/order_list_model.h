@@ -15,6 +15,7 @@ struct OrderCardText {
     QString paymentReference; // "Référence paiement : ..."
     QString receipt; // "Reçu : ..."
     QStringList lines; // "name x quantity • line total"
+    QStringList lineNames; // the product name that starts each of the lines
     QString total; // "Total: ..."
 
     static OrderCardText of(const OrderDetails &order);
