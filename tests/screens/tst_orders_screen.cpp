@@ -1,4 +1,5 @@
 #include "common/clock.h"
+#include "screens/admin_shell.h"
 #include "screens/order_list_model.h"
 #include "screens/order_list_view.h"
 #include "screens/orders_screen.h"
@@ -10,7 +11,9 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace WidgetDriver;
@@ -109,7 +112,10 @@ QList<QStringList> accessibleCards(OrdersScreen &screen)
 class TestOrdersScreen : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_data; // the data folder of the shell's own database
+
 private Q_SLOTS:
+    void initTestCase() { qputenv("SERVORA_DATA_DIR", m_data.path().toUtf8()); }
     void init() { Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(9, 0))); }
     void cleanup() { Clock::reset(); }
 
@@ -122,6 +128,7 @@ private Q_SLOTS:
     void failedLoadsShowTheirErrorPanel_data();
     void failedLoadsShowTheirErrorPanel();
     void screenLeftBeforeItsLoadIsNeverCalledBack();
+    void reopeningTheSectionListsOrdersConfirmedMeanwhile();
 };
 
 void TestOrdersScreen::filtersCombineAndSumUp_data()
@@ -350,6 +357,35 @@ void TestOrdersScreen::screenLeftBeforeItsLoadIsNeverCalledBack()
     delete screen;
     // The pending load would have run on this turn of the event loop.
     QTest::qWait(50);
+}
+
+void TestOrdersScreen::reopeningTheSectionListsOrdersConfirmedMeanwhile()
+{
+    AdminShell shell;
+    shell.resize(1280, 800);
+    shell.show();
+    shell.selectSection(6);
+    QPointer<OrdersScreen> first = qobject_cast<OrdersScreen *>(shell.currentScreen());
+    QVERIFY(first);
+    QVERIFY(waitLoaded(*first));
+    QVERIFY(first->emptyCard()->isVisible());
+
+    // An order is confirmed while the screen is shown: it waits for the next opening.
+    SqliteConnection &c = DatabaseHelper::instance().database();
+    const qint64 table = fixture::table(c, QStringLiteral("Véranda"));
+    fixture::order(c, table, QStringLiteral("2026-03-05T08:30:00.000"), {{QStringLiteral("Café"), 1, 1500}});
+    QTest::qWait(50);
+    QVERIFY(listedNumbers(*first).isEmpty());
+
+    shell.selectSection(0);
+    QTRY_VERIFY(first.isNull());
+    shell.selectSection(6);
+    auto *second = qobject_cast<OrdersScreen *>(shell.currentScreen());
+    QVERIFY(second);
+    QVERIFY(second->isLoading());
+    QVERIFY(waitLoaded(*second));
+    QCOMPARE(listedNumbers(*second).size(), 1);
+    QCOMPARE(comboTexts(second->tableFilter()), (QStringList {"Toutes les tables", "Véranda"}));
 }
 
 QTEST_MAIN(TestOrdersScreen)
