@@ -124,6 +124,7 @@ private Q_SLOTS:
     void choosingTheSameFilterReloads();
     void cardTextsAndAccessibleLines_data();
     void cardTextsAndAccessibleLines();
+    void cardsOutOfViewAreOffscreenUntilScrolledTo();
     void noOrderAtAllShowsFiltersAndEmptyCard();
     void failedLoadsShowTheirErrorPanel_data();
     void failedLoadsShowTheirErrorPanel();
@@ -294,6 +295,36 @@ void TestOrdersScreen::cardTextsAndAccessibleLines()
         QVERIFY2(!relations.isEmpty(), label);
         QCOMPARE(relations.first().first->text(QAccessible::Name), QString::fromUtf8(label));
     }
+}
+
+void TestOrdersScreen::cardsOutOfViewAreOffscreenUntilScrolledTo()
+{
+    TestDatabase db;
+    SqliteConnection &c = db.connection();
+    const qint64 terrace = fixture::table(c, QStringLiteral("Terrasse"));
+    for (int i = 0; i < 40; ++i)
+        fixture::order(c, terrace, QStringLiteral("2026-03-04T10:%1:00.000").arg(i, 2, 10, QLatin1Char('0')),
+            {{QStringLiteral("Coca"), 1, 2000}});
+    OrdersScreen screen(db.helper());
+    screen.resize(1100, 800);
+    screen.show();
+    QVERIFY(waitLoaded(screen));
+
+    QAccessibleInterface *list = accessibleOf(screen.orderList());
+    QCOMPARE(list->childCount(), 40);
+    QAccessibleInterface *first = list->child(0);
+    QAccessibleInterface *last = list->child(39);
+    QVERIFY(!first->state().offscreen);
+    QVERIFY(last->state().offscreen);
+    QVERIFY(last->child(0)->state().offscreen);
+    // The node under a point of the first card is that card.
+    QCOMPARE(list->childAt(first->rect().center().x(), first->rect().center().y()), first);
+
+    screen.orderList()->scrollToBottom();
+    QTRY_VERIFY(!last->state().offscreen);
+    QVERIFY(first->state().offscreen);
+    QVERIFY(screen.orderList()->viewport()->rect().contains(
+        screen.orderList()->viewport()->mapFromGlobal(last->child(last->childCount() - 1)->rect().bottomLeft())));
 }
 
 void TestOrdersScreen::noOrderAtAllShowsFiltersAndEmptyCard()
