@@ -2,12 +2,17 @@
 
 #include <QPainter>
 
-#include <qrcodegen.hpp>
+qrcodegen::QrCode QrCodeImage::encode(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    // encodeText would raise the level whenever the version has room for it: keep L.
+    return qrcodegen::QrCode::encodeSegments(qrcodegen::QrSegment::makeSegments(utf8.constData()),
+        qrcodegen::QrCode::Ecc::LOW, qrcodegen::QrCode::MIN_VERSION, qrcodegen::QrCode::MAX_VERSION, -1, false);
+}
 
 QImage QrCodeImage::render(const QString &text, int size, int margin, qreal devicePixelRatio)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const qrcodegen::QrCode code = qrcodegen::QrCode::encodeText(utf8.constData(), qrcodegen::QrCode::Ecc::LOW);
+    const qrcodegen::QrCode code = encode(text);
 
     const int pixels = qRound(size * devicePixelRatio);
     QImage image(pixels, pixels, QImage::Format_RGB32);

@@ -4,6 +4,7 @@
 #include "screens/categories_screen.h"
 #include "screens/order_history_export_screen.h"
 #include "screens/orders_screen.h"
+#include "screens/qr_codes_screen.h"
 #include "screens/support_screen.h"
 #include "screens/tables_screen.h"
 #include "screens/validation_screen.h"
@@ -42,7 +43,10 @@ QList<AdminSection> adminSections()
             [](QWidget *parent) -> QWidget * {
                 return new TablesScreen(parent);
             }},
-        upcoming(QStringLiteral("QR Codes"), AppIcon::QrCode),
+        {QStringLiteral("QR Codes"), AppIcon::QrCode,
+            [](QWidget *parent) -> QWidget * {
+                return new QrCodesScreen(parent);
+            }},
         {QStringLiteral("Commandes"), AppIcon::Receipt,
             [](QWidget *parent) -> QWidget * {
                 return new OrdersScreen(parent);

@@ -2,50 +2,15 @@
 
 #include "common/clock.h"
 #include "common/errors.h"
+#include "common/write_file_bytes.h"
 #include "database/database_helper.h"
 #include "screens/history_export_card.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/message_bar.h"
 #include "widgets/screen_frame.h"
 
-#include <QDir>
 #include <QFileDialog>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QVBoxLayout>
-
-#include <stdexcept>
-
-namespace {
-
-// Replaces the file at the path with the bytes, unchanged; the old file stays whole until the new one
-// is completely on disk.
-void writeFileBytes(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    const auto fail = [&] {
-        throw std::runtime_error(
-            QStringLiteral("%1 : %2").arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw std::runtime_error(QStringLiteral("%1 : %2").arg(QDir::toNativeSeparators(path), reason).toStdString());
-    }
-    // Flushes and syncs the temporary file, then renames it over the target.
-    if (!file.commit())
-        fail();
-}
-
-QString saveFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir(documents).exists() ? documents : QDir::homePath();
-}
-
-} // namespace
 
 OrderHistoryExportScreen::OrderHistoryExportScreen(QWidget *parent)
     : OrderHistoryExportScreen(DatabaseHelper::instance(), parent)
@@ -189,7 +154,7 @@ void OrderHistoryExportScreen::exportCsv(Export &job)
 void OrderHistoryExportScreen::saveCsvFile(Export &job, const QString &fileName, const QByteArray &bytes,
     std::function<void(SaveOutcome, const QString &)> onDone)
 {
-    auto *dialog = new QFileDialog(this, job.dialogTitle, saveFolder());
+    auto *dialog = new QFileDialog(this, job.dialogTitle, defaultSaveFolder());
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("CSV (*.csv)"));

@@ -410,6 +410,19 @@ Glyph glyph(AppIcon icon)
         g.strokes = {polyline({{3.5, 7}, {5.5, 9}, {9, 5.5}}), polyline({{3.5, 15.5}, {5.5, 17.5}, {9, 14}}),
             polyline({{12.5, 7.5}, {20.5, 7.5}}), polyline({{12.5, 16}, {20.5, 16}})};
         break;
+    case AppIcon::PictureAsPdf: {
+        // A page with a folded corner and a label across it.
+        QPainterPath page = polyline({{7, 3.5}, {14.5, 3.5}, {19, 8}, {19, 20.5}, {7, 20.5}});
+        page.closeSubpath();
+        g.strokes = {page, polyline({{14.5, 3.5}, {14.5, 8}, {19, 8}})};
+        g.fills = {roundedRect(3, 11.5, 13, 6, 1.5)};
+        break;
+    }
+    case AppIcon::Lan:
+        // One box wired to two others.
+        g.strokes = {roundedRect(9, 3.5, 6, 5, 1), roundedRect(3.5, 15.5, 6, 5, 1), roundedRect(14.5, 15.5, 6, 5, 1),
+            polyline({{12, 8.5}, {12, 12}}), polyline({{6.5, 15.5}, {6.5, 12}, {17.5, 12}, {17.5, 15.5}})};
+        break;
     }
     return g;
 }

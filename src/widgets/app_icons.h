@@ -63,6 +63,8 @@ enum class AppIcon {
     Checklist,
     BugReport,
     Rocket,
+    PictureAsPdf,
+    Lan,
 };
 
 class AppIcons {
