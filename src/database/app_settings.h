@@ -25,6 +25,11 @@ inline constexpr const char *kPapiWebhookSiteApiKey = "papi_webhook_site_api_key
 inline constexpr const char *kPapiClientName = "papi_client_name";
 // "1" when the desktop application starts the local server right after start-up.
 inline constexpr const char *kServerAutoStart = "server_auto_start";
+// The most of one product a customer basket may hold (whole number, at least 1; 20 when unset).
+inline constexpr const char *kMaxQuantityPerLine = "max_quantity_per_line";
+// The most unpaid attempts still holding stock that one client address may have at once (at least 1;
+// 5 when unset).
+inline constexpr const char *kMaxOpenAttemptsPerClient = "max_open_attempts_per_client";
 
 std::optional<QString> read(SqlExecutor &executor, const QString &key);
 QHash<QString, QString> readAll(SqlExecutor &executor);

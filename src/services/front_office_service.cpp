@@ -2,8 +2,12 @@
 
 #include "common/errors.h"
 #include "common/timestamps.h"
+#include "database/app_settings.h"
 
 #include <QHash>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -89,16 +93,28 @@ FrontOfficeMenu FrontOfficeService::loadMenuForTableToken(const QString &tableTo
     return menu;
 }
 
+int FrontOfficeService::maxQuantityPerLine()
+{
+    const QString stored
+        = AppSettings::read(m_database.database(), QLatin1String(AppSettings::kMaxQuantityPerLine)).value_or(QString());
+    bool ok = false;
+    const int value = stored.trimmed().toInt(&ok, 10);
+    return ok && value >= 1 ? value : kDefaultMaxQuantityPerLine;
+}
+
 FrontOfficeService::Quantities FrontOfficeService::sanitizeQuantities(const Quantities &requested)
 {
     Quantities allowed;
+    if (requested.isEmpty())
+        return allowed;
+    const double perLine = maxQuantityPerLine();
     for (const auto &[productId, quantity] : requested) {
-        if (!(quantity > 0))
+        if (!(quantity >= 1))
             continue;
         const double available = m_stock.availableQuantityForProduct(productId);
-        if (!(available > 0))
-            continue;
-        allowed.append({productId, std::min(quantity, available)});
+        const double kept = std::floor(std::min({quantity, perLine, available}));
+        if (kept >= 1)
+            allowed.append({productId, kept});
     }
     return allowed;
 }

@@ -20,9 +20,14 @@ public:
     // token is blank, unknown, or designates an inactive table.
     FrontOfficeMenu loadMenuForTableToken(const QString &tableToken);
 
-    // Entries whose quantity is above 0, each capped to the product's available quantity; products with
-    // nothing available are dropped. Fails on the first product id that does not exist.
+    static constexpr int kDefaultMaxQuantityPerLine = 20;
+
+    // Each entry capped to the most one basket line may hold (`max_quantity_per_line`) and to the
+    // product's available quantity, then rounded down to a whole number as the menu page sends it; an
+    // entry left below 1 is dropped. Fails on the first product id that does not exist.
     Quantities sanitizeQuantities(const Quantities &requested);
+    // The setting `max_quantity_per_line`: a whole number of at least 1, else the default.
+    int maxQuantityPerLine();
 
 private:
     DatabaseHelper &m_database;

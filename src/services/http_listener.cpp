@@ -4,7 +4,9 @@
 #include "services/http_connection.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QHttpServerRequest>
+#include <QTcpSocket>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +54,14 @@ QByteArray methodName(QHttpServerRequest::Method method)
     default:
         return "UNKNOWN";
     }
+}
+
+// The peer's address as text; an IPv4 peer seen through an IPv6 socket reads as plain IPv4.
+QString clientAddressOf(const QHostAddress &address)
+{
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    return isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
 }
 
 HttpRequest copyRequest(const QHttpServerRequest &request)
@@ -174,6 +184,7 @@ bool HttpListener::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         return false;
     const HttpConnection::Slot slot = connection->reserve();
     HttpRequest copy = copyRequest(request);
+    copy.clientAddress = clientAddressOf(socket->peerAddress());
     const HttpRouter::Route *route = m_router.match(copy);
     if (!route) {
         const bool headOnly = copy.method == HttpRequest::Method::Head;

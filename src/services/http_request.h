@@ -22,6 +22,7 @@ struct HttpRequest {
     QByteArray contentType;
     QByteArray body;
     QStringList pathParameters; // values of the pattern segments of the matched route, in order
+    QString clientAddress; // the peer's IP address as text; empty when unknown
 
     // The decoded query, read once on first use.
     const HttpFields &queryFields() const;

@@ -65,19 +65,21 @@ QDateTime InventoryHistoryService::subtractMonths(const QDateTime &dateTime, int
 }
 
 void InventoryHistoryService::recordProductDeltaInExecutor(SqlExecutor &executor, qint64 productId,
-    const QDateTime &recordedAt, double adjustment, double newQuantity, double previousQuantity)
+    const QDateTime &recordedAt, double adjustment, double newQuantity, double previousQuantity, const QString &note)
 {
-    if (adjustment == 0)
+    if (adjustment == 0 && note.isEmpty())
         return;
     const Rows rows = executor.query(kProductForHistorySql, {productId});
     if (rows.empty())
         throw StateError(QStringLiteral("Produit %1 introuvable pour historiser le stock.").arg(productId));
     const Row &product = rows.front();
     const QString stamp = timestampText(recordedAt);
+    QString itemName = product.value(QStringLiteral("name")).toString().trimmed();
+    if (!note.isEmpty())
+        itemName += QStringLiteral(" (") + note + u')';
     executor.insert(kInsertHistorySql,
-        {productId, product.value(QStringLiteral("category_name")).toString().trimmed(),
-            product.value(QStringLiteral("name")).toString().trimmed(), adjustment, previousQuantity, newQuantity,
-            stamp, stamp});
+        {productId, product.value(QStringLiteral("category_name")).toString().trimmed(), itemName, adjustment,
+            previousQuantity, newQuantity, stamp, stamp});
 }
 
 QList<InventoryHistoryEntry> InventoryHistoryService::listEntries(const QDate &from, const QDate &to)

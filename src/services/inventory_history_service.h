@@ -25,9 +25,11 @@ public:
     static QDateTime subtractMonths(const QDateTime &dateTime, int months);
 
     // Logs one stock movement through the caller's executor (its transaction, so that the change and
-    // its row commit together). An adjustment of exactly 0 writes nothing.
+    // its row commit together). An adjustment of exactly 0 writes nothing unless a note explains it.
+    // `note` (for a movement that could not be made in full) follows the item name in parentheses, so
+    // that it shows wherever the history is read.
     void recordProductDeltaInExecutor(SqlExecutor &executor, qint64 productId, const QDateTime &recordedAt,
-        double adjustment, double newQuantity, double previousQuantity);
+        double adjustment, double newQuantity, double previousQuantity, const QString &note = QString());
 
     // The movements of the whole days from `from` to `to` inclusive, oldest first (ties by identifier),
     // after purging the expired ones. Raises ArgumentError on "to" when `from` is after `to`.

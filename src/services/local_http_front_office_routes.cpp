@@ -25,6 +25,15 @@ HttpResponse errorPage(
     return HttpResponse::html(400, frontOfficeErrorHtml(message, title, tableToken));
 }
 
+// The basket form's one-time key, when it sent one of the right shape.
+std::optional<QString> formKeyOf(const HttpFields &form)
+{
+    const QString key = form.value(QStringLiteral("form_key")).value_or(QString()).trimmed();
+    if (!CheckoutGuard::isFormKey(key))
+        return std::nullopt;
+    return key;
+}
+
 nlohmann::ordered_json textOrNull(const std::optional<QString> &text)
 {
     return text ? nlohmann::ordered_json(text->toStdString()) : nlohmann::ordered_json(nullptr);
@@ -50,7 +59,9 @@ QCoro::Task<HttpResponse> LocalHttpServerService::order(const HttpRequest &reque
     } catch (const std::exception &error) {
         co_return errorPage(QStringLiteral("Menu indisponible"), describeError(error), table);
     }
-    co_return HttpResponse::html(200, frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured()));
+    co_return HttpResponse::html(200,
+        frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured(), std::nullopt,
+            QStringLiteral("CASH"), CheckoutGuard::newFormKey()));
 }
 
 QCoro::Task<HttpResponse> LocalHttpServerService::checkout(const HttpRequest &request)
@@ -67,30 +78,48 @@ QCoro::Task<HttpResponse> LocalHttpServerService::checkout(const HttpRequest &re
     }
     HttpFields form;
     const FrontOfficeService::Quantities basket = readBasket(request, form);
+    const std::optional<QString> formKey = formKeyOf(form);
     const PapiSettings settings = m_papiSettings.load();
     const QString method = paymentMethodFromForm(form.value(QStringLiteral("payment_method")), settings);
     const PaymentCheckoutMode mode = checkoutModeFromPaymentMethod(method, settings);
 
-    if (basket.isEmpty())
+    if (basket.isEmpty()) {
+        // The same form sent again finds its stock held by its own first submission: answer with that.
+        if (formKey) {
+            const std::optional<CheckoutResult> previous
+                = co_await m_payments.previousCheckout(menu.table.id, *formKey);
+            if (previous)
+                co_return checkoutAnswer(*previous, menu.table);
+        }
         co_return HttpResponse::html(400,
             frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured(),
-                QStringLiteral("Votre panier est vide ou les quantités ont dépassé le stock disponible."), method));
+                QStringLiteral("Votre panier est vide ou les quantités ont dépassé le stock disponible."), method,
+                CheckoutGuard::newFormKey()));
+    }
     if (mode == PaymentCheckoutMode::manual)
-        co_return HttpResponse::html(200, frontOfficeReviewHtml(menu, basket));
+        co_return HttpResponse::html(
+            200, frontOfficeReviewHtml(menu, basket, formKey.value_or(CheckoutGuard::newFormKey())));
 
     PaymentService::CheckoutOptions options;
     options.papiProvider = method;
     options.publicBaseUri = request.url;
+    options.formKey = formKey;
+    options.clientAddress = request.clientAddress;
     const CheckoutResult result = co_await m_payments.checkout(mode, basket, menu.table.id, options);
+    co_return checkoutAnswer(result, menu.table);
+}
+
+HttpResponse LocalHttpServerService::checkoutAnswer(const CheckoutResult &result, const FrontOfficeTableContext &table)
+{
     if (result.redirectUri)
-        co_return HttpResponse::redirect(result.redirectUri->toEncoded());
+        return HttpResponse::redirect(result.redirectUri->toEncoded());
     std::optional<PaymentAttemptDetails> details;
     if (result.attemptToken)
         details = m_payments.paymentAttemptByToken(*result.attemptToken);
     std::optional<OrderDetails> order;
     if (result.orderId)
         order = m_orders.orderById(*result.orderId);
-    co_return HttpResponse::html(200, frontOfficeResultHtml(details, result, menu.table, order));
+    return HttpResponse::html(200, frontOfficeResultHtml(details, result, table, order));
 }
 
 QCoro::Task<HttpResponse> LocalHttpServerService::manualConfirm(const HttpRequest &request)
@@ -107,24 +136,45 @@ QCoro::Task<HttpResponse> LocalHttpServerService::manualConfirm(const HttpReques
     }
     HttpFields form;
     const FrontOfficeService::Quantities basket = readBasket(request, form);
+    const std::optional<QString> formKey = formKeyOf(form);
     if (basket.isEmpty()) {
+        if (formKey) {
+            const std::optional<CheckoutResult> previous
+                = co_await m_payments.previousCheckout(menu.table.id, *formKey);
+            if (previous)
+                co_return manualConfirmAnswer(*previous, menu.table);
+        }
         const PapiSettings settings = m_papiSettings.load();
         co_return HttpResponse::html(400,
             frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured(),
-                QStringLiteral("Votre panier n’est plus disponible. Relancez votre commande.")));
+                QStringLiteral("Votre panier n’est plus disponible. Relancez votre commande."), QStringLiteral("CASH"),
+                CheckoutGuard::newFormKey()));
     }
     PaymentService::CheckoutOptions options;
     options.customerPaymentReference = form.value(QStringLiteral("customer_payment_reference"));
+    options.formKey = formKey;
+    options.clientAddress = request.clientAddress;
     const CheckoutResult result
         = co_await m_payments.checkout(PaymentCheckoutMode::manual, basket, menu.table.id, options);
+    co_return manualConfirmAnswer(result, menu.table);
+}
+
+HttpResponse LocalHttpServerService::manualConfirmAnswer(
+    const CheckoutResult &result, const FrontOfficeTableContext &table)
+{
     std::optional<PaymentAttemptDetails> details;
     if (result.attemptToken)
         details = m_payments.paymentAttemptByToken(*result.attemptToken);
+    if (!result.attemptToken) // refused before anything was written: the customer reads why
+        return HttpResponse::html(200, frontOfficeResultHtml(details, result, table));
+    std::optional<OrderDetails> order; // a form sent again after the cashier confirmed it
+    if (result.orderId)
+        order = m_orders.orderById(*result.orderId);
     const QString menuAddress
-        = QStringLiteral("/order?table=") + QString::fromLatin1(QUrl::toPercentEncoding(menu.table.qrToken));
-    co_return HttpResponse::html(200,
+        = QStringLiteral("/order?table=") + QString::fromLatin1(QUrl::toPercentEncoding(table.qrToken));
+    return HttpResponse::html(200,
         frontOfficeResultHtml(
-            details, result, menu.table, std::nullopt, menuAddress, QStringLiteral("Retour automatique au menu...")));
+            details, result, table, order, menuAddress, QStringLiteral("Retour automatique au menu...")));
 }
 
 QCoro::Task<HttpResponse> LocalHttpServerService::paymentSuccess(const HttpRequest &request)

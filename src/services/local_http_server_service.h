@@ -83,6 +83,8 @@ private:
     QCoro::Task<HttpResponse> order(const HttpRequest &request);
     QCoro::Task<HttpResponse> checkout(const HttpRequest &request);
     QCoro::Task<HttpResponse> manualConfirm(const HttpRequest &request);
+    HttpResponse checkoutAnswer(const CheckoutResult &result, const FrontOfficeTableContext &table);
+    HttpResponse manualConfirmAnswer(const CheckoutResult &result, const FrontOfficeTableContext &table);
     QCoro::Task<HttpResponse> paymentSuccess(const HttpRequest &request);
     QCoro::Task<HttpResponse> paymentFailure(const HttpRequest &request);
     QCoro::Task<HttpResponse> paymentReturn(const HttpRequest &request, bool success);

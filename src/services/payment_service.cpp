@@ -35,6 +35,7 @@ PaymentService::PaymentService(
     , m_papiSettings(database)
     , m_papi(transferTimeout)
     , m_webhookSite(transferTimeout)
+    , m_guard(database)
 {
 }
 
@@ -125,6 +126,8 @@ QString PaymentService::routeFromBase(
 QCoro::Task<CheckoutResult> PaymentService::performCheckout(
     PaymentCheckoutMode mode, Cart cart, qint64 tableId, CheckoutOptions options)
 {
+    if (std::optional<CheckoutResult> previous = resultForFormKey(tableId, options.formKey))
+        co_return std::move(*previous);
     if (cart.isEmpty())
         throw StateError(QStringLiteral("Cannot process an empty cart"));
 
@@ -158,6 +161,16 @@ QCoro::Task<CheckoutResult> PaymentService::performCheckout(
     const QString paymentReference = m_numbers.nextPaymentReference();
     const QString providerValue = paymentProviderStorageValue(mode, options.papiProvider);
 
+    const QString client = options.clientAddress.trimmed();
+    if (!client.isEmpty()) {
+        const int open = m_guard.openAttemptsOfClient(client);
+        if (open >= m_guard.maxOpenAttemptsPerClient())
+            co_return makeResult(false, kRefused,
+                QStringLiteral("Vous avez déjà %1 commandes en attente de paiement. Réglez-les à la caisse ou "
+                               "patientez quelques minutes avant d’en passer une nouvelle.")
+                    .arg(open));
+    }
+
     const qint64 attemptId = db.insert(
         QStringLiteral("INSERT INTO payment_attempts (attempt_token, table_id, amount, status, provider_reference, "
                        "payment_provider, cashier_status, expires_at, created_at, updated_at) "
@@ -165,6 +178,8 @@ QCoro::Task<CheckoutResult> PaymentService::performCheckout(
         {attemptToken, tableId, total, kProcessing, paymentReference, providerValue,
             timestampText(now.addSecs(kAttemptHoldSeconds)), nowText, nowText});
     m_cashierSync.markPaymentsChanged();
+    if (!client.isEmpty())
+        m_guard.rememberClientAttempt(client, attemptId);
 
     static const QString itemSql = QStringLiteral(
         "INSERT INTO payment_attempt_items (payment_attempt_id, product_id, product_reference, product_name, "
@@ -177,6 +192,9 @@ QCoro::Task<CheckoutResult> PaymentService::performCheckout(
     const QString groupToken = m_reservations.createReservations(cart);
     db.execute(QStringLiteral("UPDATE payment_attempts SET reservation_group_token = ?, updated_at = ? WHERE id = ?"),
         {groupToken, nowTimestampText(), attemptId});
+    // From here on the attempt holds its stock: the same form submitted again answers with it.
+    if (options.formKey && CheckoutGuard::isFormKey(*options.formKey))
+        m_guard.rememberFormKey(tableId, *options.formKey, attemptId);
 
     if (mode == PaymentCheckoutMode::papiSandbox) {
         co_return co_await startPapiSandboxCheckout(requirePapiProvider(options.papiProvider), attemptId, attemptToken,
@@ -412,8 +430,12 @@ CheckoutResult PaymentService::confirmAcceptedAttempt(const PaymentAttemptDetail
 
     qint64 orderId = 0;
     {
+        StockReservationService::Quantities sold;
+        sold.reserve(items.size());
+        for (const OrderDraftItem &item : items)
+            sold.append({item.productId, item.quantity});
         Transaction transaction(m_database.database());
-        m_reservations.consumeReservationsInExecutor(transaction, groupToken);
+        m_reservations.consumeReservationsInExecutor(transaction, groupToken, sold);
         const QString orderReference = !isBlank(providerReference) ? *providerReference
             : !isBlank(details.providerReference)                  ? *details.providerReference
                                                                    : details.attemptToken;

@@ -6,6 +6,7 @@
 #include "models/payment_attempt_details.h"
 #include "models/payment_checkout_mode.h"
 #include "services/cashier_dashboard_sync_service.h"
+#include "services/checkout_guard.h"
 #include "services/order_number_service.h"
 #include "services/order_service.h"
 #include "services/papi_payment_service.h"
@@ -26,6 +27,20 @@
 
 #include <optional>
 
+// What a checkout needs beyond its cart and table.
+struct PaymentCheckoutOptions {
+    std::optional<QString> customerPaymentReference; // manual
+    std::optional<QString> papiProvider; // papiSandbox: MVOLA, ORANGE_MONEY, AIRTEL_MONEY
+    // papiSandbox: the checkout request's URL as the browser sent it; only its scheme, host and
+    // port are used, to build the return URLs.
+    std::optional<QUrl> publicBaseUri;
+    // The one-time key of the basket form: a second submission of the same form answers with the
+    // attempt the first one created. Ignored unless it has the shape of a key.
+    std::optional<QString> formKey = {};
+    // The customer's address: bounds the unpaid attempts one client holds at once. Empty: no bound.
+    QString clientAddress = {};
+};
+
 // Turns a cart into a payment attempt and carries the attempt until it becomes an order or fails.
 //
 // Every operation that changes an attempt runs on one serial queue, one at a time, in the order in
@@ -38,13 +53,7 @@ public:
     // (product identifier, quantity) in the customer's order.
     using Cart = QList<QPair<qint64, double>>;
 
-    struct CheckoutOptions {
-        std::optional<QString> customerPaymentReference; // manual
-        std::optional<QString> papiProvider; // papiSandbox: MVOLA, ORANGE_MONEY, AIRTEL_MONEY
-        // papiSandbox: the checkout request's URL as the browser sent it; only its scheme, host and
-        // port are used, to build the return URLs.
-        std::optional<QUrl> publicBaseUri;
-    };
+    using CheckoutOptions = PaymentCheckoutOptions;
 
     explicit PaymentService(DatabaseHelper &database = DatabaseHelper::instance(),
         CashierDashboardSyncService &cashierSync = CashierDashboardSyncService::instance(),
@@ -62,6 +71,9 @@ public:
     QCoro::Task<void> handlePapiNotification(nlohmann::ordered_json notification);
     QCoro::Task<CheckoutResult> markPaymentSuccessful(QString attemptToken);
     QCoro::Task<CheckoutResult> markPaymentFailed(QString attemptToken);
+    // The answer to a basket form already submitted (the attempt it created), once the checkouts queued
+    // before it have run; nothing when this form created no attempt.
+    QCoro::Task<std::optional<CheckoutResult>> previousCheckout(qint64 tableId, QString formKey);
 
     // Reads (not queued).
     // Raises "Tentative de paiement introuvable." for an unknown id (or an attempt whose table is gone).
@@ -86,6 +98,8 @@ private:
         QString paymentReference, std::optional<QUrl> publicBaseUri, double total);
     CheckoutResult failPapiCheckoutStartup(const PaymentAttemptDetails &details, const QString &text, qint64 attemptId);
     static QString paymentProviderStorageValue(PaymentCheckoutMode mode, const std::optional<QString> &papiProvider);
+    std::optional<CheckoutResult> resultForFormKey(qint64 tableId, const std::optional<QString> &formKey);
+    CheckoutResult resultForExistingAttempt(const PaymentAttemptDetails &details);
 
     std::optional<PaymentAttemptDetails> findAttemptById(qint64 attemptId);
     PaymentAttemptDetails requirePaymentAttempt(const QString &token);
@@ -114,5 +128,6 @@ private:
     PapiSettingsService m_papiSettings;
     PapiPaymentService m_papi;
     WebhookSiteService m_webhookSite;
+    CheckoutGuard m_guard;
     SerialQueue m_queue;
 };

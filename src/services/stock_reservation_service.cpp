@@ -2,10 +2,14 @@
 
 #include "common/clock.h"
 #include "common/errors.h"
+#include "common/formats.h"
 #include "common/timestamps.h"
 #include "database/transaction.h"
 
+#include <QHash>
 #include <QLocale>
+
+#include <algorithm>
 
 namespace {
 
@@ -97,27 +101,49 @@ void StockReservationService::releaseReservations(const QString &groupToken)
         kMarkGroupSql, {QStringLiteral("released"), nowTimestampText(), groupPattern(groupToken), kActive});
 }
 
-void StockReservationService::consumeReservationsInExecutor(Transaction &transaction, const QString &groupToken)
+void StockReservationService::consumeReservationsInExecutor(
+    Transaction &transaction, const QString &groupToken, const Quantities &soldLines)
 {
     const QDateTime now = Clock::now();
     const QString nowText = timestampText(now);
+
+    // What leaves the shelf for each product, in the order of the sale: the active reservation when the
+    // group still holds one, the sold lines otherwise (a reservation released or expired meanwhile).
+    QList<qint64> products;
+    QHash<qint64, double> reserved;
+    QHash<qint64, double> sold;
+    for (const auto &[productId, quantity] : soldLines) {
+        if (!sold.contains(productId))
+            products.append(productId);
+        sold[productId] += quantity;
+    }
     const Rows rows = transaction.query(kActiveRowsSql, {groupPattern(groupToken), kActive});
-    if (rows.empty())
-        return;
     for (const Row &row : rows) {
         const qint64 productId = row.value(1).toLongLong();
-        const double quantity = row.value(2).toDouble();
+        if (!sold.contains(productId) && !reserved.contains(productId))
+            products.append(productId);
+        reserved[productId] += row.value(2).toDouble();
+    }
+
+    for (const qint64 productId : std::as_const(products)) {
+        const double quantity = reserved.contains(productId) ? reserved.value(productId) : sold.value(productId);
+        if (!(quantity > 0))
+            continue;
         const Rows stockRows = transaction.query(kStockSql, {productId});
         if (stockRows.empty())
             throw productNotFound(productId);
         const double stock = stockRows.front().value(0).toDouble();
-        const double updated = stock - quantity;
-        if (updated < 0)
-            throw StateError(QStringLiteral("Stock cannot become negative for product %1").arg(productId));
+        // Never below zero, and a stock already below zero is left as it is.
+        const double updated = std::max(stock - quantity, std::min(stock, 0.0));
+        const double shortfall = quantity - (stock - updated);
+        const QString note = shortfall > 0
+            ? QStringLiteral("vente de %1, manque %2 en stock").arg(formatQuantity(quantity), formatQuantity(shortfall))
+            : QString();
         transaction.execute(kUpdateStockSql, {updated, nowText, productId});
-        m_history.recordProductDeltaInExecutor(transaction, productId, now, -quantity, updated, stock);
+        m_history.recordProductDeltaInExecutor(transaction, productId, now, updated - stock, updated, stock, note);
     }
-    transaction.execute(kMarkGroupSql, {QStringLiteral("consumed"), nowText, groupPattern(groupToken), kActive});
+    if (!rows.empty())
+        transaction.execute(kMarkGroupSql, {QStringLiteral("consumed"), nowText, groupPattern(groupToken), kActive});
 }
 
 void StockReservationService::cleanupExpiredReservations()

@@ -26,9 +26,13 @@ public:
     QString createReservations(const Quantities &quantities);
     // Every "active" row of the group becomes "released"; other rows are left alone.
     void releaseReservations(const QString &groupToken);
-    // Inside the caller's transaction: decreases each product's stock by its reserved quantity, logs it
-    // and marks the rows "consumed". A group without active rows consumes nothing.
-    void consumeReservationsInExecutor(Transaction &transaction, const QString &groupToken);
+    // Inside the caller's transaction, when a sale is confirmed: decreases each product's stock once, by
+    // the group's active reservation for it when there is one (expired in time or not), else by the sold
+    // quantity of `soldLines`; logs each decrease and marks the active rows "consumed". The stock never
+    // goes below zero: a product whose shelf no longer holds what was sold goes to zero, and its history
+    // row records the change actually made with the missing quantity in a note.
+    void consumeReservationsInExecutor(
+        Transaction &transaction, const QString &groupToken, const Quantities &soldLines = {});
     // Every "active" row whose hold has run out becomes "expired".
     void cleanupExpiredReservations();
 

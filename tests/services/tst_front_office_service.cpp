@@ -2,6 +2,7 @@
 #include "common/clock.h"
 #include "common/errors.h"
 #include "common/timestamps.h"
+#include "database/app_settings.h"
 #include "services/front_office_service.h"
 #include "support/test_database.h"
 
@@ -200,8 +201,46 @@ private Q_SLOTS:
             (FrontOfficeService::Quantities {{seven, 3}}));
         QCOMPARE(service.sanitizeQuantities({}), FrontOfficeService::Quantities {});
         // Input order kept, smaller requests kept as they are, and the menu filters are not applied here.
-        QCOMPARE(service.sanitizeQuantities({{hidden, 1.5}, {seven, 2}, {nine, -1}}),
-            (FrontOfficeService::Quantities {{hidden, 1.5}, {seven, 2}}));
+        QCOMPARE(service.sanitizeQuantities({{hidden, 2}, {seven, 2}, {nine, -1}}),
+            (FrontOfficeService::Quantities {{hidden, 2}, {seven, 2}}));
+    }
+
+    // One basket line holds at most what a table plausibly orders, in whole units as the menu page sends
+    // them: a request for a billion, or for a fraction, cannot hold the stock for everyone else.
+    void sanitizeTakesQuantitiesAsThePageSendsThem_data()
+    {
+        QTest::addColumn<double>("stock");
+        QTest::addColumn<QString>("setting"); // max_quantity_per_line; "-" unset
+        QTest::addColumn<double>("requested");
+        QTest::addColumn<double>("kept"); // 0: line dropped
+        QTest::addRow("a billion, default cap") << 500.0 << "-" << 1e9 << 20.0;
+        QTest::addRow("a billion, cap set to 8") << 500.0 << " 8 " << 1e9 << 8.0;
+        QTest::addRow("cap above the stock") << 12.0 << "-" << 1e9 << 12.0;
+        QTest::addRow("cap not a number") << 500.0 << "beaucoup" << 30.0 << 20.0;
+        QTest::addRow("cap zero") << 500.0 << "0" << 30.0 << 20.0;
+        QTest::addRow("exactly the cap") << 500.0 << "-" << 20.0 << 20.0;
+        QTest::addRow("smallest positive number") << 500.0 << "-" << 4.9e-324 << 0.0;
+        QTest::addRow("half") << 500.0 << "-" << 0.5 << 0.0;
+        QTest::addRow("fraction rounded down") << 500.0 << "-" << 2.7 << 2.0;
+        QTest::addRow("fractional stock") << 2.5 << "-" << 7.0 << 2.0;
+        QTest::addRow("less than one left") << 0.5 << "-" << 3.0 << 0.0;
+    }
+    void sanitizeTakesQuantitiesAsThePageSendsThem()
+    {
+        QFETCH(double, stock);
+        QFETCH(QString, setting);
+        QFETCH(double, requested);
+        QFETCH(double, kept);
+        TestDatabase db;
+        MenuFixture fixture(db);
+        const qint64 product
+            = fixture.product(fixture.category(QStringLiteral("Plats"), 1), QStringLiteral("A"), stock);
+        if (setting != QLatin1String("-"))
+            AppSettings::write(db.connection(), QLatin1String(AppSettings::kMaxQuantityPerLine), setting);
+        FrontOfficeService service(db.helper());
+        const FrontOfficeService::Quantities expected
+            = kept > 0 ? FrontOfficeService::Quantities {{product, kept}} : FrontOfficeService::Quantities {};
+        QCOMPARE(service.sanitizeQuantities({{product, requested}}), expected);
     }
 
     void sanitizeStopsAtAnUnknownProduct()

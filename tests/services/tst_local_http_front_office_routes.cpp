@@ -1,8 +1,12 @@
 // The customer routes against the real server: the menu, the basket, confirmation, payment returns,
 // reference, status poll and Papi notifications; and many customers confirming at once.
+#include "common/clock.h"
+#include "database/app_settings.h"
 #include "services/local_http_server_service.h"
+#include "support/await_task.h"
 #include "support/local_server_fixture.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +18,18 @@ const QByteArray kTable = "mesa-uno-qrzz";
 bool contains(const RawHttpResponse &response, const QString &text)
 {
     return response.text().contains(text);
+}
+
+QByteArray postRequest(const QByteArray &target, const QByteArray &form)
+{
+    return "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        + "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form;
+}
+
+QString formKeyIn(const RawHttpResponse &response)
+{
+    static const QRegularExpression pattern(QStringLiteral("name=\"form_key\" value=\"([0-9a-f]{32})\""));
+    return pattern.match(response.text()).captured(1);
 }
 
 } // namespace
@@ -166,7 +182,8 @@ private Q_SLOTS:
         const RawHttpResponse response = f->post("/order/checkout?table=" + kTable, form);
         QCOMPARE(response.status, 200);
         QVERIFY(contains(response, QStringLiteral("Confirmation de commande")));
-        QVERIFY2(contains(response, QStringLiteral("name=\"qty_%1\" value=\"2.5\"").arg(soup)), "capped to stock");
+        QVERIFY2(contains(response, QStringLiteral("name=\"qty_%1\" value=\"2\"").arg(soup)),
+            "capped to stock, in whole units");
         QVERIFY2(contains(response, QStringLiteral("name=\"qty_%1\" value=\"2\"").arg(tea)), "last value wins");
         QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts")), 0); // nothing written yet
         QCOMPARE(f->reserved(soup), 0.0);
@@ -209,6 +226,139 @@ private Q_SLOTS:
         QVERIFY(contains(again, QStringLiteral("Votre panier n’est plus disponible. Relancez votre commande.")));
     }
 
+    // A double tap, a reload or the back button sends the same basket form again: the answer is the one of
+    // the attempt its first submission created, never a second attempt.
+    void aBasketFormSentTwiceOrdersOnce_data()
+    {
+        QTest::addColumn<bool>("papi");
+        QTest::addColumn<double>("stock");
+        QTest::addColumn<bool>("together"); // both sent at once, else one after the other
+        QTest::addRow("review confirmed twice") << false << 10.0 << false;
+        QTest::addRow("review confirmed twice at once") << false << 10.0 << true;
+        QTest::addRow("review confirmed twice, last units") << false << 2.0 << false;
+        QTest::addRow("Papi checkout twice") << true << 10.0 << false;
+        QTest::addRow("Papi checkout twice at once") << true << 10.0 << true;
+        QTest::addRow("Papi checkout twice at once, last units") << true << 2.0 << true;
+    }
+    void aBasketFormSentTwiceOrdersOnce()
+    {
+        QFETCH(bool, papi);
+        QFETCH(double, stock);
+        QFETCH(bool, together);
+        FakePapi papiStandIn(
+            "{\"data\":{\"paymentLink\":\"https://pay.example/link/42\",\"notificationToken\":\"n\"}}");
+        qputenv("SERVORA_PAPI_BASE_URL", papiStandIn.baseUrl().toUtf8());
+        f->setPapi(papi);
+        const qint64 soup = f->addProduct(QStringLiteral("Soupe"), stock);
+        const QByteArray basket = "qty_" + QByteArray::number(soup) + "=2";
+
+        // The key the menu hands out goes with the basket, and on through the review page.
+        QString key = formKeyIn(f->get("/order?table=" + kTable));
+        QVERIFY(!key.isEmpty());
+        QByteArray target = "/order/checkout?table=" + kTable;
+        QByteArray form = basket + "&form_key=" + key.toLatin1();
+        if (papi) {
+            form += "&payment_method=MVOLA";
+        } else {
+            const RawHttpResponse review = f->post(target, form);
+            QCOMPARE(formKeyIn(review), key);
+            target = "/order/manual-confirm?table=" + kTable;
+        }
+
+        RawHttpResponse first;
+        RawHttpResponse second;
+        if (together) {
+            auto one = rawExchange(f->port(), postRequest(target, form));
+            auto two = rawExchange(f->port(), postRequest(target, form));
+            first = QCoro::waitFor(one);
+            second = QCoro::waitFor(two);
+        } else {
+            first = f->post(target, form);
+            second = f->post(target, form);
+        }
+        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts")), 1);
+        QCOMPARE(f->reserved(soup), 2.0);
+        if (papi) {
+            QCOMPARE(first.status, 303);
+            QCOMPARE(second.status, 303);
+            QCOMPARE(second.header("location"), first.header("location"));
+            QCOMPARE(papiStandIn.requestCount(), 1);
+        } else {
+            QCOMPARE(first.status, 200);
+            QCOMPARE(second.status, 200);
+            QVERIFY(contains(first, QStringLiteral("En attente de validation caisse")));
+            QCOMPARE(second.text(), first.text());
+        }
+
+        // A new visit of the menu hands out a new key: a new order.
+        if (stock < 4)
+            return;
+        key = formKeyIn(f->get("/order?table=" + kTable));
+        QVERIFY(!key.isEmpty() && !form.contains(key.toLatin1()));
+        form.replace(form.indexOf("form_key=") + 9, key.size(), key.toLatin1());
+        f->post(target, form);
+        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts")), 2);
+    }
+
+    // Quantities the menu page cannot send are taken as it would have sent them, and one line holds at most
+    // what a table plausibly orders.
+    void basketQuantitiesAreTakenAsThePageSendsThem_data()
+    {
+        QTest::addColumn<QByteArray>("quantity");
+        QTest::addColumn<double>("reserved"); // 0: the basket is refused as empty
+        QTest::addRow("a billion") << QByteArray("1e9") << 20.0;
+        QTest::addRow("smallest positive number") << QByteArray("4.9e-324") << 0.0;
+        QTest::addRow("half") << QByteArray("0.5") << 0.0;
+        QTest::addRow("fraction") << QByteArray("2.9") << 2.0;
+    }
+    void basketQuantitiesAreTakenAsThePageSendsThem()
+    {
+        QFETCH(QByteArray, quantity);
+        QFETCH(double, reserved);
+        const qint64 soup = f->addProduct(QStringLiteral("Soupe"), 500);
+        const RawHttpResponse response
+            = f->post("/order/manual-confirm?table=" + kTable, "qty_" + QByteArray::number(soup) + "=" + quantity);
+        QCOMPARE(response.status, reserved > 0 ? 200 : 400);
+        QCOMPARE(f->reserved(soup), reserved);
+        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempt_items WHERE quantity = ?"), {reserved}),
+            reserved > 0 ? 1 : 0);
+        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts")), reserved > 0 ? 1 : 0);
+    }
+
+    // One address holds a bounded number of unpaid attempts at once (5 by default): enough for a table,
+    // not enough to hold the menu or to fill the cashier page.
+    void oneClientHoldsAFewUnpaidAttemptsAtOnce()
+    {
+        const ScopedFixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(19, 0), Qt::LocalTime));
+        const qint64 soup = f->addProduct(QStringLiteral("Soupe"), 100);
+        const QByteArray form = "qty_" + QByteArray::number(soup) + "=1";
+        const auto attempts = [&] {
+            return f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts"));
+        };
+        for (int i = 1; i <= 5; ++i) {
+            QCOMPARE(f->post("/order/manual-confirm?table=" + kTable, form).status, 200);
+            QCOMPARE(attempts(), i);
+        }
+        const RawHttpResponse refused = f->post("/order/manual-confirm?table=" + kTable, form);
+        QCOMPARE(refused.status, 200);
+        QVERIFY2(contains(refused, QStringLiteral("Vous avez déjà 5 commandes en attente de paiement.")),
+            qPrintable(refused.text()));
+        QVERIFY(!contains(refused, QStringLiteral("Retour automatique au menu...")));
+        QCOMPARE(attempts(), 5);
+        QCOMPARE(f->reserved(soup), 5.0);
+
+        // An attempt refused at the cashier no longer counts.
+        QVERIFY(TestAwait::value(f->server().paymentService().cashierRefusePayment(1)).success);
+        QCOMPARE(f->post("/order/manual-confirm?table=" + kTable, form).status, 200);
+        QCOMPARE(attempts(), 6);
+        QVERIFY(contains(f->post("/order/manual-confirm?table=" + kTable, form), QStringLiteral("Vous avez déjà")));
+
+        // Nor do attempts whose stock hold has run out.
+        Clock::advance(301 * 1000);
+        QVERIFY(!contains(f->post("/order/manual-confirm?table=" + kTable, form), QStringLiteral("Vous avez déjà")));
+        QCOMPARE(attempts(), 7);
+    }
+
     void anUnknownProductInABasketIsAServerError()
     {
         const RawHttpResponse response = f->post("/order/checkout?table=" + kTable, "qty_987654=1");
@@ -219,11 +369,11 @@ private Q_SLOTS:
 
     void fiftyConcurrentConfirmationsNeverOversell()
     {
+        // Fifty customers, all seen from loopback here: lift the bound on one address's unpaid attempts.
+        AppSettings::write(f->db().connection(), QLatin1String(AppSettings::kMaxOpenAttemptsPerClient), "100");
         const qint64 product = f->addProduct(QStringLiteral("Rare"), 10);
-        const QByteArray form = "qty_" + QByteArray::number(product) + "=1";
-        const QByteArray request = "POST /order/manual-confirm?table=" + kTable
-            + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
-            + QByteArray::number(form.size()) + "\r\n\r\n" + form;
+        const QByteArray request
+            = postRequest("/order/manual-confirm?table=" + kTable, "qty_" + QByteArray::number(product) + "=1");
         std::vector<QCoro::Task<RawHttpResponse>> exchanges;
         for (int i = 0; i < 50; ++i)
             exchanges.push_back(rawExchange(f->port(), request, false, 20000));

@@ -191,9 +191,10 @@ private Q_SLOTS:
                                           << "{\"paymentStatus\":\"PENDING\"}"
                                           << "refused" << 0 << "released" << 2.0 << "Premier refus"
                                           << "-";
+        // The released reservation no longer holds the pizzas: the sale takes them from the attempt's lines.
         QTest::addRow("refused, SUCCESS") << "refused"
                                           << "{\"paymentStatus\":\"SUCCESS\"}"
-                                          << "accepted" << 1 << "released" << 2.0 << "-"
+                                          << "accepted" << 1 << "released" << 0.0 << "-"
                                           << "-";
         QTest::addRow("confirmed, FAILED") << "confirmed"
                                            << "{\"paymentStatus\":\"FAILED\"}"
@@ -300,12 +301,12 @@ private Q_SLOTS:
         Setup setup;
         setup.papiAttempt();
         setup.fixture.connection().execute(
-            "UPDATE products SET stock_quantity = 1 WHERE id = ?", {setup.fixture.pizza});
+            "CREATE TEMP TRIGGER no_orders BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         Json success = setup.notification("SUCCESS");
         success["transactionId"] = "TX-3";
 
-        QCOMPARE(TestAwait::failure(setup.service.handlePapiNotification(success)),
-            QStringLiteral("Bad state: Stock cannot become negative for product %1").arg(setup.fixture.pizza));
+        QVERIFY(
+            TestAwait::failure(setup.service.handlePapiNotification(success)).startsWith(QLatin1String("disk full")));
         QVariantMap attempt = setup.fixture.attempt(setup.attemptId);
         QCOMPARE(attempt.value("status").toString(), QStringLiteral("accepted"));
         QCOMPARE(attempt.value("customer_payment_reference").toString(), QStringLiteral("TX-3"));
@@ -316,8 +317,7 @@ private Q_SLOTS:
         // Accepted Papi payments left without order wait for the cashier's list until handled again.
         QCOMPARE(setup.service.cashierPendingApprovals().size(), 1);
 
-        setup.fixture.connection().execute(
-            "UPDATE products SET stock_quantity = 2 WHERE id = ?", {setup.fixture.pizza});
+        setup.fixture.connection().execute("DROP TRIGGER temp.no_orders");
         TestAwait::done(setup.service.handlePapiNotification(success));
         attempt = setup.fixture.attempt(setup.attemptId);
         QCOMPARE(setup.fixture.count("orders"), 1);

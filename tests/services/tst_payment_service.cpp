@@ -306,8 +306,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sabotage");
         QTest::addColumn<QString>("expected");
-        QTest::addRow("stock lowered meanwhile") << "UPDATE products SET stock_quantity = 1 WHERE id = %1"
-                                                 << "Bad state: Stock cannot become negative for product %1";
+        QTest::addRow("order not writable")
+            << "CREATE TEMP TRIGGER no_orders BEFORE INSERT ON orders BEGIN SELECT RAISE(ABORT, 'disk full'); END"
+            << "disk full";
         QTest::addRow("no reservation group")
             << "UPDATE payment_attempts SET reservation_group_token = '  ' WHERE id = 1"
             << "Bad state: Aucune réservation de stock n’est associée à ce paiement.";
@@ -325,9 +326,8 @@ private Q_SLOTS:
         const QVariantMap before = fixture.attempt(id);
         const Revisions revisions;
 
-        if (expected.contains(QLatin1String("%1")))
-            expected = expected.arg(fixture.pizza);
-        QCOMPARE(TestAwait::failure(service.cashierConfirmPayment(id)), expected);
+        const QString failure = TestAwait::failure(service.cashierConfirmPayment(id));
+        QVERIFY2(failure.startsWith(expected), qPrintable(failure));
         QCOMPARE(fixture.count("orders"), 0);
         QCOMPARE(fixture.count("inventory_history"), 0);
         QCOMPARE(fixture.stock(fixture.soda), 10.0); // the first line's decrease was rolled back
@@ -337,18 +337,119 @@ private Q_SLOTS:
         QVERIFY(TestAwait::value(service.cashierRefusePayment(id)).success);
     }
 
-    void expiredReservationsAreNotConsumedButTheOrderIsCreated()
+    // A paid attempt always becomes its order, and what it sold leaves the shelf exactly once, never
+    // below zero: the pizzas (stock 2) of a confirmation that comes late or after the stock was lowered.
+    void aLateConfirmationStillSellsOnce_data()
     {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<double>("stock"); // pizzas after the confirmation
+        QTest::addColumn<double>("adjustment");
+        QTest::addColumn<QString>("itemName");
+        QTest::addColumn<QString>("reservation");
+        QTest::addRow("in time") << "" << 0.0 << -2.0 << "Pizza"
+                                 << "consumed";
+        QTest::addRow("reservation expired, another checkout ran") << "expire" << 0.0 << -2.0 << "Pizza"
+                                                                   << "expired";
+        QTest::addRow("stock lowered meanwhile") << "lower" << 0.0 << -1.0 << "Pizza (vente de 2, manque 1 en stock)"
+                                                 << "consumed";
+        QTest::addRow("expired and stock lowered")
+            << "expire,lower" << 0.0 << -1.0 << "Pizza (vente de 2, manque 1 en stock)"
+            << "expired";
+    }
+    void aLateConfirmationStillSellsOnce()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(double, stock);
+        QFETCH(double, adjustment);
+        QFETCH(QString, itemName);
+        QFETCH(QString, reservation);
         PaymentFixture fixture;
         PaymentService service(fixture.helper());
         ScopedFixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::LocalTime));
-        const qint64 id = manualAttempt(service, fixture, {{fixture.pizza, 1}});
-        Clock::advance(301 * 1000);
-        manualAttempt(service, fixture, {{fixture.soda, 1}}); // its clean-up marks the first group expired
-        QCOMPARE(fixture.reservationStatuses(id), QStringList {"expired"});
+        const qint64 id = manualAttempt(service, fixture, {{fixture.pizza, 2}});
+        if (meanwhile.contains(QLatin1String("expire"))) {
+            Clock::advance(301 * 1000);
+            manualAttempt(service, fixture, {{fixture.soda, 1}}); // its clean-up marks the first group expired
+        }
+        if (meanwhile.contains(QLatin1String("lower")))
+            fixture.connection().execute("UPDATE products SET stock_quantity = 1 WHERE id = ?", {fixture.pizza});
+
         const CheckoutResult result = TestAwait::value(service.cashierConfirmPayment(id));
         QVERIFY(result.success && result.orderId);
-        QCOMPARE(fixture.stock(fixture.pizza), 2.0);
+        QCOMPARE(fixture.count("orders"), 1);
+        QCOMPARE(fixture.stock(fixture.pizza), stock);
+        QCOMPARE(fixture.reservationStatuses(id), QStringList {reservation});
+        const Rows history = fixture.connection().query(
+            "SELECT item_name, adjustment, new_quantity FROM inventory_history WHERE product_id = ?", {fixture.pizza});
+        QCOMPARE(history.size(), size_t(1));
+        QCOMPARE(history[0].value(0).toString(), itemName);
+        QCOMPARE(history[0].value(1).toDouble(), adjustment);
+        QCOMPARE(history[0].value(2).toDouble(), stock);
+
+        // Confirming again sells nothing more.
+        QCOMPARE(TestAwait::value(service.cashierConfirmPayment(id)).orderId, result.orderId);
+        QCOMPARE(fixture.count("inventory_history"), 1);
+    }
+
+    // The one-time key of a basket form: the same form sent again gets the attempt it created.
+    void aFormKeyCreatesOneAttempt_data()
+    {
+        QTest::addColumn<QString>("second"); // how the second checkout differs from the first
+        QTest::addColumn<bool>("sameAttempt");
+        QTest::addRow("same key, same table") << "" << true;
+        QTest::addRow("same key, key padded") << "padded" << false;
+        QTest::addRow("same key, another table") << "table" << false;
+        QTest::addRow("another key") << "key" << false;
+        QTest::addRow("key too short") << "short" << false;
+        QTest::addRow("same key after the cashier refused it") << "refused" << true;
+        QTest::addRow("same key after the first failed to reserve") << "unreserved" << false;
+    }
+    void aFormKeyCreatesOneAttempt()
+    {
+        QFETCH(QString, second);
+        QFETCH(bool, sameAttempt);
+        PaymentFixture fixture;
+        PaymentService service(fixture.helper());
+        const QString key = second == "short" ? QStringLiteral("abc123") : QStringLiteral("0123456789abcdef0123");
+        PaymentService::CheckoutOptions options;
+        options.formKey = key;
+        const Cart cart {{fixture.soda, 2}};
+        const double firstQuantity = second == "unreserved" ? 50 : 2; // more than the shelf holds
+        std::optional<CheckoutResult> first;
+        if (second == "unreserved") {
+            QVERIFY(TestAwait::failure(service.checkout(PaymentCheckoutMode::manual, {{fixture.soda, firstQuantity}},
+                                           fixture.tableId, options))
+                        .startsWith(QLatin1String("Bad state: Insufficient stock")));
+        } else {
+            first = TestAwait::value(service.checkout(PaymentCheckoutMode::manual, cart, fixture.tableId, options));
+        }
+        if (second == "refused")
+            TestAwait::value(service.cashierRefusePayment(service.paymentAttemptByToken(*first->attemptToken)->id));
+
+        qint64 table = fixture.tableId;
+        if (second == "padded")
+            options.formKey = key + "0";
+        if (second == "key")
+            options.formKey = QStringLiteral("fedcba9876543210fedc");
+        if (second == "table")
+            table
+                = fixture.connection().insert("INSERT INTO tables (name, qr_token, is_active) VALUES ('B', 'qr-b', 1)");
+        const CheckoutResult again
+            = TestAwait::value(service.checkout(PaymentCheckoutMode::manual, cart, table, options));
+        QCOMPARE(fixture.count("payment_attempts"), sameAttempt ? 1 : 2);
+        if (!sameAttempt)
+            return;
+        QCOMPARE(again.attemptToken, first->attemptToken);
+        QCOMPARE(again.providerReference, first->providerReference);
+        QCOMPARE(fixture.count("stock_reservations"), 1);
+        if (second == "refused") {
+            QVERIFY(!again.success);
+            QCOMPARE(again.message, QStringLiteral("Paiement refusé par la caisse."));
+        } else {
+            QCOMPARE(again.success, first->success);
+            QCOMPARE(again.message, first->message);
+            QCOMPARE(again.waitingForCashierApproval, first->waitingForCashierApproval);
+        }
     }
 
     void cashierRefusal()

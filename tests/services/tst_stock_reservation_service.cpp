@@ -56,7 +56,8 @@ private Q_SLOTS:
     void consumeDecreasesStockAndLogs();
     void consumeOfFinishedGroupChangesNothing_data();
     void consumeOfFinishedGroupChangesNothing();
-    void consumeBelowZeroRollsBackTheCaller();
+    void aSaleLeavesTheShelfOnceAndNeverBelowZero_data();
+    void aSaleLeavesTheShelfOnceAndNeverBelowZero();
     void formatAvailable_data();
     void formatAvailable();
 };
@@ -272,28 +273,90 @@ void TestStockReservationService::consumeOfFinishedGroupChangesNothing()
     QCOMPARE(catalogue.statuses(), QStringList {finish});
 }
 
-void TestStockReservationService::consumeBelowZeroRollsBackTheCaller()
+void TestStockReservationService::aSaleLeavesTheShelfOnceAndNeverBelowZero_data()
 {
-    Catalogue catalogue(5, 2);
+    // Zebu: stock 4, reserved and sold 3. `before` happens between the reservation and the sale.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<double>("soldLine"); // the attempt's line; 0: no line given
+    QTest::addColumn<double>("stock"); // after the sale
+    QTest::addColumn<double>("adjustment"); // of the one history row
+    QTest::addColumn<double>("previous");
+    QTest::addColumn<QString>("itemName");
+    QTest::addColumn<QString>("status"); // of the reservation after the sale
+    QTest::addRow("active reservation") << "" << 3.0 << 1.0 << -3.0 << 4.0 << "Zebu"
+                                        << "consumed";
+    QTest::addRow("active reservation, no line given") << "" << 0.0 << 1.0 << -3.0 << 4.0 << "Zebu"
+                                                       << "consumed";
+    QTest::addRow("reservation marked expired") << "expire" << 3.0 << 1.0 << -3.0 << 4.0 << "Zebu"
+                                                << "expired";
+    QTest::addRow("reservation released") << "release" << 3.0 << 1.0 << -3.0 << 4.0 << "Zebu"
+                                          << "released";
+    QTest::addRow("stock lowered below the reservation")
+        << "lower:1" << 3.0 << 0.0 << -1.0 << 1.0 << "Zebu (vente de 3, manque 2 en stock)"
+        << "consumed";
+    QTest::addRow("expired and stock lowered")
+        << "expire,lower:2" << 3.0 << 0.0 << -2.0 << 2.0 << "Zebu (vente de 3, manque 1 en stock)"
+        << "expired";
+    QTest::addRow("shelf already empty") << "release,lower:0" << 3.0 << 0.0 << 0.0 << 0.0
+                                         << "Zebu (vente de 3, manque 3 en stock)"
+                                         << "released";
+}
+
+void TestStockReservationService::aSaleLeavesTheShelfOnceAndNeverBelowZero()
+{
+    QFETCH(QString, before);
+    QFETCH(double, soldLine);
+    QFETCH(double, stock);
+    QFETCH(double, adjustment);
+    QFETCH(double, previous);
+    QFETCH(QString, itemName);
+    QFETCH(QString, status);
+    Catalogue catalogue(5, 4);
     const ScopedFixedClock clock(kStart);
     StockReservationService service(catalogue.db.helper());
-    const QString group = service.createReservations({{catalogue.coca, 1}, {catalogue.zebu, 2}});
-    catalogue.db.connection().execute(
-        QStringLiteral("UPDATE products SET stock_quantity = 1 WHERE id = ?"), {catalogue.zebu});
+    const QString group = service.createReservations({{catalogue.zebu, 3}});
+    for (const QString &step : before.split(u',', Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("expire")) {
+            Clock::advance(301 * 1000);
+            service.cleanupExpiredReservations();
+        } else if (step == QLatin1String("release")) {
+            service.releaseReservations(group);
+        } else {
+            catalogue.db.connection().execute(QStringLiteral("UPDATE products SET stock_quantity = ? WHERE id = ?"),
+                {step.section(u':', 1).toDouble(), catalogue.zebu});
+        }
+    }
 
-    QString error;
+    StockReservationService::Quantities sold;
+    if (soldLine > 0)
+        sold = {{catalogue.zebu, soldLine}};
     {
         Transaction transaction(catalogue.db.connection());
-        error = fixture::stateErrorOf([&] {
-            service.consumeReservationsInExecutor(transaction, group);
-            transaction.commit();
-        });
+        service.consumeReservationsInExecutor(transaction, group, sold);
+        transaction.commit();
     }
-    QCOMPARE(error, QStringLiteral("Stock cannot become negative for product %1").arg(catalogue.zebu));
-    QCOMPARE(catalogue.stock(catalogue.coca), 5.0); // the first line's decrease went with the rollback
-    QCOMPARE(catalogue.stock(catalogue.zebu), 1.0);
-    QCOMPARE(fixture::count(catalogue.db.connection(), QStringLiteral("inventory_history")), 0);
-    QCOMPARE(catalogue.statuses(), (QStringList {QStringLiteral("active"), QStringLiteral("active")}));
+    QCOMPARE(catalogue.stock(catalogue.zebu), stock);
+    QCOMPARE(catalogue.stock(catalogue.coca), 5.0);
+    QCOMPARE(catalogue.statuses(), QStringList {status});
+    const Rows history = catalogue.db.connection().query(QStringLiteral(
+        "SELECT product_id, item_name, adjustment, previous_quantity, new_quantity FROM inventory_history"));
+    QCOMPARE(history.size(), size_t(1));
+    QCOMPARE(history[0].value(0).toLongLong(), catalogue.zebu);
+    QCOMPARE(history[0].value(1).toString(), itemName);
+    QCOMPARE(history[0].value(2).toDouble(), adjustment);
+    QCOMPARE(history[0].value(3).toDouble(), previous);
+    QCOMPARE(history[0].value(4).toDouble(), stock);
+
+    // The same group consumed again takes nothing more from the shelf when nothing is left active.
+    if (status != QLatin1String("consumed"))
+        return;
+    {
+        Transaction transaction(catalogue.db.connection());
+        service.consumeReservationsInExecutor(transaction, group);
+        transaction.commit();
+    }
+    QCOMPARE(catalogue.stock(catalogue.zebu), stock);
+    QCOMPARE(fixture::count(catalogue.db.connection(), QStringLiteral("inventory_history")), 1);
 }
 
 void TestStockReservationService::formatAvailable_data()

@@ -556,14 +556,20 @@ void appendMenuColumn(QString &out, const FrontOfficeMenu &menu)
 }
 
 void appendBasket(QString &out, const FrontOfficeMenu &menu, bool mobileMoneyEnabled, bool papiConfigured,
-    const std::optional<QString> &flashMessage, const QString &selectedPaymentMethod)
+    const std::optional<QString> &flashMessage, const QString &selectedPaymentMethod, const QString &formKey)
 {
     const bool offered = mobileMoneyEnabled && papiConfigured;
 
     out += QLatin1String("<aside class=\"cart-column\">\n<form id=\"checkout-form\" class=\"section\" "
                          "method=\"post\" action=\"/order/checkout?table=");
     appendQueryComponent(out, menu.table.qrToken);
-    out += QLatin1String("\">\n<div class=\"cart-title\"><h2>Panier</h2><span id=\"cart-count\">0 article</span>"
+    out += QLatin1String("\">\n");
+    if (!formKey.isEmpty()) {
+        out += QLatin1String("<input type=\"hidden\" name=\"form_key\" value=\"");
+        appendEscapedHtml(out, formKey);
+        out += QLatin1String("\">\n");
+    }
+    out += QLatin1String("<div class=\"cart-title\"><h2>Panier</h2><span id=\"cart-count\">0 article</span>"
                          "</div>\n");
     if (flashMessage) {
         out += QLatin1String("<div class=\"flash\">");
@@ -627,7 +633,7 @@ qsizetype estimatedSize(const FrontOfficeMenu &menu)
 } // namespace
 
 QString frontOfficeHtml(const FrontOfficeMenu &menu, bool mobileMoneyEnabled, bool papiConfigured,
-    const std::optional<QString> &flashMessage, const QString &selectedPaymentMethod)
+    const std::optional<QString> &flashMessage, const QString &selectedPaymentMethod, const QString &formKey)
 {
     const bool offered = mobileMoneyEnabled && papiConfigured;
     QString out;
@@ -645,7 +651,7 @@ QString frontOfficeHtml(const FrontOfficeMenu &menu, bool mobileMoneyEnabled, bo
     out += QString::number(menu.categories.size());
     out += QLatin1String("</div>\n</div></section>\n<div class=\"layout\">\n");
     appendMenuColumn(out, menu);
-    appendBasket(out, menu, mobileMoneyEnabled, papiConfigured, flashMessage, selectedPaymentMethod);
+    appendBasket(out, menu, mobileMoneyEnabled, papiConfigured, flashMessage, selectedPaymentMethod, formKey);
     out += QLatin1String("</div>\n</main>\n<script>");
     out += kMenuScript;
     out += QLatin1String("</script>\n");

@@ -14,7 +14,8 @@ constexpr QStringView kReviewStyle = uR"css(
 
 } // namespace
 
-QString frontOfficeReviewHtml(const FrontOfficeMenu &menu, const QList<QPair<qint64, double>> &quantities)
+QString frontOfficeReviewHtml(
+    const FrontOfficeMenu &menu, const QList<QPair<qint64, double>> &quantities, const QString &formKey)
 {
     QHash<qint64, double> quantityById;
     quantityById.reserve(quantities.size());
@@ -55,6 +56,11 @@ QString frontOfficeReviewHtml(const FrontOfficeMenu &menu, const QList<QPair<qin
                          "action=\"/order/manual-confirm?table=");
     appendQueryComponent(out, menu.table.qrToken);
     out += QLatin1String("\">\n");
+    if (!formKey.isEmpty()) {
+        out += QLatin1String("<input type=\"hidden\" name=\"form_key\" value=\"");
+        appendEscapedHtml(out, formKey);
+        out += QLatin1String("\">\n");
+    }
     for (const auto &[productId, quantity] : quantities) {
         if (quantity <= 0)
             continue;

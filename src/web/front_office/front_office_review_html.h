@@ -7,5 +7,7 @@
 #include <QString>
 
 // The review of a cashier-paid basket before it is sent. `quantities` is the capped basket (product id and
-// quantity, in basket order); its entries come back as hidden fields so the confirmation posts the same basket.
-QString frontOfficeReviewHtml(const FrontOfficeMenu &menu, const QList<QPair<qint64, double>> &quantities);
+// quantity, in basket order); its entries come back as hidden fields so the confirmation posts the same basket,
+// with the menu form's one-time key ("form_key", when given) so that confirming twice orders once.
+QString frontOfficeReviewHtml(
+    const FrontOfficeMenu &menu, const QList<QPair<qint64, double>> &quantities, const QString &formKey = QString());
