@@ -7,6 +7,7 @@
 #include "services/daily_summary_service.h"
 #include "widgets/empty_state.h"
 #include "widgets/loading_indicator.h"
+#include "widgets/summary_card_grid.h"
 #include "widgets/surface_card.h"
 #include "widgets/theme.h"
 #include "widgets/total_summary_card.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr int kPagePadding = 32;
-constexpr int kGridSpacing = 16;
 constexpr qreal kCardRatio = 1.5;
 
 QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
@@ -60,6 +60,7 @@ protected:
 QWidget *welcomeCard(QWidget *parent)
 {
     auto *card = new SurfaceCard(parent);
+    card->setAccessibleName(QStringLiteral("Bienvenue dans servora"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(28, 24, 28, 26);
     column->setSpacing(12);
@@ -84,65 +85,6 @@ QWidget *welcomeCard(QWidget *parent)
 }
 
 } // namespace
-
-// Lays the summary cards out in rows of four (wide window) or two, each card 1.5 times as wide as high.
-class SummaryCardGrid : public QWidget {
-public:
-    explicit SummaryCardGrid(QWidget *parent)
-        : QWidget(parent)
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    void addCard(QWidget *card)
-    {
-        card->setParent(this);
-        m_cards.append(card);
-        updateGeometry();
-    }
-
-    int columns() const { return window()->width() >= AdminHomeScreen::kFourColumnsFrom ? 4 : 2; }
-
-    bool hasHeightForWidth() const override { return true; }
-
-    int heightForWidth(int width) const override
-    {
-        const int columnCount = columns();
-        const int rows = int((m_cards.size() + columnCount - 1) / columnCount);
-        return rows * cardHeight(width, columnCount) + qMax(0, rows - 1) * kGridSpacing;
-    }
-
-    QSize sizeHint() const override { return {600, heightForWidth(600)}; }
-
-protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        const int columnCount = columns();
-        const qreal cardWidth = (width() - (columnCount - 1) * kGridSpacing) / qreal(columnCount);
-        const int height = cardHeight(width(), columnCount);
-        for (int i = 0; i < m_cards.size(); ++i) {
-            const int row = i / columnCount;
-            const int column = i % columnCount;
-            const int left = qRound(column * (cardWidth + kGridSpacing));
-            const int right = qRound(column * (cardWidth + kGridSpacing) + cardWidth);
-            m_cards.at(i)->setGeometry(left, row * (height + kGridSpacing), right - left, height);
-        }
-        // The window may have crossed the breakpoint without changing this widget's height yet.
-        if (heightForWidth(width()) != this->height())
-            updateGeometry();
-    }
-
-private:
-    static int cardHeight(int width, int columnCount)
-    {
-        const qreal cardWidth = (width - (columnCount - 1) * kGridSpacing) / qreal(columnCount);
-        return qMax(0, qRound(cardWidth / kCardRatio));
-    }
-
-    QList<QWidget *> m_cards;
-};
 
 AdminHomeScreen::AdminHomeScreen(QWidget *parent)
     : AdminHomeScreen(DatabaseHelper::instance(), parent)
@@ -213,7 +155,7 @@ void AdminHomeScreen::showSummary(const DailySummary &summary)
         Theme::font(15), Theme::onSurfaceVariant(), page));
     column->addSpacing(28);
 
-    m_grid = new SummaryCardGrid(page);
+    m_grid = new SummaryCardGrid(kCardRatio, page);
     const auto count = [](qint64 value) {
         return QString::number(value);
     };

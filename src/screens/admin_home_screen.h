@@ -16,9 +16,6 @@ struct DailySummary;
 class AdminHomeScreen : public QWidget {
     Q_OBJECT
 public:
-    // The window width from which the four cards stand on one row.
-    static constexpr int kFourColumnsFrom = 1100;
-
     explicit AdminHomeScreen(QWidget *parent = nullptr);
     explicit AdminHomeScreen(DatabaseHelper &database, QWidget *parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "screens/admin_home_screen.h"
 #include "screens/categories_screen.h"
+#include "screens/daily_summary_screen.h"
 #include "screens/order_history_export_screen.h"
 #include "screens/orders_screen.h"
 #include "screens/qr_codes_screen.h"
@@ -51,7 +52,10 @@ QList<AdminSection> adminSections()
             [](QWidget *parent) -> QWidget * {
                 return new OrdersScreen(parent);
             }},
-        upcoming(QStringLiteral("Resume du jour"), AppIcon::LineChart),
+        {QStringLiteral("Resume du jour"), AppIcon::LineChart,
+            [](QWidget *parent) -> QWidget * {
+                return new DailySummaryScreen(parent);
+            }},
         {QStringLiteral("Export"), AppIcon::Download,
             [](QWidget *parent) -> QWidget * {
                 return new OrderHistoryExportScreen(parent);

@@ -1,5 +1,7 @@
 #include "widgets/elided_label.h"
 
+#include "widgets/install_accessible_roles.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -8,6 +10,8 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
     , m_text(text)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    installAccessibleRoles();
+    setAccessibleName(text);
 }
 
 void ElidedLabel::setText(const QString &text)
@@ -15,6 +19,7 @@ void ElidedLabel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    setAccessibleName(text);
     refreshToolTip();
     updateGeometry();
     update();

@@ -2,7 +2,8 @@
 
 #include <QWidget>
 
-// One line of text cut with an ellipsis when it does not fit; the full text is its tool tip then.
+// One line of text cut with an ellipsis when it does not fit; the full text is its tool tip then,
+// and always its accessible name.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:

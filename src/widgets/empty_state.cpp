@@ -40,6 +40,8 @@ EmptyState::EmptyState(AppIcon icon, const QString &title, const QString &messag
     , m_title(new QLabel(title, this))
     , m_message(new QLabel(message, this))
 {
+    // One panel for assistive technology, named by its title, holding the title and the message.
+    setAccessibleName(title);
     auto *iconLabel = new QLabel(this);
     iconLabel->setPixmap(haloIcon(icon));
     iconLabel->setFixedSize(kHaloSize, kHaloSize);

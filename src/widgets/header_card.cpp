@@ -24,6 +24,7 @@ HeaderCard::HeaderCard(const QString &title, const QString &subtitle, QWidget *p
     , m_texts(new QVBoxLayout)
     , m_body(new QVBoxLayout)
 {
+    setAccessibleName(title);
     m_title->setFont(Theme::font(26, QFont::ExtraBold));
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);

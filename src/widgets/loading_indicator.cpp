@@ -1,5 +1,6 @@
 #include "widgets/loading_indicator.h"
 
+#include "widgets/install_accessible_roles.h"
 #include "widgets/theme.h"
 
 #include <QPainter>
@@ -13,6 +14,8 @@ LoadingIndicator::LoadingIndicator(int diameter, QWidget *parent)
     , m_animation(new QVariantAnimation(this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    installAccessibleRoles();
+    setAccessibleName(QStringLiteral("Chargement en cours"));
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
     m_animation->setDuration(1400);

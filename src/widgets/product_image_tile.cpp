@@ -2,6 +2,7 @@
 
 #include "common/formats.h"
 
+#include "widgets/install_accessible_roles.h"
 #include "widgets/theme.h"
 
 #include <QBuffer>
@@ -65,6 +66,7 @@ ProductImageTile::ProductImageTile(
 {
     setFixedSize(width, height);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    installAccessibleRoles();
     setAccessibleName(productName);
     resolve(imageSource.trimmed());
 }

@@ -1,5 +1,6 @@
 #include "widgets/status_badge.h"
 
+#include "widgets/install_accessible_roles.h"
 #include "widgets/theme.h"
 
 #include <QEvent>
@@ -30,6 +31,7 @@ StatusBadge::StatusBadge(const QString &status, QWidget *parent)
 {
     setFont(Theme::font(12, QFont::Bold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    installAccessibleRoles();
     setStatus(status);
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/surface_card.h"
 
+#include "widgets/install_accessible_roles.h"
 #include "widgets/theme.h"
 
 #include <QPainter>
@@ -9,6 +10,7 @@ SurfaceCard::SurfaceCard(QWidget *parent)
 {
     setAttribute(Qt::WA_StyledBackground, false);
     setFrameShape(QFrame::NoFrame);
+    installAccessibleRoles();
 }
 
 void SurfaceCard::paintEvent(QPaintEvent *)

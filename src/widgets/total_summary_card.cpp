@@ -66,6 +66,7 @@ TotalSummaryCard::TotalSummaryCard(
     , m_subtitle(new ElidedLabel(subtitle, this))
     , m_tile(new QLabel(this))
 {
+    setAccessibleName(title);
     m_title->setColor(Theme::onSurfaceVariant());
     m_value->setColor(Theme::onSurface());
     m_subtitle->setColor(Theme::onSurfaceVariant());

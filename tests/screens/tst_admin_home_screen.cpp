@@ -3,12 +3,15 @@
 #include "common/timestamps.h"
 #include "screens/admin_home_screen.h"
 #include "support/test_database.h"
+#include "support/widget_driver.h"
 #include "widgets/empty_state.h"
 #include "widgets/loading_indicator.h"
 #include "widgets/total_summary_card.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+using namespace WidgetDriver;
 
 namespace {
 
@@ -125,6 +128,57 @@ private Q_SLOTS:
         QVERIFY2(error->message().contains(QStringLiteral("orders")), qPrintable(error->message()));
         QVERIFY(home.cards().isEmpty());
         QVERIFY(!home.isLoading());
+
+        // The panel is read as its title and the error's text.
+        QAccessibleInterface *panel = accessibleOf(error);
+        QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Erreur de chargement"));
+        QVERIFY(findAccessible(error, QStringLiteral("Erreur de chargement"), QAccessible::StaticText));
+        QVERIFY(findAccessible(error, error->message(), QAccessible::StaticText));
+    }
+
+    void accessibleToAssistiveTechnology()
+    {
+        TestDatabase db;
+        ScopedFixedClock clock(kNoon);
+        db.connection().insert(QStringLiteral("INSERT INTO tables (name, qr_token) VALUES ('T1', 't1')"));
+        addOrder(db, "CMD-1", kNoon, "accepted", "pending", 11000);
+
+        AdminHomeScreen home(db.helper());
+        home.resize(1280, 800);
+        home.show();
+        QAccessibleInterface *busy = findAccessible(&home, QStringLiteral("Chargement en cours"));
+        QVERIFY(busy);
+        QCOMPARE(busy->role(), QAccessible::ProgressBar);
+        QVERIFY(busy->state().busy);
+        waitLoaded(home);
+        QVERIFY(!findAccessible(&home, QStringLiteral("Chargement en cours")));
+
+        const QStringList names = accessibleNames(&home);
+        for (const char *text : {"Vue d'ensemble",
+                 "Base admin pour le MVP local-first. Les données sont préparées pour catégories, stock, commandes, QR "
+                 "et résumé."})
+            QVERIFY2(names.contains(QString::fromUtf8(text)), text);
+
+        // Each figure card is a grouping named by its title, holding its three lines as texts.
+        for (TotalSummaryCard *card : home.cards()) {
+            QAccessibleInterface *node = accessibleOf(card);
+            QCOMPARE(node->role(), QAccessible::Grouping);
+            QCOMPARE(node->text(QAccessible::Name), card->title());
+            for (const QString &line : {card->title(), card->value(), card->subtitle()})
+                QVERIFY2(findAccessible(card, line, QAccessible::StaticText), qPrintable(line));
+        }
+        QVERIFY(findAccessible(home.cards().at(1), formatMoney(11000), QAccessible::StaticText));
+
+        // The welcome card holds its heading and its five lines.
+        QAccessibleInterface *welcome
+            = findAccessible(&home, QStringLiteral("Bienvenue dans servora"), QAccessible::Grouping);
+        QVERIFY(welcome);
+        auto *welcomeCard = qobject_cast<QWidget *>(welcome->object());
+        for (const char *line : {"Bienvenue dans servora", "Pour commencer : créez des catégories",
+                 "Créez des produits à l'intérieur des catégories", "Faites l'inventaire de vos stocks",
+                 "Démarrez le serveur dans \"Validation\"",
+                 "Générez les QR à imprimer sur vos tables, et les divers liens d'accès"})
+            QVERIFY2(findAccessible(welcomeCard, QString::fromUtf8(line), QAccessible::StaticText), line);
     }
 
     // Standing alone, the home measures its own window.
