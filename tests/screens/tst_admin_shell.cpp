@@ -2,6 +2,7 @@
 #include "database/database_helper.h"
 #include "screens/admin_home_screen.h"
 #include "screens/admin_shell.h"
+#include "screens/daily_summary_screen.h"
 #include "support/widget_driver.h"
 #include "widgets/app_sidebar.h"
 #include "widgets/empty_state.h"
@@ -132,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(!shell.isDrawerOpen());
         QCOMPARE(shell.selectedIndex(), 7);
         QCOMPARE(shell.topBarTitle(), QStringLiteral("Resume du jour"));
-        QVERIFY(qobject_cast<EmptyState *>(shell.currentScreen()));
+        QVERIFY(qobject_cast<DailySummaryScreen *>(shell.currentScreen()));
         // It slides away and stops covering the screen.
         QTRY_VERIFY(!drawerSidebar->parentWidget()->isVisible());
         // Both sidebars agree on the selection.
