@@ -61,11 +61,13 @@ void DatabaseHelper::open()
 
     auto connection = std::make_unique<SqliteConnection>(m_path);
     const int version = connection->userVersion();
-    if (version != kSchemaVersion) {
+    // A file written by a later release (a higher version) is opened as it is: relabelling it would make
+    // that release run its own migrations on it again.
+    if (version < kSchemaVersion) {
         Transaction transaction(*connection, Transaction::Mode::Exclusive);
         if (version == 0)
             onCreate(*connection, kSchemaVersion);
-        else if (version < kSchemaVersion)
+        else
             onUpgrade(*connection, version, kSchemaVersion);
         connection->setUserVersion(kSchemaVersion);
         transaction.commit();

@@ -8,8 +8,25 @@
 
 #include <cmath>
 
+namespace {
+
+// How long a statement waits for a lock another connection (another process) holds before it fails.
+constexpr int kBusyTimeoutMs = 5000;
+
+// SQLite's "database is locked" says nothing to a manager: name the likely cause first.
+QString describedFailure(int code, const QString &message)
+{
+    if ((code & 0xff) != SQLITE_BUSY)
+        return message;
+    return QStringLiteral("La base de données est occupée par un autre programme depuis plusieurs secondes "
+                          "(un autre Servora ouvert sur le même fichier ?). Réessayez dans un instant. ")
+        + message;
+}
+
+} // namespace
+
 DatabaseError::DatabaseError(int code, const QString &message)
-    : std::runtime_error(message.toStdString())
+    : std::runtime_error(describedFailure(code, message).toStdString())
     , m_code(code)
 {
 }
@@ -214,6 +231,9 @@ SqliteConnection::SqliteConnection(const QString &path)
         throw DatabaseError(rc, QStringLiteral("Cannot open database %1: %2").arg(path, message));
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // Another process (the desktop window beside "servora --serve") may hold the write lock for a moment:
+    // wait for it rather than failing at once.
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
 }
 
 SqliteConnection::~SqliteConnection()

@@ -23,6 +23,14 @@ bool isConnectionError(QNetworkReply::NetworkError error)
     return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied);
 }
 
+bool isSecretHeader(const HttpExchangeRequest &request, const QByteArray &name)
+{
+    for (const QByteArray &secret : request.secretHeaders)
+        if (secret.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void DeleteLater::operator()(QObject *object) const
@@ -35,7 +43,20 @@ HttpClient newHttpClient()
     return HttpClient(new QNetworkAccessManager);
 }
 
-QCoro::Task<HttpAnswer> httpExchange(QNetworkAccessManager &client, HttpExchangeRequest request)
+namespace {
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+struct Hop {
+    HttpAnswer answer;
+    QByteArray location;
+};
+
+// One request, one answer: redirects are the caller's business.
+QCoro::Task<Hop> exchangeOnce(QNetworkAccessManager &client, const HttpExchangeRequest &request)
 {
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : request.headers)
@@ -59,7 +80,48 @@ QCoro::Task<HttpAnswer> httpExchange(QNetworkAccessManager &client, HttpExchange
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw std::runtime_error(reply->errorString().toStdString());
-    co_return HttpAnswer {status.toInt(), reply->readAll()};
+    co_return Hop {HttpAnswer {status.toInt(), reply->readAll()}, reply->rawHeader("Location")};
+}
+
+} // namespace
+
+std::optional<QUrl> safeRedirectTarget(const QUrl &from, const QByteArray &location)
+{
+    const QByteArray trimmed = location.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QUrl relative = QUrl::fromEncoded(trimmed, QUrl::StrictMode);
+    if (!relative.isValid())
+        return std::nullopt;
+    const QUrl target = from.resolved(relative);
+    const QString scheme = target.scheme().toLower();
+    if (target.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return std::nullopt;
+    if (from.scheme().toLower() == QLatin1String("https") && scheme != QLatin1String("https"))
+        return std::nullopt;
+    return target;
+}
+
+QCoro::Task<HttpAnswer> httpExchange(QNetworkAccessManager &client, HttpExchangeRequest request)
+{
+    const QString firstHost = request.url.host().toLower();
+    for (int redirects = 0;; ++redirects) {
+        Hop hop = co_await exchangeOnce(client, request);
+        if (!isRedirect(hop.answer.statusCode) || redirects >= request.maxRedirects)
+            co_return std::move(hop.answer);
+        const std::optional<QUrl> next = safeRedirectTarget(request.url, hop.location);
+        if (!next)
+            co_return std::move(hop.answer);
+        request.url = *next;
+        if (hop.answer.statusCode == 303 && request.method != "GET") {
+            request.method = "GET";
+            request.body.clear();
+        }
+        if (request.url.host().toLower() != firstHost) {
+            request.headers.removeIf(
+                [&](const QPair<QByteArray, QByteArray> &header) { return isSecretHeader(request, header.first); });
+        }
+    }
 }
 
 QString decodeUtf8Strictly(const QByteArray &body)

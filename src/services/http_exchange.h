@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QNetworkAccessManager;
@@ -44,7 +45,18 @@ struct HttpExchangeRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout;
+    // Redirects followed (safe ones only, see safeRedirectTarget); 0 answers the redirect itself.
+    int maxRedirects = 0;
+    // Headers that carry a secret: sent to the first host only, never to the host a redirect names.
+    QList<QByteArray> secretHeaders;
 };
+
+// Redirects a listing may follow: enough for "http → https" and a moved path, never a loop.
+inline constexpr int kSafeRedirectLimit = 5;
+
+// Where a redirect from `from` with this Location leads, when following it keeps the request as safe:
+// an http or https address, never from https down to http. Nothing otherwise.
+std::optional<QUrl> safeRedirectTarget(const QUrl &from, const QByteArray &location);
 
 // Network objects are deleted from the event loop: a coroutine resumed by a reply's finished() signal
 // runs inside that emission, and the reply and its client must outlive it.
@@ -56,8 +68,10 @@ struct DeleteLater {
 using HttpClient = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
 HttpClient newHttpClient();
 
-// Sends one request through the given client and awaits the whole answer. Raises ConnectionFailure for
-// socket-level failures and time-outs, std::runtime_error for any other failure without an HTTP status.
+// Sends one request through the given client and awaits the whole answer, following up to
+// `maxRedirects` safe redirects (a redirect that is not safe, or one more than allowed, is the answer).
+// Raises ConnectionFailure for socket-level failures and time-outs, std::runtime_error for any other
+// failure without an HTTP status.
 QCoro::Task<HttpAnswer> httpExchange(QNetworkAccessManager &client, HttpExchangeRequest request);
 
 // The body as UTF-8 text; invalid byte sequences raise std::runtime_error.

@@ -64,6 +64,28 @@ QString clientAddressOf(const QHostAddress &address)
     return isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
 }
 
+// Browsers announce speculative requests with one of these headers; their values name the purpose.
+bool announcesPrefetch(const QByteArray &name, const QByteArray &value)
+{
+    const bool purposeHeader = name.compare("sec-purpose", Qt::CaseInsensitive) == 0
+        || name.compare("purpose", Qt::CaseInsensitive) == 0 || name.compare("x-purpose", Qt::CaseInsensitive) == 0
+        || name.compare("x-moz", Qt::CaseInsensitive) == 0;
+    if (!purposeHeader)
+        return false;
+    const QByteArray lower = value.toLower();
+    return lower.contains("prefetch") || lower.contains("preview") || lower.contains("prerender");
+}
+
+// Whether a Host header value ("name", "name:port", "[v6]", "[v6]:port") states a port.
+bool statesPort(const QByteArray &host)
+{
+    const QByteArray value = host.trimmed();
+    const qsizetype colon = value.lastIndexOf(':');
+    if (colon < 0)
+        return false;
+    return !value.startsWith('[') || colon > value.lastIndexOf(']');
+}
+
 HttpRequest copyRequest(const QHttpServerRequest &request)
 {
     HttpRequest copy;
@@ -75,11 +97,17 @@ HttpRequest copyRequest(const QHttpServerRequest &request)
     copy.query = copy.url.query(QUrl::FullyEncoded).toUtf8();
     copy.body = request.body();
     const auto headers = request.headers();
+    bool typeSeen = false;
     for (const auto &[name, value] : headers) {
-        if (name.compare("content-type", Qt::CaseInsensitive) == 0) {
+        if (!typeSeen && name.compare("content-type", Qt::CaseInsensitive) == 0) {
             copy.contentType = value;
-            break;
+            typeSeen = true;
         }
+        if (announcesPrefetch(name, value))
+            copy.isPrefetch = true;
+        // Qt fills in port 0 when the Host header names none: the address as the client wrote it has none.
+        if (name.compare("host", Qt::CaseInsensitive) == 0 && !statesPort(value))
+            copy.url.setPort(-1);
     }
     return copy;
 }
@@ -152,7 +180,14 @@ quint16 HttpListener::listenOn(const QHostAddress &address, quint16 port)
     auto *server = new HttpTcpServer(this, this);
     if (!server->listen(address, port)) {
         const QString message = server->errorString();
+        const bool inUse = server->serverError() == QAbstractSocket::AddressInUseError;
         delete server;
+        if (inUse)
+            throw std::runtime_error(QStringLiteral("Le port %1 est déjà utilisé, sans doute par un autre Servora "
+                                                    "déjà démarré sur cet ordinateur. Arrêtez l’autre serveur ou "
+                                                    "fermez le programme qui occupe ce port, puis réessayez.")
+                                         .arg(port)
+                                         .toStdString());
         throw std::runtime_error(
             QStringLiteral("Impossible d'écouter sur le port %1: %2").arg(port).arg(message).toStdString());
     }
@@ -186,6 +221,15 @@ bool HttpListener::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     HttpRequest copy = copyRequest(request);
     copy.clientAddress = clientAddressOf(socket->peerAddress());
     const HttpRouter::Route *route = m_router.match(copy);
+    if (route && route->changesState && (copy.method == HttpRequest::Method::Head || copy.isPrefetch)) {
+        // Only a person's own GET may change something: a HEAD, a link preview or a prefetch is
+        // answered without running the route.
+        const bool headOnly = copy.method == HttpRequest::Method::Head;
+        HttpResponse refusal = HttpResponse::text(405, "Method Not Allowed");
+        refusal.allow = "GET";
+        connection->complete(slot.sequence, refusal.serialize(headOnly, !slot.keepAlive), slot.keepAlive);
+        return true;
+    }
     if (!route) {
         const bool headOnly = copy.method == HttpRequest::Method::Head;
         connection->complete(slot.sequence,

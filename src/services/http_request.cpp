@@ -1,5 +1,37 @@
 #include "services/http_request.h"
 
+namespace {
+
+// Query parameters whose values open something (a staff page, a payment attempt): never written out.
+bool isSecretParameter(const QByteArray &encodedName)
+{
+    const QByteArray name = QByteArray::fromPercentEncoding(QByteArray(encodedName).replace('+', ' '));
+    return name == "token" || name == "attempt";
+}
+
+// The query with the value of every secret parameter replaced by "***".
+QByteArray maskedQuery(const QByteArray &query)
+{
+    QByteArray out;
+    out.reserve(query.size());
+    qsizetype start = 0;
+    while (start <= query.size()) {
+        qsizetype end = query.indexOf('&', start);
+        if (end < 0)
+            end = query.size();
+        const QByteArray part = query.sliced(start, end - start);
+        const qsizetype equals = part.indexOf('=');
+        const QByteArray name = equals < 0 ? part : part.first(equals);
+        if (start > 0)
+            out += '&';
+        out += isSecretParameter(name) ? name + "=***" : part;
+        start = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
 const HttpFields &HttpRequest::queryFields() const
 {
     if (!m_queryFields)
@@ -30,6 +62,6 @@ QString HttpRequest::target() const
 {
     QString text = QString::fromLatin1(methodName) + u' ' + QString::fromUtf8(path);
     if (hasQuery)
-        text += u'?' + QString::fromUtf8(query);
+        text += u'?' + QString::fromUtf8(maskedQuery(query));
     return text;
 }

@@ -21,6 +21,7 @@ struct HttpRequest {
     QUrl url; // the full address as received (scheme, Host header, path, query)
     QByteArray contentType;
     QByteArray body;
+    bool isPrefetch = false; // a browser fetching ahead of the user ("Sec-Purpose: prefetch" and the like)
     QStringList pathParameters; // values of the pattern segments of the matched route, in order
     QString clientAddress; // the peer's IP address as text; empty when unknown
 
@@ -29,7 +30,7 @@ struct HttpRequest {
     std::optional<QString> queryValue(const QString &name) const { return queryFields().value(name); }
     // The body read as an URL-encoded form, in the charset the content type names (UTF-8 by default).
     HttpFields formFields() const;
-    // "GET /path?query", for the error log.
+    // "GET /path?query", for the error log; the values of "token" and "attempt" are masked.
     QString target() const;
 
 private:

@@ -2,22 +2,22 @@
 
 HttpResponse HttpResponse::html(int status, const QString &document)
 {
-    return {status, QByteArrayLiteral("text/html; charset=utf-8"), {}, document.toUtf8()};
+    return {status, QByteArrayLiteral("text/html; charset=utf-8"), {}, document.toUtf8(), {}};
 }
 
 HttpResponse HttpResponse::json(int status, const nlohmann::ordered_json &object)
 {
-    return {status, QByteArrayLiteral("application/json"), {}, QByteArray::fromStdString(object.dump())};
+    return {status, QByteArrayLiteral("application/json"), {}, QByteArray::fromStdString(object.dump()), {}};
 }
 
 HttpResponse HttpResponse::text(int status, QByteArray text)
 {
-    return {status, QByteArrayLiteral("text/plain; charset=utf-8"), {}, std::move(text)};
+    return {status, QByteArrayLiteral("text/plain; charset=utf-8"), {}, std::move(text), {}};
 }
 
 HttpResponse HttpResponse::redirect(const QByteArray &location)
 {
-    return {303, {}, location, {}};
+    return {303, {}, location, {}, {}};
 }
 
 QByteArray HttpResponse::reasonPhrase(int status)
@@ -33,6 +33,8 @@ QByteArray HttpResponse::reasonPhrase(int status)
         return "Forbidden";
     case 404:
         return "Not Found";
+    case 405:
+        return "Method Not Allowed";
     case 413:
         return "Payload Too Large";
     case 431:
@@ -54,6 +56,8 @@ QByteArray HttpResponse::serialize(bool headOnly, bool closeConnection) const
         out.append("\r\ncontent-type: ").append(contentType);
     if (!location.isEmpty())
         out.append("\r\nlocation: ").append(location);
+    if (!allow.isEmpty())
+        out.append("\r\nallow: ").append(allow);
     out.append("\r\ncontent-length: ").append(length);
     if (closeConnection)
         out.append("\r\nconnection: close");

@@ -5,12 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
-// One answer of a route: status, content type, optional "location", body.
+// One answer of a route: status, content type, optional "location", body, optional "allow".
 struct HttpResponse {
     int status = 200;
     QByteArray contentType;
     QByteArray location;
     QByteArray body;
+    QByteArray allow; // the methods a 405 answer names
 
     static HttpResponse html(int status, const QString &document);
     static HttpResponse json(int status, const nlohmann::ordered_json &object);

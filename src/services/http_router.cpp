@@ -1,8 +1,8 @@
 #include "services/http_router.h"
 
-void HttpRouter::add(HttpRequest::Method method, const QString &pattern, Handler handler)
+void HttpRouter::add(HttpRequest::Method method, const QString &pattern, Handler handler, Effect effect)
 {
-    Route route {method, pattern, std::move(handler), {}};
+    Route route {method, pattern, std::move(handler), {}, effect == Effect::changesState};
     const QStringList parts = pattern.split(u'/');
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QString &part = parts.at(i);

@@ -11,11 +11,14 @@
 
 // Routes tried in registration order; the first whose method and path match handles the request. A
 // path segment written "<name|pattern>" matches the pattern (the whole segment) and its text is handed
-// to the handler in HttpRequest::pathParameters. A route registered for GET answers HEAD too.
+// to the handler in HttpRequest::pathParameters. A route registered for GET answers HEAD too, unless its
+// GET changes something: HEAD and prefetches of such a route are refused before it runs.
 class HttpRouter {
 public:
     // The request outlives the handler's task.
     using Handler = std::function<QCoro::Task<HttpResponse>(const HttpRequest &)>;
+
+    enum class Effect { readOnly, changesState };
 
     struct Route {
         HttpRequest::Method method;
@@ -27,9 +30,10 @@ public:
             std::optional<QRegularExpression> parameter;
         };
         std::vector<Segment> segments;
+        bool changesState = false;
     };
 
-    void add(HttpRequest::Method method, const QString &pattern, Handler handler);
+    void add(HttpRequest::Method method, const QString &pattern, Handler handler, Effect effect = Effect::readOnly);
     void clear() { m_routes.clear(); }
 
     // The matching route, with the request's path parameters filled in; nullptr when none matches.

@@ -1,6 +1,6 @@
 // The staff routes of the local web server: the cashier's and the waiters' pages, their actions and the
 // revision polling of their scripts. Every one is protected by the token in the query's "token"; a
-// refused token never reaches the services.
+// refused token never reaches the services, and repeated wrong tokens from one address are slowed down.
 #include "services/cashier_dashboard_sync_service.h"
 #include "services/local_http_server_service.h"
 #include "services/service_dashboard_sync_service.h"
@@ -64,10 +64,29 @@ qint64 pathId(const HttpRequest &request)
 
 } // namespace
 
+QCoro::Task<bool> LocalHttpServerService::acceptsToken(AccessTokenService &tokens, const HttpRequest &request)
+{
+    const QString kind = tokens.settingKey();
+    const QHostAddress client(request.clientAddress);
+    const bool turn = co_await m_tokenGuesses.awaitTurn(kind, client);
+    if (!turn)
+        co_return false;
+    const std::optional<QString> candidate = request.queryValue(kTokenKey);
+    if (tokens.isValidToken(candidate)) {
+        m_tokenGuesses.recordSuccess(kind, client);
+        co_return true;
+    }
+    // An absent or blank token is no guess.
+    if (candidate && !candidate->trimmed().isEmpty())
+        m_tokenGuesses.recordFailure(kind, client);
+    co_return false;
+}
+
 QCoro::Task<HttpResponse> LocalHttpServerService::cashierPage(const HttpRequest &request)
 {
     const std::optional<QString> token = request.queryValue(kTokenKey);
-    if (!m_cashierTokens.isValidToken(token))
+    const bool accepted = co_await acceptsToken(m_cashierTokens, request);
+    if (!accepted)
         co_return HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierLinkRefused));
     const QList<PaymentAttemptDetails> attempts = m_payments.cashierPendingApprovals();
     co_return HttpResponse::html(200, cashierBackOfficeHtml(*token, m_cashierSync.revision(), attempts));
@@ -76,7 +95,8 @@ QCoro::Task<HttpResponse> LocalHttpServerService::cashierPage(const HttpRequest 
 QCoro::Task<HttpResponse> LocalHttpServerService::cashierConfirm(const HttpRequest &request)
 {
     const std::optional<QString> token = request.queryValue(kTokenKey);
-    if (!m_cashierTokens.isValidToken(token))
+    const bool accepted = co_await acceptsToken(m_cashierTokens, request);
+    if (!accepted)
         co_return HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierTokenRefused));
     co_await m_payments.cashierConfirmPayment(pathId(request));
     co_return redirectWithToken("/cashier", *token);
@@ -85,7 +105,8 @@ QCoro::Task<HttpResponse> LocalHttpServerService::cashierConfirm(const HttpReque
 QCoro::Task<HttpResponse> LocalHttpServerService::cashierRefuse(const HttpRequest &request)
 {
     const std::optional<QString> token = request.queryValue(kTokenKey);
-    if (!m_cashierTokens.isValidToken(token))
+    const bool accepted = co_await acceptsToken(m_cashierTokens, request);
+    if (!accepted)
         co_return HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierTokenRefused));
     co_await m_payments.cashierRefusePayment(pathId(request));
     co_return redirectWithToken("/cashier", *token);
@@ -94,14 +115,16 @@ QCoro::Task<HttpResponse> LocalHttpServerService::cashierRefuse(const HttpReques
 QCoro::Task<HttpResponse> LocalHttpServerService::cashierRefresh(const HttpRequest &request)
 {
     const std::optional<QString> token = request.queryValue(kTokenKey);
-    if (!m_cashierTokens.isValidToken(token))
+    const bool accepted = co_await acceptsToken(m_cashierTokens, request);
+    if (!accepted)
         co_return HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierTokenRefused));
     co_return redirectWithToken("/cashier", *token);
 }
 
 QCoro::Task<HttpResponse> LocalHttpServerService::cashierUpdates(const HttpRequest &request)
 {
-    if (!m_cashierTokens.isValidToken(request.queryValue(kTokenKey)))
+    const bool accepted = co_await acceptsToken(m_cashierTokens, request);
+    if (!accepted)
         co_return invalidTokenJson();
     co_return HttpResponse::json(200, updateAnswer(request, m_cashierSync.revision()));
 }
@@ -109,7 +132,8 @@ QCoro::Task<HttpResponse> LocalHttpServerService::cashierUpdates(const HttpReque
 QCoro::Task<HttpResponse> LocalHttpServerService::servicePage(const HttpRequest &request)
 {
     const std::optional<QString> token = request.queryValue(kTokenKey);
-    if (!m_serviceTokens.isValidToken(token))
+    const bool accepted = co_await acceptsToken(m_serviceTokens, request);
+    if (!accepted)
         co_return HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceLinkRefused));
     const QList<OrderDetails> pending = m_orders.pendingOrders();
     const QList<OrderDetails> served = m_orders.servedOrders();
@@ -119,7 +143,8 @@ QCoro::Task<HttpResponse> LocalHttpServerService::servicePage(const HttpRequest 
 QCoro::Task<HttpResponse> LocalHttpServerService::serviceServe(const HttpRequest &request)
 {
     const std::optional<QString> token = request.queryValue(kTokenKey);
-    if (!m_serviceTokens.isValidToken(token))
+    const bool accepted = co_await acceptsToken(m_serviceTokens, request);
+    if (!accepted)
         co_return HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceTokenRefused));
     m_orders.markOrderServed(pathId(request));
     co_return redirectWithToken("/service", *token);
@@ -128,14 +153,16 @@ QCoro::Task<HttpResponse> LocalHttpServerService::serviceServe(const HttpRequest
 QCoro::Task<HttpResponse> LocalHttpServerService::serviceRefresh(const HttpRequest &request)
 {
     const std::optional<QString> token = request.queryValue(kTokenKey);
-    if (!m_serviceTokens.isValidToken(token))
+    const bool accepted = co_await acceptsToken(m_serviceTokens, request);
+    if (!accepted)
         co_return HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceTokenRefused));
     co_return redirectWithToken("/service", *token);
 }
 
 QCoro::Task<HttpResponse> LocalHttpServerService::serviceUpdates(const HttpRequest &request)
 {
-    if (!m_serviceTokens.isValidToken(request.queryValue(kTokenKey)))
+    const bool accepted = co_await acceptsToken(m_serviceTokens, request);
+    if (!accepted)
         co_return invalidTokenJson();
     co_return HttpResponse::json(200, updateAnswer(request, m_serviceSync.revision()));
 }

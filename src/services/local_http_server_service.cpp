@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QHostAddress>
+#include <QLockFile>
 
 #include <cmath>
 
@@ -65,6 +66,30 @@ void keepTheMenuInMemory(SqliteConnection &connection)
 {
     connection.execute(QStringLiteral("PRAGMA cache_size = -65536"));
     connection.query(QStringLiteral("PRAGMA mmap_size = 268435456"));
+}
+
+// Marks the database file as served by this process for as long as the lock lives. Another process that
+// serves it already is named in plain words.
+std::unique_ptr<QLockFile> lockServedFile(const QString &databasePath)
+{
+    auto lock = std::make_unique<QLockFile>(databasePath + QStringLiteral(".server.lock"));
+    lock->setStaleLockTime(0); // only a live process keeps it: a crashed one's lock is taken over
+    if (lock->tryLock(0))
+        return lock;
+    qint64 pid = 0;
+    QString hostName;
+    QString application;
+    if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &hostName, &application))
+        throw std::runtime_error(QStringLiteral("Un autre Servora (processus %1) sert déjà ce fichier de données. "
+                                                "Arrêtez son serveur avant d’en démarrer un ici.")
+                                     .arg(pid)
+                                     .toStdString());
+    if (lock->error() == QLockFile::LockFailedError)
+        throw std::runtime_error("Un autre Servora sert déjà ce fichier de données. Arrêtez son serveur avant d’en "
+                                 "démarrer un ici.");
+    throw std::runtime_error(QStringLiteral("Impossible de réserver le fichier de données %1 pour le serveur.")
+                                 .arg(databasePath)
+                                 .toStdString());
 }
 
 } // namespace
@@ -134,13 +159,16 @@ QCoro::Task<QString> LocalHttpServerService::start()
         m_paymentSync
             = std::make_unique<WebhookPaymentSyncService>(m_papiSettings, m_webhookSite, m_transactions, m_payments);
     auto *listener = new HttpListener(m_router, this);
+    std::unique_ptr<QLockFile> fileLock;
     try {
         listener->listenOn(QHostAddress(QHostAddress::AnyIPv4), m_port);
+        fileLock = lockServedFile(m_database.path());
     } catch (...) {
         delete listener;
         throw;
     }
     m_listener = listener;
+    m_fileLock = std::move(fileLock);
     co_await m_paymentSync->startPolling();
     co_return address();
 }
@@ -155,6 +183,7 @@ QCoro::Task<> LocalHttpServerService::stop()
         listener->closeAll();
         listener->deleteLater();
     }
+    m_fileLock.reset();
     co_return;
 }
 
@@ -224,22 +253,25 @@ FrontOfficeService::Quantities LocalHttpServerService::readBasket(const HttpRequ
 }
 
 template <typename Member>
-void LocalHttpServerService::route(HttpRequest::Method method, const QString &pattern, Member member)
+void LocalHttpServerService::route(
+    HttpRequest::Method method, const QString &pattern, Member member, HttpRouter::Effect effect)
 {
-    m_router.add(method, pattern, [this, member](const HttpRequest &request) { return (this->*member)(request); });
+    m_router.add(
+        method, pattern, [this, member](const HttpRequest &request) { return (this->*member)(request); }, effect);
 }
 
 void LocalHttpServerService::buildRouter()
 {
     using M = HttpRequest::Method;
     using S = LocalHttpServerService;
+    constexpr HttpRouter::Effect changesState = HttpRouter::Effect::changesState;
     m_router.clear();
     route(M::Get, QStringLiteral("/health"), &S::health);
     route(M::Get, QStringLiteral("/order"), &S::order);
     route(M::Post, QStringLiteral("/order/checkout"), &S::checkout);
     route(M::Post, QStringLiteral("/order/manual-confirm"), &S::manualConfirm);
-    route(M::Get, QStringLiteral("/order/payment/success"), &S::paymentSuccess);
-    route(M::Get, QStringLiteral("/order/payment/failure"), &S::paymentFailure);
+    route(M::Get, QStringLiteral("/order/payment/success"), &S::paymentSuccess, changesState);
+    route(M::Get, QStringLiteral("/order/payment/failure"), &S::paymentFailure, changesState);
     route(M::Post, QStringLiteral("/order/payment/reference"), &S::paymentReference);
     route(M::Get, QStringLiteral("/order/payment/status"), &S::paymentStatus);
     route(M::Post, QStringLiteral("/order/payment/papi/notify"), &S::papiNotify);
@@ -250,7 +282,7 @@ void LocalHttpServerService::buildRouter()
     route(M::Get, QStringLiteral("/cashier/updates"), &S::cashierUpdates);
     route(M::Get, QStringLiteral("/service"), &S::servicePage);
     route(M::Post, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), &S::serviceServe);
-    route(M::Get, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), &S::serviceServe);
+    route(M::Get, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), &S::serviceServe, changesState);
     route(M::Get, QStringLiteral("/service/refresh"), &S::serviceRefresh);
     route(M::Get, QStringLiteral("/service/updates"), &S::serviceUpdates);
 }

@@ -13,6 +13,7 @@
 #include "services/payment_service.h"
 #include "services/payment_transaction_service.h"
 #include "services/service_access_token_service.h"
+#include "services/token_guess_throttle.h"
 #include "services/webhook_site_service.h"
 
 #include <QCoroTask>
@@ -24,6 +25,7 @@
 #include <optional>
 
 class HttpListener;
+class QLockFile;
 class CashierDashboardSyncService;
 class ServiceDashboardSyncService;
 class WebhookPaymentSyncService;
@@ -46,7 +48,8 @@ public:
 
     // Binds 0.0.0.0 and starts the notification polling (the first synchronisation has finished when it
     // returns); answers "http://0.0.0.0:<port>". A started server answers its address without binding
-    // again. A failure to bind raises.
+    // again. A failure to bind raises, and so does a database file that another Servora process already
+    // serves (two servers on one file would settle the same payments side by side).
     QCoro::Task<QString> start();
     // Stops the polling, closes the listening socket and every open connection.
     QCoro::Task<> stop();
@@ -71,7 +74,12 @@ public:
 
 private:
     void buildRouter();
-    template <typename Member> void route(HttpRequest::Method method, const QString &pattern, Member member);
+    template <typename Member>
+    void route(HttpRequest::Method method, const QString &pattern, Member member,
+        HttpRouter::Effect effect = HttpRouter::Effect::readOnly);
+    // Checks the request's "token" against the given staff token, after the client address's turn
+    // (repeated wrong tokens from one address are slowed down).
+    QCoro::Task<bool> acceptsToken(AccessTokenService &tokens, const HttpRequest &request);
 
     static quint16 configuredPort();
     QString address() const;
@@ -108,6 +116,7 @@ private:
     FrontOfficeService m_frontOffice;
     ServiceAccessTokenService m_serviceTokens;
     CashierAccessTokenService m_cashierTokens;
+    TokenGuessThrottle m_tokenGuesses;
     ServiceDashboardSyncService &m_serviceSync;
     CashierDashboardSyncService &m_cashierSync;
     PapiSettingsService m_papiSettings;
@@ -117,4 +126,5 @@ private:
     HttpRouter m_router;
     quint16 m_port;
     QPointer<HttpListener> m_listener;
+    std::unique_ptr<QLockFile> m_fileLock; // held beside the database file while serving it
 };

@@ -38,8 +38,20 @@ QString OrderNumberService::nextPaymentReference()
         + QString::number(randomBetween(100000, 999999));
 }
 
+namespace {
+
+// 40 decimal digits: over 132 bits, so that a token cannot be found by trying, even from another token
+// made in the same millisecond (the service and cashier tokens are made one after the other).
+constexpr int kTokenRandomDigits = 40;
+
+} // namespace
+
 QString OrderNumberService::nextToken(const QString &prefix)
 {
-    return prefix + u'-' + QString::number(Clock::now().toMSecsSinceEpoch()) + u'-'
-        + QString::number(randomBetween(100000, 999999));
+    QRandomGenerator *secure = QRandomGenerator::system();
+    QString token = prefix + u'-' + QString::number(Clock::now().toMSecsSinceEpoch()) + u'-';
+    token.reserve(token.size() + kTokenRandomDigits);
+    for (int i = 0; i < kTokenRandomDigits; ++i)
+        token += QChar(u'0' + char16_t(secure->bounded(10U)));
+    return token;
 }

@@ -3,9 +3,9 @@
 #include <QRandomGenerator>
 #include <QString>
 
-// Every human-readable number and prefixed token of the system. Random parts come from a generator
-// seeded by the operating system (the same generator makes the staff access tokens), so they cannot
-// be predicted from outside. Tests may hand in a seeded generator.
+// Every human-readable number and prefixed token of the system. Numbers draw from a generator seeded
+// by the operating system (tests may hand in a seed); tokens open staff pages and payments, so their
+// random part comes from the system's secure generator and is long enough never to be guessed.
 class OrderNumberService {
 public:
     OrderNumberService();
@@ -17,7 +17,7 @@ public:
     QString nextReceiptNumber();
     // "PAY-" HHmmss "-" 100000..999999
     QString nextPaymentReference();
-    // prefix "-" milliseconds since the epoch "-" 100000..999999
+    // prefix "-" milliseconds since the epoch "-" 40 secure random digits (over 132 bits)
     QString nextToken(const QString &prefix);
 
 private:

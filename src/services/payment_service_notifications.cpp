@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/timestamps.h"
 #include "services/payment_attempt_outcome.h"
+#include "services/rejected_notification.h"
 
 namespace {
 
@@ -27,14 +28,14 @@ std::optional<QString> notificationString(const Json &notification, const char *
     if (found == notification.end() || found->is_null())
         return std::nullopt;
     if (!found->is_string())
-        throw std::runtime_error(std::string("Type error in a Papi notification: \"") + key + "\" is not a string");
+        throw MalformedNotification(std::string("Type error in a Papi notification: \"") + key + "\" is not a string");
     return QString::fromStdString(found->get<std::string>());
 }
 
 void checkNotificationTypes(const Json &notification)
 {
     if (!notification.is_object())
-        throw std::runtime_error("Type error in a Papi notification: not a JSON object");
+        throw MalformedNotification("Type error in a Papi notification: not a JSON object");
     for (const char *key : kMerchantReferenceKeys)
         notificationString(notification, key);
     for (const char *key : kProviderReferenceKeys)
@@ -82,18 +83,18 @@ void PaymentService::performHandlePapiNotification(const Json &notification)
     const QString paymentStatus = notificationString(notification, "paymentStatus").value_or(QString()).trimmed();
     const std::optional<QString> payerReference = extractProviderPaymentReference(notification, merchantReference);
     if (merchantReference.isEmpty() || token.isEmpty())
-        throw StateError(QStringLiteral("Notification Papi incomplete."));
+        throw RejectedNotification(QStringLiteral("Notification Papi incomplete."));
 
     SqliteConnection &db = m_database.database();
     const Rows rows = db.query(
         QStringLiteral("SELECT id, notification_token FROM payment_attempts WHERE provider_reference = ? LIMIT 1"),
         {merchantReference});
     if (rows.empty())
-        throw StateError(QStringLiteral("Tentative Papi introuvable."));
+        throw RejectedNotification(QStringLiteral("Tentative Papi introuvable."));
     const qint64 attemptId = rows.front().value(0).toLongLong();
     const QString storedToken = rows.front().value(1).toString().trimmed();
     if (storedToken.isEmpty() || storedToken != token)
-        throw StateError(QStringLiteral("Notification Papi invalide."));
+        throw RejectedNotification(QStringLiteral("Notification Papi invalide."));
 
     const PaymentAttemptDetails details = paymentAttemptById(attemptId);
     if (details.confirmedOrderId)

@@ -1,6 +1,8 @@
 #include "services/payment_transaction_service.h"
 
+#include "common/errors.h"
 #include "common/timestamps.h"
+#include "services/rejected_notification.h"
 
 namespace {
 
@@ -8,7 +10,7 @@ using Json = nlohmann::ordered_json;
 
 [[noreturn]] void typeError(const std::string &what)
 {
-    throw std::runtime_error("Type error in a Papi notification: " + what);
+    throw MalformedNotification("Type error in a Papi notification: " + what);
 }
 
 // A text column: the JSON string, or NULL when the key is absent or null.
@@ -73,12 +75,17 @@ void PaymentTransactionService::storeWebhookPayloads(const QList<WebhookSitePayl
         "raw_payload, processing_error, processed_at, created_at, updated_at) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL, ?, ?) "
         "ON CONFLICT(webhook_request_uuid) DO NOTHING");
+    static const QString malformedSql
+        = QStringLiteral("INSERT INTO payment_transactions (webhook_request_uuid, webhook_received_at, raw_payload, "
+                         "processing_error, processed_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?) "
+                         "ON CONFLICT(webhook_request_uuid) DO NOTHING");
     const QString now = nowTimestampText();
     Transaction transaction(m_database.database());
     for (const WebhookSitePayloadRecord &record : records) {
         const Json &payload = record.rawPayload;
-        transaction.execute(sql,
-            {
+        QVariantList values;
+        try {
+            values = {
                 record.webhookRequestUuid,
                 receivedAtText(record.webhookReceivedAt),
                 textValue(payload, "paymentStatus"),
@@ -99,26 +106,42 @@ void PaymentTransactionService::storeWebhookPayloads(const QList<WebhookSitePayl
                 QString::fromStdString(payload.dump()),
                 now,
                 now,
-            });
+            };
+        } catch (const MalformedNotification &error) {
+            transaction.execute(malformedSql,
+                {record.webhookRequestUuid, receivedAtText(record.webhookReceivedAt),
+                    QString::fromStdString(payload.dump()), describeError(error), now, now, now});
+            continue;
+        }
+        transaction.execute(sql, values);
     }
     transaction.commit();
 }
 
 QList<StoredPaymentTransaction> PaymentTransactionService::pendingTransactions()
 {
+    // Never handled first: those are few (what the last listing brought), and a pile of old failures
+    // must not push them out of the batch.
     static const QString sql
-        = QStringLiteral("SELECT webhook_request_uuid, raw_payload FROM payment_transactions "
-                         "WHERE processed_at IS NULL OR processed_at = '' "
-                         "ORDER BY COALESCE(NULLIF(webhook_received_at, ''), created_at) ASC, id ASC LIMIT ?");
+        = QStringLiteral("SELECT webhook_request_uuid, raw_payload, COALESCE(processing_error, '') <> '' AS tried "
+                         "FROM payment_transactions WHERE processed_at IS NULL OR processed_at = '' "
+                         "ORDER BY tried ASC, COALESCE(NULLIF(webhook_received_at, ''), created_at) ASC, id ASC");
     QList<StoredPaymentTransaction> pending;
-    for (const Row &row : m_database.database().query(sql, {kPendingLimit})) {
+    QStringList unreadable;
+    int retries = 0;
+    for (const Row &row : m_database.database().query(sql)) {
+        if (row.value(2).toBool() && ++retries > kPendingLimit)
+            break;
         const QString raw = row.value(1).toString();
-        if (raw.trimmed().isEmpty())
-            continue;
-        Json payload = Json::parse(raw.toStdString());
+        Json payload = Json::parse(raw.toStdString(), nullptr, false);
         if (payload.is_object())
             pending.append({row.value(0).toString(), std::move(payload)});
+        else
+            unreadable.append(row.value(0).toString());
     }
+    // A stored payload that is not a JSON object can never be handled.
+    for (const QString &uuid : std::as_const(unreadable))
+        markRejected(uuid, QStringLiteral("Type error in a Papi notification: not a JSON object"));
     return pending;
 }
 
@@ -136,6 +159,15 @@ void PaymentTransactionService::markProcessingError(const QString &webhookReques
     m_database.database().execute(QStringLiteral("UPDATE payment_transactions SET processing_error = ?, updated_at = ? "
                                                  "WHERE webhook_request_uuid = ?"),
         {error, nowTimestampText(), webhookRequestUuid});
+}
+
+void PaymentTransactionService::markRejected(const QString &webhookRequestUuid, const QString &error)
+{
+    const QString now = nowTimestampText();
+    m_database.database().execute(
+        QStringLiteral("UPDATE payment_transactions SET processing_error = ?, processed_at = ?, updated_at = ? "
+                       "WHERE webhook_request_uuid = ?"),
+        {error, now, now, webhookRequestUuid});
 }
 
 std::optional<StoredPaymentTransactionStatus> PaymentTransactionService::findLatestByPaymentReference(

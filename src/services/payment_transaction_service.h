@@ -18,13 +18,19 @@ public:
 
     explicit PaymentTransactionService(DatabaseHelper &database = DatabaseHelper::instance());
 
-    // Inserts the records not stored yet, in one transaction; a value of the wrong JSON type fails the
-    // whole batch and stores nothing.
+    // Inserts the records not stored yet, in one transaction. A record with a value of the wrong JSON
+    // type is stored as it came (its columns left empty) and closed at once with the type error: it
+    // never holds back the others.
     void storeWebhookPayloads(const QList<WebhookSitePayloadRecord> &records);
-    // Not processed yet, oldest first (received time, else insertion time), at most 100.
+    // Not processed yet, oldest first (received time, else insertion time): every one never handled
+    // before, then at most 100 whose handling failed before and may succeed now. However many captured
+    // requests can never be handled, a new notification is offered at the first sync that stores it.
     QList<StoredPaymentTransaction> pendingTransactions();
     void markProcessed(const QString &webhookRequestUuid);
+    // A failure that may pass (the notification stays pending and is offered again).
     void markProcessingError(const QString &webhookRequestUuid, const QString &error);
+    // A failure that no retry can change: the error is kept and the notification closed.
+    void markRejected(const QString &webhookRequestUuid, const QString &error);
     // The newest stored notification whose merchant or payer-side reference is the given one.
     std::optional<StoredPaymentTransactionStatus> findLatestByPaymentReference(const QString &reference);
 

@@ -1,6 +1,7 @@
 #include "services/webhook_payment_sync_service.h"
 
 #include "common/errors.h"
+#include "services/rejected_notification.h"
 
 #include <optional>
 
@@ -62,13 +63,24 @@ QCoro::Task<void> WebhookPaymentSyncService::syncNow()
 
     for (const StoredPaymentTransaction &transaction : m_transactions.pendingTransactions()) {
         std::optional<QString> failure;
+        bool closed = false;
         try {
             co_await m_payments.handlePapiNotification(transaction.rawPayload);
             m_transactions.markProcessed(transaction.webhookRequestUuid);
+        } catch (const RejectedNotification &error) {
+            failure = describeError(error);
+            closed = true;
+        } catch (const MalformedNotification &error) {
+            failure = describeError(error);
+            closed = true;
         } catch (const std::exception &error) {
             failure = describeError(error);
         }
-        if (failure)
+        // A notification that no retry can change is closed with its error; any other failure (the
+        // database, a confirmation that failed) is offered again at the next tick.
+        if (failure && closed)
+            m_transactions.markRejected(transaction.webhookRequestUuid, *failure);
+        else if (failure)
             m_transactions.markProcessingError(transaction.webhookRequestUuid, *failure);
     }
 }

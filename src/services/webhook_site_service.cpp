@@ -145,6 +145,10 @@ QCoro::Task<QList<Json>> WebhookSiteService::fetchRows(QNetworkAccessManager &cl
     if (!apiKey.trimmed().isEmpty())
         exchange.headers.append({"Api-Key", apiKey.trimmed().toUtf8()});
     exchange.transferTimeout = m_transferTimeout;
+    // A capture URL typed with "http://" is commonly moved to "https://": follow that, never the reverse,
+    // and never hand the API key to another host.
+    exchange.maxRedirects = kSafeRedirectLimit;
+    exchange.secretHeaders = {"Api-Key"};
     HttpAnswer answer;
     try {
         answer = co_await httpExchange(client, std::move(exchange));

@@ -4,9 +4,14 @@
 #include "database/database_helper.h"
 #include "support/test_database.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <optional>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -143,7 +148,8 @@ private Q_SLOTS:
     void migratesEveryOlderVersion();
     void failedMigrationLeavesTheFileUnchanged();
     void fileThatIsNotADatabaseIsNeverOverwritten();
-    void versionAboveCurrentIsOnlyRenumbered();
+    void aFileFromALaterReleaseIsOpenedAsItIs();
+    void twoConnectionsWriteTheSameFile();
     void demoDataIsInsertedOnce();
     void demoDataReturnsOnlyWhenNoCategoryIsLeft();
     void firstIntValue_data();
@@ -299,7 +305,7 @@ void TestDatabaseHelper::fileThatIsNotADatabaseIsNeverOverwritten()
     QCOMPARE(fileBytes(path), garbage);
 }
 
-void TestDatabaseHelper::versionAboveCurrentIsOnlyRenumbered()
+void TestDatabaseHelper::aFileFromALaterReleaseIsOpenedAsItIs()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("servora.db"));
@@ -307,9 +313,58 @@ void TestDatabaseHelper::versionAboveCurrentIsOnlyRenumbered()
         SqliteConnection connection(path);
         connection.executeScript(QStringLiteral("CREATE TABLE future (x); PRAGMA user_version = 9;"));
     }
-    DatabaseHelper helper(path);
-    QCOMPARE(helper.database().userVersion(), 8);
-    QCOMPARE(names(helper.database(), "table"), QStringList({"future"}));
+    for (int opening = 0; opening < 2; ++opening) {
+        DatabaseHelper helper(path);
+        QCOMPARE(helper.database().userVersion(), 9);
+        QCOMPARE(names(helper.database(), "table"), QStringList({"future"}));
+    }
+}
+
+void TestDatabaseHelper::twoConnectionsWriteTheSameFile()
+{
+    // The desktop window and "servora --serve" on one file: while one writes, the other waits for the
+    // lock instead of failing at once, and a lock held too long is named in plain French.
+    TestDatabase db;
+    const QString path = db.helper().path();
+    for (const int holdMs : {300, 1500}) {
+        std::atomic<bool> locked = false;
+        std::thread other([&] {
+            SqliteConnection connection(path);
+            connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+            connection.execute(QStringLiteral("INSERT INTO categories (name) VALUES ('Autre processus')"));
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            connection.execute(QStringLiteral("COMMIT"));
+        });
+        while (!locked)
+            std::this_thread::yield();
+        SqliteConnection &connection = db.connection();
+        sqlite3_busy_timeout(connection.handle(), holdMs < 1000 ? 5000 : 200);
+        QElapsedTimer waited;
+        waited.start();
+        std::optional<DatabaseError> failure;
+        try {
+            connection.execute(QStringLiteral("INSERT INTO categories (name) VALUES ('Caisse')"));
+        } catch (const DatabaseError &error) {
+            failure = error;
+        }
+        const qint64 elapsed = waited.elapsed();
+        sqlite3_busy_timeout(connection.handle(), 5000);
+        other.join();
+        if (holdMs < 1000) {
+            QVERIFY2(!failure, failure ? failure->what() : "");
+            QVERIFY(elapsed >= holdMs / 2);
+        } else {
+            QVERIFY(failure);
+            QCOMPARE(failure->code() & 0xff, SQLITE_BUSY);
+            QVERIFY2(QString::fromUtf8(failure->what())
+                         .startsWith(QStringLiteral("La base de données est occupée par un autre programme")),
+                failure->what());
+        }
+    }
+    QCOMPARE(*firstIntValueFromQueryResult(db.connection().query(
+                 QStringLiteral("SELECT COUNT(*) FROM categories WHERE name IN ('Autre processus', 'Caisse')"))),
+        3);
 }
 
 void TestDatabaseHelper::demoDataIsInsertedOnce()

@@ -3,6 +3,7 @@
 #include "services/local_http_server_service.h"
 #include "support/local_server_fixture.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -167,6 +168,76 @@ private Q_SLOTS:
         QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM order_items WHERE served_at IS NULL")), 0);
     }
 
+    void headAndPrefetchNeverServeAnOrder_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("extraHeader");
+        QTest::addRow("HEAD") << QByteArray("HEAD") << QByteArray();
+        QTest::addRow("HEAD of a link preview") << QByteArray("HEAD") << QByteArray("X-Purpose: preview\r\n");
+        QTest::addRow("GET by a prefetch") << QByteArray("GET") << QByteArray("Sec-Purpose: prefetch\r\n");
+        QTest::addRow("GET by an older prefetch") << QByteArray("GET") << QByteArray("Purpose: prefetch\r\n");
+    }
+
+    void headAndPrefetchNeverServeAnOrder()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, extraHeader);
+        const qint64 product = f->addProduct(QStringLiteral("Mofo"), 4);
+        const qint64 attempt = declareOrder(product);
+        f->post("/cashier/attempts/" + QByteArray::number(attempt) + "/confirm?token=" + f->cashierToken(), {});
+        const qint64 order = f->count(QStringLiteral("SELECT MAX(id) FROM orders"));
+        const QByteArray target = "/service/orders/" + QByteArray::number(order) + "/serve?token=" + f->serviceToken();
+
+        const RawHttpResponse response = rawRequest(
+            f->port(), method + ' ' + target + " HTTP/1.1\r\nHost: x\r\n" + extraHeader + "\r\n", method == "HEAD");
+        QCOMPARE(response.status, 405);
+        QCOMPARE(response.header("allow"), QByteArray("GET"));
+        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM orders WHERE service_status = 'pending'")), 1);
+        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM order_items WHERE served_at IS NOT NULL")), 0);
+
+        // The waiter's own tap still serves it; a HEAD of a page that changes nothing still answers.
+        QCOMPARE(f->get(target).status, 303);
+        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM orders WHERE service_status = 'served'")), 1);
+        QCOMPARE(httpHead(f->port(), "/service?token=" + f->serviceToken()).status, 200);
+    }
+
+    void wrongTokensFromOneAddressAreSlowedDown()
+    {
+        const QByteArray wrong = "/cashier/updates?token=cashier-1700000000000-123456";
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 5; ++i) // a few mistakes are free
+            QCOMPARE(f->get(wrong).status, 403);
+        const qint64 freeTries = clock.restart();
+
+        QCOMPARE(f->get(wrong).status, 403);
+        const qint64 sixth = clock.restart();
+        QCOMPARE(f->get(wrong).status, 403);
+        const qint64 seventh = clock.restart();
+        QVERIFY2(sixth >= 450, qPrintable(QString::number(sixth)));
+        QVERIFY2(seventh >= 950, qPrintable(QString::number(seventh)));
+        QVERIFY2(seventh > freeTries, qPrintable(QString::number(freeTries)));
+
+        // Another kind of token is not held up by the cashier guesses; the right cashier token still opens
+        // the page once its turn comes, and ends the penalty.
+        QCOMPARE(f->get("/service/updates?token=" + f->serviceToken()).status, 200);
+        QCOMPARE(f->get("/cashier/updates?token=" + f->cashierToken()).status, 200);
+        clock.restart();
+        QCOMPARE(f->get(wrong).status, 403);
+        QCOMPARE(f->get("/cashier/updates?token=" + f->cashierToken()).status, 200);
+        QVERIFY2(clock.elapsed() < 450 + freeTries, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void aTokenStoredInTheShortFormStillOpensItsPage()
+    {
+        // Links printed before the tokens grew keep working until the manager renews them.
+        f->db().connection().execute(QStringLiteral("INSERT OR REPLACE INTO app_settings (setting_key, setting_value, "
+                                                    "updated_at) VALUES ('cashier_access_token', "
+                                                    "'cashier-1765800000000-483920', '2026-12-15T10:00:00.000')"));
+        QCOMPARE(f->get("/cashier?token=cashier-1765800000000-483920").status, 200);
+        QCOMPARE(f->get("/cashier?token=cashier-1765800000000-483921").status, 403);
+    }
+
     void uncaughtFailuresAnswer500AndAreLogged_data()
     {
         QTest::addColumn<QByteArray>("path");
@@ -187,8 +258,10 @@ private Q_SLOTS:
         QCOMPARE(response.status, 500);
         QCOMPARE(response.body, QByteArray("Internal Server Error"));
         QVERIFY2(log.startsWith(QStringLiteral("ERROR - ")), qPrintable(log));
-        QVERIFY2(log.contains(QStringLiteral("POST ") + QString::fromLatin1(path) + QStringLiteral("?token=")),
+        // The staff token is a key to the cashier page: the log names the parameter, never its value.
+        QVERIFY2(log.contains(QStringLiteral("POST ") + QString::fromLatin1(path) + QStringLiteral("?token=***\n")),
             qPrintable(log));
+        QVERIFY2(!log.contains(QString::fromLatin1(f->cashierToken())), qPrintable(log));
         QVERIFY2(log.contains(logged), qPrintable(log));
         QCOMPARE(f->get("/health").status, 200);
     }

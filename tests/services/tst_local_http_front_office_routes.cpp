@@ -205,6 +205,38 @@ private Q_SLOTS:
         QCOMPARE(f->reserved(soup), 2.0);
     }
 
+    void papiReturnAddressesKeepThePortOnlyWhenTheHostStatesOne_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<QString>("successPrefix");
+        QTest::addRow("no port (behind a proxy on 80)") << QByteArray("menu.example") << "http://menu.example/order/";
+        QTest::addRow("a port") << QByteArray("192.168.1.20:8080") << "http://192.168.1.20:8080/order/";
+        QTest::addRow("port 80 stated") << QByteArray("menu.example:80") << "http://menu.example:80/order/";
+        QTest::addRow("IPv6 without port") << QByteArray("[fe80::1]") << "http://[fe80::1]/order/";
+        QTest::addRow("IPv6 with a port") << QByteArray("[fe80::1]:8080") << "http://[fe80::1]:8080/order/";
+    }
+
+    void papiReturnAddressesKeepThePortOnlyWhenTheHostStatesOne()
+    {
+        QFETCH(QByteArray, host);
+        QFETCH(QString, successPrefix);
+        FakePapi papi("{\"data\":{\"paymentLink\":\"https://pay.example/link/42\",\"notificationToken\":\"nt-1\"}}");
+        qputenv("SERVORA_PAPI_BASE_URL", papi.baseUrl().toUtf8());
+        f->setPapi(true);
+        const qint64 soup = f->addProduct(QStringLiteral("Soupe"), 5);
+        const QByteArray form = "qty_" + QByteArray::number(soup) + "=1&payment_method=MVOLA";
+        const RawHttpResponse response = rawRequest(f->port(),
+            "POST /order/checkout?table=" + kTable + " HTTP/1.1\r\nHost: " + host
+                + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+        QCOMPARE(response.status, 303);
+        const nlohmann::ordered_json sent = nlohmann::ordered_json::parse(papi.lastBody().toStdString());
+        const QString success = QString::fromStdString(sent.at("successUrl").get<std::string>());
+        const QString failure = QString::fromStdString(sent.at("failureUrl").get<std::string>());
+        QVERIFY2(success.startsWith(successPrefix + "payment/success?"), qPrintable(success));
+        QVERIFY2(failure.startsWith(successPrefix + "payment/failure?"), qPrintable(failure));
+    }
+
     void manualConfirmationReservesAndReturnsToTheMenu()
     {
         const qint64 soup = f->addProduct(QStringLiteral("Soupe"), 3);

@@ -8,6 +8,7 @@
 #include "support/http_test_client.h"
 #include "support/test_database.h"
 
+#include <QCoreApplication>
 #include <QCoroAbstractSocket>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -388,9 +389,30 @@ private Q_SLOTS:
     {
         LocalHttpServerService second(m_db->helper(), m_port);
         const QString failure = QCoro::waitFor(failureOf(second.start()));
-        QVERIFY2(failure.contains(QString::number(m_port)), qPrintable(failure));
+        QCOMPARE(failure,
+            QStringLiteral("Le port %1 est déjà utilisé, sans doute par un autre Servora déjà démarré sur cet "
+                           "ordinateur. Arrêtez l’autre serveur ou fermez le programme qui occupe ce port, puis "
+                           "réessayez.")
+                .arg(m_port));
         QVERIFY(!second.isRunning());
         QCOMPARE(httpGet(m_port, "/health").status, 200);
+    }
+
+    void aSecondServerOnTheSameFileIsRefusedUntilTheFirstStops()
+    {
+        LocalHttpServerService second(m_db->helper(), quint16(0));
+        const QString failure = QCoro::waitFor(failureOf(second.start()));
+        QCOMPARE(failure,
+            QStringLiteral("Un autre Servora (processus %1) sert déjà ce fichier de données. Arrêtez son serveur "
+                           "avant d’en démarrer un ici.")
+                .arg(QCoreApplication::applicationPid()));
+        QVERIFY(!second.isRunning());
+        QCOMPARE(httpGet(m_port, "/health").status, 200);
+
+        QCoro::waitFor(m_server->stop());
+        QCoro::waitFor(second.start());
+        QVERIFY(second.isRunning());
+        QCoro::waitFor(second.stop());
     }
 };
 

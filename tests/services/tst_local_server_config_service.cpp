@@ -68,9 +68,9 @@ private Q_SLOTS:
         const LocalServerConfig first = service.load();
         const LocalServerConfig second = service.load();
         QVERIFY(
-            QRegularExpression(QStringLiteral("^service-\\d{13}-\\d{6}$")).match(first.serviceAccessToken).hasMatch());
+            QRegularExpression(QStringLiteral("^service-\\d{13}-\\d{40}$")).match(first.serviceAccessToken).hasMatch());
         QVERIFY(
-            QRegularExpression(QStringLiteral("^cashier-\\d{13}-\\d{6}$")).match(first.cashierAccessToken).hasMatch());
+            QRegularExpression(QStringLiteral("^cashier-\\d{13}-\\d{40}$")).match(first.cashierAccessToken).hasMatch());
         QCOMPARE(second.serviceAccessToken, first.serviceAccessToken);
         QCOMPARE(second.cashierAccessToken, first.cashierAccessToken);
         QCOMPARE(db.connection()

@@ -13,6 +13,7 @@ private Q_SLOTS:
     void shapes();
     void randomPartsStayInTheirRange();
     void seededGeneratorsRepeatThemselves();
+    void tokensMadeInOneMillisecondShareOnlyTheirTime();
 };
 
 void TestOrderNumberService::shapes_data()
@@ -22,7 +23,7 @@ void TestOrderNumberService::shapes_data()
     QTest::addRow("order number") << 0 << "^CMD-20261214-180509-\\d{4}$";
     QTest::addRow("receipt number") << 1 << "^RCP-20261214-\\d{5}$";
     QTest::addRow("payment reference") << 2 << "^PAY-180509-\\d{6}$";
-    QTest::addRow("token") << 3 << "^attempt-\\d{13}-\\d{6}$";
+    QTest::addRow("token") << 3 << "^attempt-\\d{13}-\\d{40}$";
 }
 
 void TestOrderNumberService::shapes()
@@ -78,6 +79,35 @@ void TestOrderNumberService::seededGeneratorsRepeatThemselves()
         b << otherUnseeded.nextToken(QStringLiteral("service")).right(6);
     }
     QVERIFY(a != b);
+}
+
+void TestOrderNumberService::tokensMadeInOneMillisecondShareOnlyTheirTime()
+{
+    // The service and cashier tokens are made one after the other when the server first starts: knowing
+    // one must tell nothing about the other beyond the time they share.
+    ScopedFixedClock clock(QDateTime(QDate(2026, 12, 14), QTime(18, 5, 9, 123), Qt::LocalTime));
+    OrderNumberService serviceTokens;
+    OrderNumberService cashierTokens;
+    const QString service = serviceTokens.nextToken(QStringLiteral("service"));
+    const QString cashier = cashierTokens.nextToken(QStringLiteral("cashier"));
+    QCOMPARE(service.section(u'-', 1, 1), cashier.section(u'-', 1, 1));
+    const QString serviceSecret = service.section(u'-', 2);
+    const QString cashierSecret = cashier.section(u'-', 2);
+    QCOMPARE(serviceSecret.size(), 40); // 40 decimal digits: more than 132 bits
+    QVERIFY(serviceSecret != cashierSecret);
+
+    // Every digit of the random part varies: no fixed padding, no counter, no repeated value.
+    QSet<QString> secrets;
+    QList<QSet<QChar>> digitsSeen(40);
+    for (int i = 0; i < 2000; ++i) {
+        const QString secret = serviceTokens.nextToken(QStringLiteral("attempt")).section(u'-', 2);
+        secrets.insert(secret);
+        for (int position = 0; position < 40; ++position)
+            digitsSeen[position].insert(secret.at(position));
+    }
+    QCOMPARE(secrets.size(), 2000);
+    for (const QSet<QChar> &digits : std::as_const(digitsSeen))
+        QCOMPARE(digits.size(), 10);
 }
 
 QTEST_GUILESS_MAIN(TestOrderNumberService)

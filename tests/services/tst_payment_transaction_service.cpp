@@ -91,33 +91,53 @@ private Q_SLOTS:
         QCOMPARE(service.pendingTransactions().first().webhookRequestUuid, QStringLiteral("u2"));
     }
 
-    void wrongTypeFailsTheWholeBatch_data()
+    void aMistypedRecordIsClosedAndTheOthersStored_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("valueJson");
+        QTest::addColumn<QString>("error");
         QTest::addRow("number as status") << "paymentStatus"
-                                          << "1";
-        QTest::addRow("object as reference") << "merchantPaymentReference"
-                                             << "{}";
+                                          << "1"
+                                          << "Type error in a Papi notification: \"paymentStatus\" is not a string";
+        QTest::addRow("object as reference")
+            << "merchantPaymentReference"
+            << "{}"
+            << "Type error in a Papi notification: \"merchantPaymentReference\" is not a string";
         QTest::addRow("word as amount") << "amount"
-                                        << "\"beaucoup\"";
+                                        << "\"beaucoup\""
+                                        << "Type error in a Papi notification: \"amount\" is not a number: beaucoup";
         QTest::addRow("boolean as fee") << "fee"
-                                        << "true";
+                                        << "true"
+                                        << "Type error in a Papi notification: \"fee\" is not a number: true";
     }
-    void wrongTypeFailsTheWholeBatch()
+    void aMistypedRecordIsClosedAndTheOthersStored()
     {
+        // One odd request on the capture URL must not keep every later payment out of the store.
         QFETCH(QString, key);
         QFETCH(QString, valueJson);
+        QFETCH(QString, error);
         TestDatabase db;
         PaymentTransactionService service(db.helper());
         Json bad = successPayload("PAY-2");
         bad[key.toStdString()] = Json::parse(valueJson.toStdString());
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-            service.storeWebhookPayloads({record("good", successPayload("PAY-1")), record("bad", bad)}));
-        QCOMPARE(rowCount(db), 0);
+        service.storeWebhookPayloads(
+            {record("good", successPayload("PAY-1")), record("bad", bad), record("later", successPayload("PAY-3"))});
+        QCOMPARE(rowCount(db), 3);
+        const Row stored = db.connection()
+                               .query("SELECT processed_at, processing_error, raw_payload, merchant_payment_reference "
+                                      "FROM payment_transactions WHERE webhook_request_uuid = 'bad'")
+                               .front();
+        QVERIFY(!stored.value(0).toString().isEmpty());
+        QCOMPARE(stored.value(1).toString(), error);
+        QVERIFY(Json::parse(stored.value(2).toString().toStdString()) == bad);
+        QVERIFY(stored.value(3).isNull());
+        const QList<StoredPaymentTransaction> pending = service.pendingTransactions();
+        QCOMPARE(pending.size(), 2);
+        QCOMPARE(pending.first().webhookRequestUuid, QStringLiteral("good"));
+        QCOMPARE(pending.last().webhookRequestUuid, QStringLiteral("later"));
     }
 
-    void pendingGivesTheHundredOldest()
+    void pendingGivesEveryNewOneThenTheHundredOldestRetries()
     {
         TestDatabase db;
         PaymentTransactionService service(db.helper());
@@ -133,13 +153,39 @@ private Q_SLOTS:
             service.storeWebhookPayloads(records);
         }
         service.markProcessed("u000");
-        service.markProcessingError("u001", "failed once");
+        service.markRejected("u001", "Bad state: Tentative Papi introuvable.");
+        for (int i = 2; i <= 120; ++i)
+            service.markProcessingError(QStringLiteral("u%1").arg(i, 3, 10, QChar(u'0')), "failed once");
 
+        // The 29 never tried and the undated one first, however many failures wait before them; then the
+        // hundred oldest failures, to be tried again.
         const QList<StoredPaymentTransaction> pending = service.pendingTransactions();
-        QCOMPARE(pending.size(), 100);
-        QCOMPARE(pending.first().webhookRequestUuid, QStringLiteral("u001"));
-        QCOMPARE(pending.last().webhookRequestUuid, QStringLiteral("u100"));
+        QCOMPARE(pending.size(), 130);
+        QCOMPARE(pending.at(0).webhookRequestUuid, QStringLiteral("u121"));
+        QCOMPARE(pending.at(28).webhookRequestUuid, QStringLiteral("u149"));
+        QCOMPARE(pending.at(29).webhookRequestUuid, QStringLiteral("undated"));
+        QCOMPARE(pending.at(30).webhookRequestUuid, QStringLiteral("u002"));
+        QCOMPARE(pending.last().webhookRequestUuid, QStringLiteral("u101"));
         QVERIFY(pending.first().rawPayload == successPayload("PAY"));
+    }
+
+    void anUnreadableStoredPayloadIsClosedInsteadOfStoppingEverySync()
+    {
+        TestDatabase db;
+        PaymentTransactionService service(db.helper());
+        service.storeWebhookPayloads({record("good", successPayload("PAY-1"))});
+        db.connection().execute("INSERT INTO payment_transactions (webhook_request_uuid, raw_payload, created_at, "
+                                "updated_at) VALUES ('broken', '{\"cut', '2026-01-01T00:00:00.000', "
+                                "'2026-01-01T00:00:00.000')");
+        const QList<StoredPaymentTransaction> pending = service.pendingTransactions();
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().webhookRequestUuid, QStringLiteral("good"));
+        const Row broken = db.connection()
+                               .query("SELECT processed_at, processing_error FROM payment_transactions "
+                                      "WHERE webhook_request_uuid = 'broken'")
+                               .front();
+        QVERIFY(!broken.value(0).toString().isEmpty());
+        QCOMPARE(broken.value(1).toString(), QStringLiteral("Type error in a Papi notification: not a JSON object"));
     }
 
     void findsTheLatestByEitherReference()

@@ -69,7 +69,7 @@ void TestStockReservationService::createWritesOneRowPerProduct()
     StockReservationService service(catalogue.db.helper());
 
     const QString group = service.createReservations({{catalogue.zebu, 2}, {catalogue.coca, 1.5}});
-    QVERIFY2(QRegularExpression(QStringLiteral("^reservation-%1-\\d{6}$").arg(kStart.toMSecsSinceEpoch()))
+    QVERIFY2(QRegularExpression(QStringLiteral("^reservation-%1-\\d{40}$").arg(kStart.toMSecsSinceEpoch()))
                  .match(group)
                  .hasMatch(),
         qPrintable(group));
@@ -81,7 +81,7 @@ void TestStockReservationService::createWritesOneRowPerProduct()
     const QList<std::pair<qint64, double>> expected = {{catalogue.zebu, 2}, {catalogue.coca, 1.5}};
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row &row = rows[i];
-        const QRegularExpression token(QStringLiteral("^%1:%2:line-\\d{13}-\\d{6}$")
+        const QRegularExpression token(QStringLiteral("^%1:%2:line-\\d{13}-\\d{40}$")
                                            .arg(QRegularExpression::escape(group))
                                            .arg(expected[qsizetype(i)].first));
         QVERIFY2(token.match(row.value(0).toString()).hasMatch(), qPrintable(row.value(0).toString()));

@@ -106,26 +106,108 @@ private Q_SLOTS:
         QCOMPARE(server.fixture.count("orders"), 0);
     }
 
-    void aForgedNotificationStaysPendingWithItsError()
+    void unhandleableNotificationsAreClosedOnceWithTheirError_data()
     {
-        Server server(*m_sandbox, QString("Chez Lova %1").arg(QTest::currentTestFunction()));
+        // "%REF%" stands for the checkout's own "PAY-" reference.
+        QTest::addColumn<QByteArray>("notification");
+        QTest::addColumn<QString>("error");
+        QTest::addRow("forged token") << QByteArray(R"({"merchantPaymentReference":"%REF%","notificationToken":"forged",
+            "paymentStatus":"SUCCESS"})")
+                                      << "Bad state: Notification Papi invalide.";
+        QTest::addRow("unknown reference (an older database)") << QByteArray(
+            R"({"merchantPaymentReference":"PAY-000000-000000","notificationToken":"t",
+                "paymentStatus":"SUCCESS"})") << "Bad state: Tentative Papi introuvable.";
+        QTest::addRow("no reference") << QByteArray(R"({"notificationToken":"t","paymentStatus":"SUCCESS"})")
+                                      << "Bad state: Notification Papi incomplete.";
+        QTest::addRow("a reference that is not a text")
+            << QByteArray(R"({"merchantPaymentReference":42,"notificationToken":"t","paymentStatus":"SUCCESS"})")
+            << "Type error in a Papi notification: \"merchantPaymentReference\" is not a string";
+        QTest::addRow("an amount that is not a number")
+            << QByteArray(R"({"merchantPaymentReference":"%REF%","notificationToken":"t","amount":{"v":1}})")
+            << "Type error in a Papi notification: \"amount\" is not a number: {\"v\":1}";
+    }
+
+    void unhandleableNotificationsAreClosedOnceWithTheirError()
+    {
+        QFETCH(QByteArray, notification);
+        QFETCH(QString, error);
+        const QString client = QString("Chez Lova %1 %2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
+        Server server(*m_sandbox, client);
         const CheckoutResult checkout = server.papiCheckout();
-        m_sandbox->postToCapture(m_sandbox->captureUrl(),
-            {{"clientName", QString("Chez Lova %1").arg(QTest::currentTestFunction()).toStdString()},
-                {"merchantPaymentReference", checkout.providerReference->toStdString()},
-                {"notificationToken", "forged"}, {"paymentStatus", "SUCCESS"}});
+        Json body = Json::parse(notification.replace("%REF%", checkout.providerReference->toUtf8()).toStdString());
+        body["clientName"] = client.toStdString();
+        m_sandbox->postToCapture(m_sandbox->captureUrl(), body);
         for (int tick = 0; tick < 2; ++tick) {
             TestAwait::done(server.sync.syncNow());
-            const Row row = server.fixture.connection()
-                                .query("SELECT processed_at, processing_error FROM payment_transactions")
-                                .front();
-            QVERIFY(row.value(0).isNull());
-            QCOMPARE(row.value(1).toString(), QStringLiteral("Bad state: Notification Papi invalide."));
-            QCOMPARE(server.transactions.pendingTransactions().size(), 1);
+            const Rows rows
+                = server.fixture.connection().query("SELECT processed_at, processing_error FROM payment_transactions");
+            QCOMPARE(rows.size(), size_t(1));
+            QVERIFY(!rows.front().value(0).toString().isEmpty());
+            QCOMPARE(rows.front().value(1).toString(), error);
+            QVERIFY(server.transactions.pendingTransactions().isEmpty());
         }
         QCOMPARE(server.fixture.attempt(server.attemptId(checkout)).value("status").toString(),
             QStringLiteral("processing"));
         QCOMPARE(server.fixture.count("orders"), 0);
+    }
+
+    void aNewPaymentIsSettledAtTheFirstTickBehindUnhandleableOnes_data()
+    {
+        QTest::addColumn<bool>("leftByAnEarlierRelease");
+        QTest::addRow("captured now") << false;
+        QTest::addRow("left pending by an earlier release") << true;
+    }
+
+    void aNewPaymentIsSettledAtTheFirstTickBehindUnhandleableOnes()
+    {
+        QFETCH(bool, leftByAnEarlierRelease);
+        const QString client = QString("Chez Lova %1 %2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
+        Server server(*m_sandbox, client);
+        for (int i = 0; i < 150; ++i) {
+            const Json junk = {{"clientName", client.toStdString()},
+                {"merchantPaymentReference", QString("PAY-OLD-%1").arg(i).toStdString()}, {"notificationToken", "t"},
+                {"paymentStatus", "SUCCESS"}};
+            if (leftByAnEarlierRelease) {
+                // What an earlier release left: handled once, failed, still pending.
+                server.fixture.connection().execute(
+                    "INSERT INTO payment_transactions (webhook_request_uuid, webhook_received_at, raw_payload, "
+                    "processing_error, created_at, updated_at) VALUES (?, '2026-01-01T10:00:00.000', ?, "
+                    "'Bad state: Tentative Papi introuvable.', '2026-01-01T10:00:00.000', '2026-01-01T10:00:00.000')",
+                    {QString("old-%1").arg(i), QString::fromStdString(junk.dump())});
+            } else {
+                m_sandbox->postToCapture(m_sandbox->captureUrl(), junk);
+            }
+        }
+        TestAwait::done(server.sync.syncNow());
+
+        const CheckoutResult checkout = server.papiCheckout();
+        QCOMPARE(m_sandbox->decide(*checkout.redirectUri, "pay").path(), QStringLiteral("/order/payment/success"));
+        TestAwait::done(server.sync.syncNow());
+        QCOMPARE(server.fixture.count("orders"), 1);
+        QCOMPARE(
+            server.fixture.attempt(server.attemptId(checkout)).value("status").toString(), QStringLiteral("accepted"));
+    }
+
+    void aFailureThatMayPassIsRetriedAtTheNextTick()
+    {
+        const QString client = QString("Chez Lova %1").arg(QTest::currentTestFunction());
+        Server server(*m_sandbox, client);
+        const CheckoutResult checkout = server.papiCheckout();
+        m_sandbox->decide(*checkout.redirectUri, "pay");
+        server.fixture.connection().execute("CREATE TRIGGER no_orders BEFORE INSERT ON orders "
+                                            "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
+        TestAwait::done(server.sync.syncNow());
+        const Row failed = server.fixture.connection()
+                               .query("SELECT processed_at, processing_error FROM payment_transactions")
+                               .front();
+        QVERIFY(failed.value(0).isNull());
+        QVERIFY2(failed.value(1).toString().contains("disk trouble"), qPrintable(failed.value(1).toString()));
+        QCOMPARE(server.fixture.count("orders"), 0);
+
+        server.fixture.connection().execute("DROP TRIGGER no_orders");
+        TestAwait::done(server.sync.syncNow());
+        QCOMPARE(server.fixture.count("orders"), 1);
+        QVERIFY(server.transactions.pendingTransactions().isEmpty());
     }
 
     void aTickWhileASyncRunsIsSkipped()

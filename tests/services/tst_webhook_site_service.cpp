@@ -1,4 +1,5 @@
 #include "common/errors.h"
+#include "services/http_exchange.h"
 #include "services/webhook_site_service.h"
 #include "support/await_task.h"
 #include "support/scripted_http_server.h"
@@ -187,6 +188,86 @@ private Q_SLOTS:
         QCOMPARE(TestAwait::failure(WebhookSiteService().listRecentJsonPayloads(
                      QStringLiteral("Chez Lova"), QStringLiteral("k"), capture.baseUrl() + "/abc")),
             expected);
+    }
+
+    void redirectsThatKeepTheRequestSafe_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<QString>("expected"); // empty: not followed
+        QTest::addRow("http up to https")
+            << "http://capture.example/token/a/requests" << QByteArray("https://capture.example/token/a/requests")
+            << "https://capture.example/token/a/requests";
+        QTest::addRow("relative path") << "https://capture.example/token/a/requests?page=1"
+                                       << QByteArray("/v2/token/a/requests?page=1")
+                                       << "https://capture.example/v2/token/a/requests?page=1";
+        QTest::addRow("https to another https host")
+            << "https://capture.example/x" << QByteArray("https://eu.capture.example/x")
+            << "https://eu.capture.example/x";
+        QTest::addRow("https down to http")
+            << "https://capture.example/x" << QByteArray("http://capture.example/x") << QString();
+        QTest::addRow("scheme-relative from https keeps https")
+            << "https://capture.example/x" << QByteArray("//other.example/x") << "https://other.example/x";
+        QTest::addRow("not a web address")
+            << "http://capture.example/x" << QByteArray("file:///etc/passwd") << QString();
+        QTest::addRow("script") << "http://capture.example/x" << QByteArray("javascript:alert(1)") << QString();
+        QTest::addRow("no location") << "http://capture.example/x" << QByteArray(" ") << QString();
+    }
+
+    void redirectsThatKeepTheRequestSafe()
+    {
+        QFETCH(QString, from);
+        QFETCH(QByteArray, location);
+        QFETCH(QString, expected);
+        const std::optional<QUrl> target = safeRedirectTarget(QUrl(from), location);
+        QCOMPARE(target ? target->toString() : QString(), expected);
+    }
+
+    void aMovedCaptureServiceIsFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sameHost");
+        QTest::addRow("301 to another port") << 301 << true;
+        QTest::addRow("308 to another port") << 308 << true;
+        QTest::addRow("302 to another host name") << 302 << false;
+    }
+
+    void aMovedCaptureServiceIsFollowed()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, sameHost);
+        ScriptedHttpServer capture([](const ScriptedHttpServer::Request &request) {
+            const QString reference = request.query().queryItemValue("page") == "1" ? "PAY-1" : "PAY-2";
+            return listing(Json::array({captured(reference, notification(QStringLiteral("Chez Lova"), reference))}));
+        });
+        const QByteArray host = sameHost ? "127.0.0.1" : "localhost";
+        ScriptedHttpServer moved([&](const ScriptedHttpServer::Request &request) {
+            ScriptedHttpServer::Reply reply {status, {}};
+            reply.location = "http://" + host + ':' + QByteArray::number(capture.port()) + request.target.toUtf8();
+            return reply;
+        });
+        const QList<WebhookSitePayloadRecord> records = TestAwait::value(WebhookSiteService().listRecentJsonPayloads(
+            QStringLiteral("Chez Lova"), QStringLiteral("secret-key"), moved.baseUrl() + "/abc"));
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().webhookRequestUuid, QStringLiteral("PAY-1"));
+        QCOMPARE(capture.requests().first().path(), QStringLiteral("/token/abc/requests"));
+        // The API key goes to the host it was typed for, never to another one.
+        QCOMPARE(
+            capture.requests().first().headers.value("api-key"), sameHost ? QByteArray("secret-key") : QByteArray());
+    }
+
+    void aRedirectLoopEndsAsAnUnreadableListing()
+    {
+        ScriptedHttpServer loop;
+        loop.setHandler([&](const ScriptedHttpServer::Request &request) {
+            ScriptedHttpServer::Reply reply {302, {}};
+            reply.location = request.target.toUtf8();
+            return reply;
+        });
+        QCOMPARE(TestAwait::failure(WebhookSiteService().listRecentJsonPayloads(
+                     QStringLiteral("Chez Lova"), QStringLiteral("k"), loop.baseUrl() + "/abc")),
+            QStringLiteral("Bad state: Impossible de lire les notifications Captahook."));
+        QCOMPARE(loop.requests().size(), qsizetype(1 + kSafeRedirectLimit));
     }
 
     void emptyBodyListsNothing()

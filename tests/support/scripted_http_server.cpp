@@ -64,6 +64,7 @@ void ScriptedHttpServer::accept()
                 return;
             QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
                 + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(reply.body.size())
+                + (reply.location.isEmpty() ? QByteArray() : "\r\nLocation: " + reply.location)
                 + "\r\nConnection: close\r\n\r\n" + reply.body;
             socket->write(answer);
             socket->disconnectFromHost();

@@ -29,6 +29,7 @@ public:
         int status = 200;
         QByteArray body;
         bool hang = false; // accept the request and never answer
+        QByteArray location = {}; // sent as the "Location" header when not empty
     };
     using Handler = std::function<Reply(const Request &)>;
 
