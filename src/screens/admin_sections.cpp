@@ -3,8 +3,10 @@
 #include "screens/admin_home_screen.h"
 #include "screens/categories_screen.h"
 #include "screens/daily_summary_screen.h"
+#include "screens/inventory_screen.h"
 #include "screens/order_history_export_screen.h"
 #include "screens/orders_screen.h"
+#include "screens/products_screen.h"
 #include "screens/qr_codes_screen.h"
 #include "screens/support_screen.h"
 #include "screens/tables_screen.h"
@@ -38,8 +40,14 @@ QList<AdminSection> adminSections()
             [](QWidget *parent) -> QWidget * {
                 return new CategoriesScreen(parent);
             }},
-        upcoming(QStringLiteral("Produits"), AppIcon::Lunch),
-        upcoming(QStringLiteral("Inventaire"), AppIcon::Inventory),
+        {QStringLiteral("Produits"), AppIcon::Lunch,
+            [](QWidget *parent) -> QWidget * {
+                return new ProductsScreen(parent);
+            }},
+        {QStringLiteral("Inventaire"), AppIcon::Inventory,
+            [](QWidget *parent) -> QWidget * {
+                return new InventoryScreen(parent);
+            }},
         {QStringLiteral("Tables"), AppIcon::Table,
             [](QWidget *parent) -> QWidget * {
                 return new TablesScreen(parent);

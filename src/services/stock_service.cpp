@@ -11,6 +11,10 @@ const QString kStockSql = QStringLiteral("SELECT stock_quantity FROM products WH
 const QString kUpdateStockSql = QStringLiteral("UPDATE products SET stock_quantity = ?, updated_at = ? WHERE id = ?");
 const QString kReservedSql = QStringLiteral("SELECT COALESCE(SUM(quantity), 0) AS reserved FROM stock_reservations "
                                             "WHERE product_id = ? AND status = ? AND expires_at > ?");
+const QString kInventoryRowsSql = QStringLiteral(
+    "SELECT p.id, p.name, p.reference, p.stock_quantity, "
+    "COALESCE((SELECT SUM(r.quantity) FROM stock_reservations r WHERE r.product_id = p.id AND r.status = 'active' "
+    "AND r.expires_at > ?), 0) AS reserved_quantity FROM products p ORDER BY p.name ASC");
 
 StateError productNotFound(qint64 productId)
 {
@@ -54,4 +58,12 @@ double StockService::availableQuantityForProduct(qint64 productId)
     if (rows.empty())
         throw productNotFound(productId);
     return rows.front().value(0).toDouble() - reservedQuantityForProduct(productId);
+}
+
+QList<InventoryRow> StockService::inventoryRows()
+{
+    QList<InventoryRow> rows;
+    for (const Row &row : m_database.database().query(kInventoryRowsSql, {nowTimestampText()}))
+        rows.append(InventoryRow::fromRow(row));
+    return rows;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "database/database_helper.h"
+#include "models/inventory_row.h"
 #include "services/inventory_history_service.h"
+
+#include <QList>
 
 // Reads and adjusts the physical stock (`products.stock_quantity`). Every change is logged in the
 // inventory history in the same transaction.
@@ -17,6 +20,10 @@ public:
     double reservedQuantityForProduct(qint64 productId);
     // Stock minus the live reservations; may be negative when the stock was lowered below them.
     double availableQuantityForProduct(qint64 productId);
+
+    // Every product, active or not, by name, with its stock and the quantity its live reservations
+    // hold (the same rule as reservedQuantityForProduct), read in one query.
+    QList<InventoryRow> inventoryRows();
 
 private:
     DatabaseHelper &m_database;

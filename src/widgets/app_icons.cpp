@@ -354,6 +354,11 @@ Glyph glyph(AppIcon icon)
         g.fills = {circle(12, 7.6, 2.4)};
         break;
     }
+    case AppIcon::SwapVert:
+        // Two arrows side by side, one up, one down.
+        g.strokes = {polyline({{8.5, 19.5}, {8.5, 5}}), polyline({{4.5, 9}, {8.5, 5}, {12.5, 9}}),
+            polyline({{15.5, 4.5}, {15.5, 19}}), polyline({{11.5, 15}, {15.5, 19}, {19.5, 15}})};
+        break;
     case AppIcon::Rocket: {
         QPainterPath hull;
         hull.moveTo(12, 2.5);

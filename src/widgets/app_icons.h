@@ -65,6 +65,7 @@ enum class AppIcon {
     Rocket,
     PictureAsPdf,
     Lan,
+    SwapVert,
 };
 
 class AppIcons {

@@ -34,6 +34,14 @@ Chip::Chip(AppIcon icon, const QString &text, QWidget *parent)
     setColors(m_background, m_foreground);
 }
 
+Chip::Chip(const QString &text, QWidget *parent)
+    : Chip(AppIcon::Info, text, parent)
+{
+    m_hasIcon = false;
+    m_iconLabel->hide();
+    layout()->setContentsMargins(12, 6, 12, 6);
+}
+
 QString Chip::text() const
 {
     return m_text->text();
@@ -48,6 +56,8 @@ void Chip::setText(const QString &text)
 void Chip::setIcon(AppIcon icon)
 {
     m_icon = icon;
+    m_hasIcon = true;
+    m_iconLabel->show();
     refreshIcon();
 }
 
@@ -64,6 +74,8 @@ void Chip::setColors(const QColor &background, const QColor &foreground)
 
 void Chip::refreshIcon()
 {
+    if (!m_hasIcon)
+        return;
     m_iconLabel->setPixmap(AppIcons::pixmap(m_icon, kIconSize, m_foreground, devicePixelRatioF()));
 }
 

@@ -12,6 +12,8 @@ class Chip : public QWidget {
     Q_OBJECT
 public:
     Chip(AppIcon icon, const QString &text, QWidget *parent = nullptr);
+    // A chip with its text only ("Prix: 2 500 MGA").
+    explicit Chip(const QString &text, QWidget *parent = nullptr);
 
     QString text() const;
     void setText(const QString &text);
@@ -27,6 +29,7 @@ private:
     void refreshIcon();
 
     AppIcon m_icon;
+    bool m_hasIcon = true;
     QColor m_background;
     QColor m_foreground;
     QLabel *m_iconLabel;

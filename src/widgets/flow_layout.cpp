@@ -105,7 +105,8 @@ int FlowLayout::arrange(const QRect &rect, bool dryRun) const
     int lineHeight = 0;
 
     const auto flush = [&] {
-        int x = area.x();
+        // Lines stand at the left unless the layout is aligned to the right (setAlignment).
+        int x = area.x() + (alignment().testFlag(Qt::AlignRight) ? qMax(0, area.width() - lineWidth) : 0);
         for (const Placed &placed : line) {
             if (!dryRun) {
                 const int room = lineHeight - placed.size.height();

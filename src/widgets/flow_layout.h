@@ -5,7 +5,8 @@
 
 // Lays its items out left to right and wraps them onto a new line when the width runs out (a row of
 // controls that must stay usable in a narrow window). Items keep their size hints, bounded by their
-// maximum sizes; each line is vertically centred unless another line alignment is set.
+// maximum sizes; each line is vertically centred unless another line alignment is set. Lines start
+// at the left, or end at the right with setAlignment(Qt::AlignRight).
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget *parent = nullptr, int horizontalSpacing = 12, int verticalSpacing = 12);

@@ -7,12 +7,43 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace {
+
+// Room kept on the screen for the dialog's title, buttons, margins and the window frame.
+constexpr int kChromeHeight = 220;
+
+// A scroll area as tall as its content, up to what the screen can show.
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        QWidget *content = widget();
+        if (!content)
+            return QScrollArea::sizeHint();
+        const int width = viewport()->width() > 0 ? viewport()->width() : content->sizeHint().width();
+        const int height = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        int available = 640;
+        if (const QScreen *shown = screen())
+            available = shown->availableGeometry().height() - kChromeHeight;
+        return {
+            content->sizeHint().width() + verticalScrollBar()->sizeHint().width(), qMax(160, qMin(height, available))};
+    }
+};
+
+} // namespace
+
 FormDialog::FormDialog(const QString &title, int width, QWidget *parent, const QString &acceptText)
     : QDialog(parent)
-    , m_content(new QVBoxLayout)
+    , m_body(new QWidget(this))
+    , m_content(new QVBoxLayout(m_body))
     , m_cancel(new QPushButton(QStringLiteral("Annuler"), this))
     , m_accept(new QPushButton(acceptText, this))
 {
@@ -29,7 +60,8 @@ FormDialog::FormDialog(const QString &title, int width, QWidget *parent, const Q
     column->addWidget(heading);
 
     m_content->setSpacing(6);
-    column->addLayout(m_content);
+    m_content->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_body);
     column->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
@@ -48,7 +80,7 @@ FormDialog::FormDialog(const QString &title, int width, QWidget *parent, const Q
 
 QLabel *FormDialog::fieldLabel(const QString &text)
 {
-    auto *label = new QLabel(text, this);
+    auto *label = new QLabel(text, m_body);
     label->setFont(Theme::font(13, QFont::DemiBold));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Theme::onSurfaceVariant());
@@ -56,15 +88,62 @@ QLabel *FormDialog::fieldLabel(const QString &text)
     return label;
 }
 
-void FormDialog::addField(const QString &label, QWidget *field)
+void FormDialog::enableScrolling()
 {
+    if (m_scroll)
+        return;
+    auto *column = qobject_cast<QVBoxLayout *>(layout());
+    m_scroll = new FittingScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    delete column->replaceWidget(m_body, m_scroll);
+    m_content->setContentsMargins(0, 0, 12, 0);
+    m_scroll->setWidget(m_body);
+    m_body->setAutoFillBackground(false);
+    // The scrolling part takes the room; no stretch below it.
+    for (int i = column->count() - 1; i >= 0; --i) {
+        if (column->itemAt(i)->spacerItem()) {
+            delete column->takeAt(i);
+            break;
+        }
+    }
+    column->setStretchFactor(m_scroll, 1);
+}
+
+void FormDialog::addField(const QString &label, QWidget *field, QWidget *trailing)
+{
+    addFieldTo(m_content, label, field, trailing);
+    m_content->addSpacing(8);
+}
+
+void FormDialog::addFieldRow(const QList<std::pair<QString, QWidget *>> &fields)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    for (const auto &[label, field] : fields) {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(6);
+        addFieldTo(column, label, field, nullptr);
+        column->addStretch(1);
+        row->addLayout(column, 1);
+    }
+    m_content->addLayout(row);
+    m_content->addSpacing(8);
+}
+
+void FormDialog::addFieldTo(QVBoxLayout *column, const QString &label, QWidget *field, QWidget *trailing)
+{
+    // Label and field stay siblings (children of the form's body, whatever the nesting of layouts):
+    // assistive technology finds the label of a field among its siblings.
     QLabel *title = fieldLabel(label);
     title->setBuddy(field);
-    field->setParent(this);
+    field->setParent(m_body);
     if (field->accessibleName().isEmpty())
         field->setAccessibleName(label);
 
-    auto *error = new QLabel(this);
+    auto *error = new QLabel(m_body);
     error->setFont(Theme::font(12, QFont::Medium));
     error->setWordWrap(true);
     error->setTextFormat(Qt::PlainText);
@@ -74,10 +153,18 @@ void FormDialog::addField(const QString &label, QWidget *field)
     error->hide();
     m_errors.insert(field, error);
 
-    m_content->addWidget(title);
-    m_content->addWidget(field);
-    m_content->addWidget(error);
-    m_content->addSpacing(8);
+    column->addWidget(title);
+    if (trailing) {
+        trailing->setParent(m_body);
+        auto *line = new QHBoxLayout;
+        line->setSpacing(10);
+        line->addWidget(field, 1);
+        line->addWidget(trailing);
+        column->addLayout(line);
+    } else {
+        column->addWidget(field);
+    }
+    column->addWidget(error);
 }
 
 QLineEdit *FormDialog::addTextField(const QString &label, const QString &text)
@@ -96,7 +183,7 @@ QComboBox *FormDialog::addComboBox(const QString &label)
 
 void FormDialog::addWidget(QWidget *widget, Qt::Alignment alignment)
 {
-    widget->setParent(this);
+    widget->setParent(m_body);
     m_content->addWidget(widget, 0, alignment);
     m_content->addSpacing(8);
 }

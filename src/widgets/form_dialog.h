@@ -2,13 +2,16 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QList>
 
 #include <functional>
+#include <utility>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 // A modal form: a title, fields one below the other, each with its label above it and its error
@@ -27,9 +30,16 @@ public:
     QComboBox *addComboBox(const QString &label);
     // Any other content (a switch, a check box, a preview...), in form order.
     void addWidget(QWidget *widget, Qt::Alignment alignment = {});
-    // A field of one's own making, given the same label above and error line below.
-    void addField(const QString &label, QWidget *field);
+    // A field of one's own making, given the same label above and error line below; `trailing`, when
+    // given, stands at the right of the field on its line (a "Parcourir" button).
+    void addField(const QString &label, QWidget *field, QWidget *trailing = nullptr);
+    // Fields side by side on one row, sharing its width, each with its label and error line.
+    void addFieldRow(const QList<std::pair<QString, QWidget *>> &fields);
     QVBoxLayout *contentLayout() const { return m_content; }
+
+    // Lets a long form scroll between the title and the buttons, so that the dialog never grows taller
+    // than the screen. Call it once, before or after adding the fields.
+    void enableScrolling();
 
     // Shows the message under the field (an empty message clears it).
     void setFieldError(QWidget *field, const QString &message);
@@ -48,7 +58,10 @@ public Q_SLOTS:
 
 private:
     QLabel *fieldLabel(const QString &text);
+    void addFieldTo(QVBoxLayout *column, const QString &label, QWidget *field, QWidget *trailing);
 
+    QWidget *m_body;
+    QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_content;
     QPushButton *m_cancel;
     QPushButton *m_accept;

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QCache>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLinearGradient>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
+#include <QtMath>
 
 namespace {
 
@@ -45,6 +47,34 @@ QNetworkAccessManager &network()
     return *manager;
 }
 
+// The image scaled to cover the target size (aspect kept, overflow cut evenly on both sides).
+QImage coverImage(const QImage &image, const QSize &target)
+{
+    if (image.isNull() || target.isEmpty())
+        return image;
+    if (image.size() == target)
+        return image;
+    const QImage scaled = image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2, target.width(),
+        target.height());
+}
+
+// Reads the image straight at a size just large enough to cover the target: JPEG decodes at a fraction
+// of its size, far faster than decoding it whole and scaling it down.
+QImage readCover(QIODevice *device, const QSize &target)
+{
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    const QSize original = reader.size();
+    if (original.isValid() && !original.isEmpty() && !target.isEmpty()) {
+        // Large enough whichever way an orientation tag turns the picture.
+        const qreal factor = qMax(target.width(), target.height()) / qreal(qMin(original.width(), original.height()));
+        if (factor < 1)
+            reader.setScaledSize(QSize(qCeil(original.width() * factor), qCeil(original.height() * factor)));
+    }
+    return coverImage(reader.read(), target);
+}
+
 QImage decodeImage(const QByteArray &bytes)
 {
     QBuffer buffer;
@@ -55,7 +85,31 @@ QImage decodeImage(const QByteArray &bytes)
     return reader.read();
 }
 
-// The first n characters (code points, so that a surrogate pair stays whole).
+// Pictures decoded from data URIs and files, at the pixel size shown. A file is known by its path and
+// its modification time, so that a file replaced on disk is read again.
+struct CoverKey {
+    QString source;
+    QSize size;
+    qint64 modified = 0;
+
+    bool operator==(const CoverKey &other) const
+    {
+        return size == other.size && modified == other.modified && source == other.source;
+    }
+};
+
+size_t qHash(const CoverKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.source, key.size.width(), key.size.height(), key.modified);
+}
+
+// Cost in kilobytes: enough for several hundred list tiles at a device pixel ratio of 2.
+QCache<CoverKey, QImage> &decodedCovers()
+{
+    static QCache<CoverKey, QImage> cache(96 * 1024);
+    return cache;
+}
+
 } // namespace
 
 ProductImageTile::ProductImageTile(
@@ -63,21 +117,76 @@ ProductImageTile::ProductImageTile(
     : QWidget(parent)
     , m_initials(initialsFor(productName))
     , m_radius(radius)
+    , m_source(imageSource.trimmed())
 {
     setFixedSize(width, height);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     installAccessibleRoles();
     setAccessibleName(productName);
-    resolve(imageSource.trimmed());
+    resolve();
 }
 
 ProductImageTile::~ProductImageTile()
+{
+    cancelDownload();
+}
+
+void ProductImageTile::clearImageCache()
+{
+    decodedCovers().clear();
+    downloadedImages().clear();
+}
+
+void ProductImageTile::cancelDownload()
 {
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
         m_reply->deleteLater();
+        m_reply = nullptr;
     }
+}
+
+ProductImageTile::State ProductImageTile::state() const
+{
+    const_cast<ProductImageTile *>(this)->decodePending();
+    return m_state;
+}
+
+QImage ProductImageTile::image() const
+{
+    const_cast<ProductImageTile *>(this)->decodePending();
+    return m_state == State::Image ? m_image : QImage();
+}
+
+void ProductImageTile::setProductName(const QString &productName)
+{
+    const QString initials = initialsFor(productName);
+    setAccessibleName(productName);
+    if (initials != m_initials) {
+        m_initials = initials;
+        update();
+    }
+}
+
+void ProductImageTile::setImageSource(const QString &imageSource)
+{
+    const QString source = imageSource.trimmed();
+    if (source == m_source)
+        return;
+    cancelDownload();
+    m_source = source;
+    m_state = State::Placeholder;
+    m_image = QImage();
+    m_scaled = QPixmap();
+    m_decodePending = false;
+    resolve();
+    update();
+}
+
+QSize ProductImageTile::pixelSize() const
+{
+    return size() * devicePixelRatioF();
 }
 
 QString ProductImageTile::initialsFor(const QString &productName)
@@ -122,14 +231,14 @@ QSize ProductImageTile::sizeHint() const
     return size();
 }
 
-void ProductImageTile::resolve(const QString &source)
+void ProductImageTile::resolve()
 {
+    const QString &source = m_source;
     if (source.isEmpty())
         return;
 
     if (source.startsWith(QLatin1String("data:image/"))) {
-        if (const auto bytes = decodeDataUri(source))
-            showImage(decodeImage(*bytes));
+        m_decodePending = true;
         return;
     }
 
@@ -140,20 +249,52 @@ void ProductImageTile::resolve(const QString &source)
         return;
     }
 
+    // A local path: its existence is known at once, its picture is read when first needed.
     const QFileInfo file(source);
-    if (!file.exists() || !file.isFile())
+    if (file.exists() && file.isFile())
+        m_decodePending = true;
+}
+
+void ProductImageTile::decodePending()
+{
+    if (!m_decodePending)
         return;
-    QImageReader reader(file.filePath());
-    reader.setAutoTransform(true);
-    showImage(reader.read());
+    m_decodePending = false;
+    const QSize target = pixelSize();
+    const bool isDataUri = m_source.startsWith(QLatin1String("data:image/"));
+    const QFileInfo file(isDataUri ? QString() : m_source);
+    if (!isDataUri && (!file.exists() || !file.isFile()))
+        return;
+    const CoverKey key {m_source, target, isDataUri ? 0 : file.lastModified().toMSecsSinceEpoch()};
+    QImage cover;
+    if (const QImage *known = decodedCovers().object(key)) {
+        cover = *known;
+    } else {
+        if (isDataUri) {
+            if (const auto bytes = decodeDataUri(m_source)) {
+                QBuffer buffer;
+                buffer.setData(*bytes);
+                buffer.open(QIODevice::ReadOnly);
+                cover = readCover(&buffer, target);
+            }
+        } else {
+            QFile input(file.filePath());
+            if (input.open(QIODevice::ReadOnly))
+                cover = readCover(&input, target);
+        }
+        // Failures are remembered too: a broken picture is not read again at every paint.
+        decodedCovers().insert(key, new QImage(cover), imageCost(cover));
+    }
+    showImage(cover);
 }
 
 void ProductImageTile::showImage(const QImage &image)
 {
     if (image.isNull()) {
         m_state = State::Placeholder;
+        m_image = QImage();
     } else {
-        m_image = image;
+        m_image = coverImage(image, pixelSize());
         m_scaled = QPixmap();
         m_state = State::Image;
     }
@@ -196,12 +337,9 @@ void ProductImageTile::onDownloadFinished()
 QPixmap ProductImageTile::coverPixmap()
 {
     const qreal ratio = devicePixelRatioF();
-    const QSize target = size() * ratio;
+    const QSize target = pixelSize();
     if (m_scaled.isNull() || m_scaled.size() != target) {
-        const QImage scaled = m_image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        const QRect crop((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2, target.width(),
-            target.height());
-        m_scaled = QPixmap::fromImage(scaled.copy(crop));
+        m_scaled = QPixmap::fromImage(coverImage(m_image, target));
         m_scaled.setDevicePixelRatio(ratio);
     }
     return m_scaled;
@@ -209,6 +347,7 @@ QPixmap ProductImageTile::coverPixmap()
 
 void ProductImageTile::paintEvent(QPaintEvent *)
 {
+    decodePending();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -12,6 +12,10 @@ class QNetworkReply;
 // A product's picture in a rounded rectangle over an amber-to-green diagonal gradient. The source
 // may be a data URI, an http(s) address (loaded in the background) or a local file; whenever there
 // is none or it cannot be read, the tile shows the product's initials instead. It never fails.
+//
+// A data URI or a file is decoded when the tile is first painted (or asked for its state), straight
+// at the size shown, and kept in a process-wide cache: a list of hundreds of products decodes only
+// the pictures that come into view, and each of them once, even when the list is opened again.
 class ProductImageTile : public QWidget {
     Q_OBJECT
 public:
@@ -35,10 +39,19 @@ public:
     static int networkTimeoutMs();
     static void setNetworkTimeoutMs(int milliseconds);
 
-    State state() const { return m_state; }
+    // Forgets every decoded picture (they are decoded again when next shown).
+    static void clearImageCache();
+
+    State state() const;
     QString initials() const { return m_initials; }
-    QImage image() const { return m_image; }
+    // The picture as shown: scaled to cover the tile and cut to it; null on the placeholder.
+    QImage image() const;
     qreal radius() const { return m_radius; }
+    QString imageSource() const { return m_source; }
+
+    // The product form's preview follows its fields: the initials follow the name, the picture the source.
+    void setProductName(const QString &productName);
+    void setImageSource(const QString &imageSource);
 
     QSize sizeHint() const override;
 
@@ -50,14 +63,21 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void resolve(const QString &source);
+    void resolve();
+    // Decodes a data URI or a file source not decoded yet, at the size shown.
+    void decodePending();
     void showImage(const QImage &image);
     void startDownload(const QUrl &url);
+    void cancelDownload();
     void onDownloadFinished();
+    QSize pixelSize() const;
     QPixmap coverPixmap();
 
     QString m_initials;
     qreal m_radius;
+    QString m_source;
+    // A data URI or an existing file not decoded yet.
+    bool m_decodePending = false;
     State m_state = State::Placeholder;
     QImage m_image;
     QPixmap m_scaled;

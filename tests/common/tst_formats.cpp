@@ -24,6 +24,8 @@ private Q_SLOTS:
     void moneyFormat();
     void quantities_data();
     void quantities();
+    void typedDecimals_data();
+    void typedDecimals();
     void escapeHtmlReplacesInOrder();
     void timestampsRoundTrip();
     void parsesStoredTimestamps_data();
@@ -94,6 +96,39 @@ void TestFormats::quantities()
     QCOMPARE(formatQuantity(quantity), page);
     QCOMPARE(formatQuantityValue(quantity), formValue);
     QCOMPARE(formatWholeQuantity(quantity), screen);
+}
+
+void TestFormats::typedDecimals_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("value");
+
+    QTest::addRow("whole") << "2500" << true << 2500.0;
+    QTest::addRow("decimal point") << "1.5" << true << 1.5;
+    QTest::addRow("spaces around") << "  12.25 \t" << true << 12.25;
+    QTest::addRow("leading point") << ".5" << true << 0.5;
+    QTest::addRow("trailing point") << "3." << true << 3.0;
+    QTest::addRow("negative") << "-1" << true << -1.0;
+    QTest::addRow("decimal comma") << "1,5" << false << 0.0;
+    QTest::addRow("blank") << "   " << false << 0.0;
+    QTest::addRow("letters") << "abc" << false << 0.0;
+    QTest::addRow("exponent") << "1e3" << false << 0.0;
+    QTest::addRow("infinity") << "inf" << false << 0.0;
+    QTest::addRow("not a number") << "nan" << false << 0.0;
+    QTest::addRow("grouped digits") << "2 500" << false << 0.0;
+}
+
+void TestFormats::typedDecimals()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(double, value);
+
+    const std::optional<double> parsed = parseDecimal(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QCOMPARE(*parsed, value);
 }
 
 void TestFormats::escapeHtmlReplacesInOrder()

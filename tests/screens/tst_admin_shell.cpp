@@ -3,6 +3,7 @@
 #include "screens/admin_home_screen.h"
 #include "screens/admin_shell.h"
 #include "screens/daily_summary_screen.h"
+#include "screens/inventory_screen.h"
 #include "support/widget_driver.h"
 #include "widgets/app_sidebar.h"
 #include "widgets/empty_state.h"
@@ -111,11 +112,11 @@ private Q_SLOTS:
         clickEntry(shell.sidebar(), 3);
         QCOMPARE(shell.selectedIndex(), 3);
         QCOMPARE(shell.sidebar()->selectedIndex(), 3);
-        auto *upcoming = qobject_cast<EmptyState *>(shell.currentScreen());
-        QVERIFY(upcoming);
-        QCOMPARE(upcoming->title(), QStringLiteral("Écran en préparation"));
-        QVERIFY(upcoming->message().contains(QStringLiteral("Inventaire")));
-        QVERIFY(upcoming->isVisible());
+        auto *inventory = qobject_cast<InventoryScreen *>(shell.currentScreen());
+        QVERIFY(inventory);
+        QVERIFY(inventory->isVisible());
+        QTRY_VERIFY(!inventory->isLoading());
+        QVERIFY(!inventory->errorState());
     }
 
     void drawerClosesOnChoice()

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void historyFollowsTheCallersTransaction();
     void availableQuantityCountsOnlyLiveReservations();
     void availableQuantityOfUnknownProduct();
+    void inventoryRowsListEveryProductWithItsLiveReservations();
 };
 
 void TestStockService::adjustStock_data()
@@ -171,6 +172,59 @@ void TestStockService::availableQuantityOfUnknownProduct()
     QCOMPARE(service.reservedQuantityForProduct(5), 0.0);
     QCOMPARE(
         fixture::stateErrorOf([&] { service.availableQuantityForProduct(5); }), QStringLiteral("Product 5 not found"));
+}
+
+void TestStockService::inventoryRowsListEveryProductWithItsLiveReservations()
+{
+    TestDatabase db;
+    StockService service(db.helper());
+    QVERIFY(service.inventoryRows().isEmpty());
+
+    const qint64 plats = fixture::category(db.connection(), QStringLiteral("Plats"));
+    const qint64 closed = fixture::category(db.connection(), QStringLiteral("Fermée"), 1, false);
+    const qint64 zebu
+        = fixture::product(db.connection(), plats, QStringLiteral("Zebu"), 10, 1000, QStringLiteral("ZB"));
+    const qint64 achards = fixture::product(db.connection(), closed, QStringLiteral("Achards"), 2.6);
+    const qint64 bouillon = fixture::product(db.connection(), plats, QStringLiteral("Bouillon"), 1);
+    db.connection().execute(QStringLiteral("UPDATE products SET is_active = 0 WHERE id = ?"), {achards});
+    const ScopedFixedClock clock(QDateTime(QDate(2026, 6, 5), QTime(12, 0)));
+
+    const auto reserve = [&](qint64 product, double quantity, const QString &status, const QString &expiresAt) {
+        static int line = 0;
+        db.connection().insert(QStringLiteral("INSERT INTO stock_reservations (reservation_token, product_id, "
+                                              "quantity, status, expires_at) VALUES (?, ?, ?, ?, ?)"),
+            {QStringLiteral("group:%1:%2").arg(product).arg(++line), product, quantity, status, expiresAt});
+    };
+    reserve(zebu, 3, QStringLiteral("active"), QStringLiteral("2026-06-05T12:04:00.000"));
+    reserve(zebu, 4, QStringLiteral("active"), QStringLiteral("2026-06-05T11:59:00.000")); // ran out, unmarked
+    reserve(zebu, 5, QStringLiteral("active"), QStringLiteral("2026-06-05T12:00:00.000")); // runs out now
+    reserve(zebu, 2, QStringLiteral("released"), QStringLiteral("2026-06-05T12:04:00.000"));
+    reserve(zebu, 1, QStringLiteral("consumed"), QStringLiteral("2026-06-05T12:04:00.000"));
+    reserve(bouillon, 3, QStringLiteral("active"), QStringLiteral("2026-06-05T12:01:00.000")); // above the stock
+
+    const QList<InventoryRow> rows = service.inventoryRows();
+    // Every product, inactive ones and those of inactive categories included, by name.
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0).productId, achards);
+    QCOMPARE(rows.at(1).productId, bouillon);
+    QCOMPARE(rows.at(2).productId, zebu);
+
+    QCOMPARE(rows.at(0).stockQuantity, 2.6);
+    QCOMPARE(rows.at(0).reservedQuantity, 0.0);
+    QCOMPARE(rows.at(1).availableQuantity(), -2.0);
+    const InventoryRow &row = rows.at(2);
+    QCOMPARE(row.name, QStringLiteral("Zebu"));
+    QCOMPARE(row.reference, QStringLiteral("ZB"));
+    QCOMPARE(row.stockQuantity, 10.0);
+    QCOMPARE(row.reservedQuantity, 3.0);
+    QCOMPARE(row.availableQuantity(), 7.0);
+    // The same rule as the per-product figure.
+    for (const InventoryRow &each : rows)
+        QCOMPARE(each.reservedQuantity, service.reservedQuantityForProduct(each.productId));
+
+    // Four minutes later the last live reservation of the zebu has run out as well.
+    Clock::advance(4 * 60 * 1000);
+    QCOMPARE(service.inventoryRows().at(2).reservedQuantity, 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestStockService)
