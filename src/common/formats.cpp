@@ -74,19 +74,6 @@ QString formatWholeQuantity(double quantity)
     return QString::number(rounded, 'f', 0);
 }
 
-std::optional<double> parseDecimal(const QString &text)
-{
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    const QString trimmed = text.trimmed();
-    if (!decimal.match(trimmed).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 QString formatDay(const QDate &day)
 {
     return day.toString(QLatin1String(kDayPattern));

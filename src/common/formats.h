@@ -4,8 +4,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <optional>
-
 // Money in ariary: rounded half away from zero, French grouping with U+202F, then U+00A0 and "MGA ".
 QString formatMoney(double amount);
 
@@ -16,10 +14,6 @@ QString formatQuantity(double quantity);
 QString formatQuantityValue(double quantity);
 // Quantities on the desktop screens: rounded to a whole number.
 QString formatWholeQuantity(double quantity);
-
-// A number typed in a form field: optional sign, digits, optional point and fraction, white space
-// around allowed. Nothing for anything else: a decimal comma ("1,5"), an exponent, "inf", "nan".
-std::optional<double> parseDecimal(const QString &text);
 
 // Date patterns, all local time with numeric fields.
 inline constexpr const char *kDayPattern = "dd/MM/yyyy";

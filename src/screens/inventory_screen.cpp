@@ -6,6 +6,7 @@
 #include "screens/stock_adjustment_dialog.h"
 #include "widgets/empty_state.h"
 #include "widgets/header_card.h"
+#include "widgets/lazy_card_column.h"
 #include "widgets/message_bar.h"
 #include "widgets/screen_frame.h"
 #include "widgets/surface_card.h"
@@ -39,11 +40,21 @@ EmptyState *InventoryScreen::errorState() const
     return m_frame->errorState();
 }
 
-InventoryCard *InventoryScreen::cardFor(const QString &name) const
+QList<InventoryCard *> InventoryScreen::cards() const
 {
-    for (InventoryCard *card : m_cards) {
-        if (card->row().name == name)
-            return card;
+    QList<InventoryCard *> cards;
+    if (m_list) {
+        for (QWidget *widget : m_list->createdWidgets())
+            cards.append(static_cast<InventoryCard *>(widget));
+    }
+    return cards;
+}
+
+InventoryCard *InventoryScreen::cardFor(const QString &name)
+{
+    for (int i = 0; m_list && i < m_rows.size(); ++i) {
+        if (m_rows.at(i).name == name)
+            return static_cast<InventoryCard *>(m_list->ensureVisible(i));
     }
     return nullptr;
 }
@@ -60,7 +71,8 @@ void InventoryScreen::load()
     try {
         showRows(m_stock.inventoryRows());
     } catch (const std::exception &error) {
-        m_cards.clear();
+        m_rows.clear();
+        m_list = nullptr;
         m_empty = nullptr;
         m_frame->showError(QStringLiteral("Impossible de charger l’inventaire"), describeError(error));
     }
@@ -71,7 +83,8 @@ void InventoryScreen::showRows(const QList<InventoryRow> &rows)
 {
     QWidget *page = m_frame->newPage();
     QVBoxLayout *column = m_frame->pageLayout();
-    m_cards.clear();
+    m_rows = rows;
+    m_list = nullptr;
     m_empty = nullptr;
 
     column->addWidget(new HeaderCard(QStringLiteral("Inventaire"),
@@ -87,13 +100,14 @@ void InventoryScreen::showRows(const QList<InventoryRow> &rows)
         inside->addWidget(m_empty);
         column->addWidget(card);
     } else {
-        m_cards.reserve(rows.size());
-        for (const InventoryRow &row : rows) {
-            auto *card = new InventoryCard(row, page);
+        m_list = new LazyCardColumn(ScreenFrame::kBlockSpacing, page);
+        m_list->setItems(int(rows.size()), [this](int index, QWidget *parent) -> QWidget * {
+            const InventoryRow row = m_rows.at(index);
+            auto *card = new InventoryCard(row, parent);
             connect(card, &InventoryCard::adjustRequested, this, [this, row] { adjustStock(row); });
-            column->addWidget(card);
-            m_cards.append(card);
-        }
+            return card;
+        });
+        column->addWidget(m_list);
     }
     column->addStretch(1);
     m_frame->showPage();

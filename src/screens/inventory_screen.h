@@ -9,6 +9,7 @@
 class DatabaseHelper;
 class EmptyState;
 class InventoryCard;
+class LazyCardColumn;
 class ScreenFrame;
 
 // The "Inventaire" section: for every product (by name) its stock, what live reservations hold and
@@ -26,9 +27,10 @@ public:
     EmptyState *errorState() const;
     // The "Inventaire vide" panel, else null.
     EmptyState *emptyState() const { return m_empty; }
-    QList<InventoryCard *> cards() const { return m_cards; }
-    // The card of the product with this name, else null.
-    InventoryCard *cardFor(const QString &name) const;
+    // The cards created so far, in list order: a card is created when it comes near the view.
+    QList<InventoryCard *> cards() const;
+    // The card of the product with this name (created and scrolled to), else null.
+    InventoryCard *cardFor(const QString &name);
 
 Q_SIGNALS:
     // A load has ended, with the list or with the error panel.
@@ -43,5 +45,6 @@ private:
     StockService m_stock;
     ScreenFrame *m_frame;
     EmptyState *m_empty = nullptr;
-    QList<InventoryCard *> m_cards;
+    LazyCardColumn *m_list = nullptr;
+    QList<InventoryRow> m_rows;
 };

@@ -1,6 +1,7 @@
 #include "screens/product_form_dialog.h"
 
 #include "common/formats.h"
+#include "common/parse_decimal.h"
 #include "widgets/app_icons.h"
 #include "widgets/product_image_tile.h"
 #include "widgets/switch_tile.h"

@@ -1,13 +1,14 @@
 #include "screens/products_screen.h"
 
 #include "common/errors.h"
-#include "common/formats.h"
+#include "common/parse_decimal.h"
 #include "database/database_helper.h"
 #include "screens/product_card.h"
 #include "screens/product_form_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/empty_state.h"
 #include "widgets/header_card.h"
+#include "widgets/lazy_card_column.h"
 #include "widgets/message_bar.h"
 #include "widgets/screen_frame.h"
 #include "widgets/surface_card.h"
@@ -43,11 +44,21 @@ EmptyState *ProductsScreen::errorState() const
     return m_frame->errorState();
 }
 
-ProductCard *ProductsScreen::cardFor(const QString &name) const
+QList<ProductCard *> ProductsScreen::cards() const
 {
-    for (ProductCard *card : m_cards) {
-        if (card->item().product.name == name)
-            return card;
+    QList<ProductCard *> cards;
+    if (m_list) {
+        for (QWidget *widget : m_list->createdWidgets())
+            cards.append(static_cast<ProductCard *>(widget));
+    }
+    return cards;
+}
+
+ProductCard *ProductsScreen::cardFor(const QString &name)
+{
+    for (int i = 0; m_list && i < m_items.size(); ++i) {
+        if (m_items.at(i).product.name == name)
+            return static_cast<ProductCard *>(m_list->ensureVisible(i));
     }
     return nullptr;
 }
@@ -64,7 +75,8 @@ void ProductsScreen::load()
     try {
         showProducts(m_products.listProducts());
     } catch (const std::exception &error) {
-        m_cards.clear();
+        m_items.clear();
+        m_list = nullptr;
         m_empty = nullptr;
         m_newProduct = nullptr;
         m_frame->showError(QStringLiteral("Impossible de charger les produits"), describeError(error));
@@ -76,7 +88,8 @@ void ProductsScreen::showProducts(const QList<ProductListItem> &products)
 {
     QWidget *page = m_frame->newPage();
     QVBoxLayout *column = m_frame->pageLayout();
-    m_cards.clear();
+    m_items = products;
+    m_list = nullptr;
     m_empty = nullptr;
 
     auto *header = new HeaderCard(QStringLiteral("Produits"),
@@ -96,14 +109,16 @@ void ProductsScreen::showProducts(const QList<ProductListItem> &products)
         inside->addWidget(m_empty);
         column->addWidget(card);
     } else {
-        m_cards.reserve(products.size());
-        for (const ProductListItem &item : products) {
-            auto *card = new ProductCard(item, page);
+        // Hundreds of products open at once: only the cards near the view are built.
+        m_list = new LazyCardColumn(ScreenFrame::kBlockSpacing, page);
+        m_list->setItems(int(products.size()), [this](int index, QWidget *parent) -> QWidget * {
+            const ProductListItem item = m_items.at(index);
+            auto *card = new ProductCard(item, parent);
             connect(card, &ProductCard::editRequested, this, [this, item] { openProductDialog(item); });
             connect(card, &ProductCard::deleteRequested, this, [this, item] { deleteProduct(item); });
-            column->addWidget(card);
-            m_cards.append(card);
-        }
+            return card;
+        });
+        column->addWidget(m_list);
     }
     column->addStretch(1);
     m_frame->showPage();

@@ -11,6 +11,7 @@
 
 class DatabaseHelper;
 class EmptyState;
+class LazyCardColumn;
 class ProductCard;
 class QPushButton;
 class ScreenFrame;
@@ -30,9 +31,12 @@ public:
     EmptyState *errorState() const;
     // The "Aucun produit" panel of an empty catalogue, else null.
     EmptyState *emptyState() const { return m_empty; }
-    QList<ProductCard *> cards() const { return m_cards; }
-    // The card of the product with this name, else null.
-    ProductCard *cardFor(const QString &name) const;
+    // The cards created so far, in list order: a card is created when it comes near the view.
+    QList<ProductCard *> cards() const;
+    // The products listed.
+    QList<ProductListItem> products() const { return m_items; }
+    // The card of the product with this name (created and scrolled to), else null.
+    ProductCard *cardFor(const QString &name);
     QPushButton *newProductButton() const { return m_newProduct; }
 
 Q_SIGNALS:
@@ -52,5 +56,6 @@ private:
     ScreenFrame *m_frame;
     QPushButton *m_newProduct = nullptr;
     EmptyState *m_empty = nullptr;
-    QList<ProductCard *> m_cards;
+    LazyCardColumn *m_list = nullptr;
+    QList<ProductListItem> m_items;
 };

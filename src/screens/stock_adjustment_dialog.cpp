@@ -1,6 +1,6 @@
 #include "screens/stock_adjustment_dialog.h"
 
-#include "common/formats.h"
+#include "common/parse_decimal.h"
 #include "widgets/segmented_buttons.h"
 
 #include <QLineEdit>

@@ -1,5 +1,6 @@
 #include "common/errors.h"
 #include "common/formats.h"
+#include "common/parse_decimal.h"
 #include "common/timestamps.h"
 
 #include <QTest>

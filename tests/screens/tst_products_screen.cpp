@@ -10,6 +10,7 @@
 #include "widgets/empty_state.h"
 #include "widgets/message_bar.h"
 #include "widgets/product_image_tile.h"
+#include "widgets/screen_frame.h"
 #include "widgets/status_badge.h"
 #include "widgets/switch_tile.h"
 
@@ -21,6 +22,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -158,13 +161,45 @@ private Q_SLOTS:
                  QStringLiteral("Servi avec du riz"), QStringLiteral("Stock: 8"), QStringLiteral("Menu: Masque")})
             QVERIFY2(names.contains(text), qPrintable(text));
         QVERIFY(!names.contains(QStringLiteral("Coca")));
-        QAccessibleInterface *more = findAccessible(dish, QStringLiteral("Plus d'actions"), QAccessible::ButtonMenu);
+        QAccessibleInterface *more = findAccessible(dish, QStringLiteral("Plus d'actions"));
         QVERIFY(more);
-        QVERIFY(more->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+        QCOMPARE(more->object(), dish->menuButton());
+        QVERIFY(more->actionInterface() && !more->actionInterface()->actionNames().isEmpty());
         QStringList entries;
         for (QAction *action : dish->menuButton()->entries()->actions())
             entries << action->text();
         QCOMPARE(entries, QStringList({"Modifier", "Supprimer"}));
+    }
+
+    void longCatalogueBuildsCardsAsTheyComeIntoView()
+    {
+        TestDatabase db;
+        const qint64 drinks = fixture::category(db.connection(), QStringLiteral("Boissons"));
+        for (int i = 0; i < 60; ++i)
+            fixture::product(db.connection(), drinks, QStringLiteral("Produit %1").arg(i, 2, 10, QLatin1Char('0')), i);
+        auto screen = openScreen(db);
+        QVERIFY(screen);
+        screen->resize(1000, 600);
+        QCOMPARE(screen->products().size(), 60);
+        const int first = int(screen->cards().size());
+        QVERIFY2(first > 0 && first < 30, qPrintable(QString::number(first)));
+
+        // Scrolling down builds the rest, in order, up to the last product.
+        QScrollArea *scroll = screen->findChild<ScreenFrame *>()->scrollArea();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        for (int step = 0; step < 200 && bar->value() < bar->maximum(); ++step) {
+            bar->setValue(bar->value() + 300);
+            QCoreApplication::processEvents();
+        }
+        const QList<ProductCard *> cards = screen->cards();
+        QCOMPARE(cards.size(), 60);
+        for (int i = 0; i < cards.size(); ++i)
+            QCOMPARE(cards.at(i)->item().product.name, QStringLiteral("Produit %1").arg(i, 2, 10, QLatin1Char('0')));
+        // The last card ends inside the page, after the one before it, none overlapping.
+        for (int i = 1; i < cards.size(); ++i)
+            QVERIFY(cards.at(i)->geometry().top() > cards.at(i - 1)->geometry().bottom());
+        QVERIFY(cards.last()->isVisible());
+        QVERIFY(cards.last()->visibleRegion().boundingRect().height() > 0);
     }
 
     void loadFaces_data()

@@ -1,0 +1,215 @@
+#include "widgets/lazy_card_column.h"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+// Height filled before the page has been laid out (a tall window).
+constexpr int kFirstFillHeight = 1200;
+
+} // namespace
+
+LazyCardColumn::LazyCardColumn(int spacing, QWidget *parent)
+    : QWidget(parent)
+    , m_spacing(spacing)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void LazyCardColumn::setItems(int count, Factory factory)
+{
+    qDeleteAll(m_widgets);
+    m_factory = std::move(factory);
+    m_widgets = QVector<QWidget *>(count, nullptr);
+    m_heights = QVector<int>(count, -1);
+    m_estimated = false;
+    fill();
+    updateGeometry();
+}
+
+QList<QWidget *> LazyCardColumn::createdWidgets() const
+{
+    QList<QWidget *> created;
+    for (QWidget *widget : m_widgets) {
+        if (widget)
+            created.append(widget);
+    }
+    return created;
+}
+
+int LazyCardColumn::heightOf(int index) const
+{
+    const int measured = m_heights.value(index, -1);
+    return measured >= 0 ? measured : m_estimate;
+}
+
+int LazyCardColumn::offsetOf(int index) const
+{
+    int y = 0;
+    for (int i = 0; i < index; ++i)
+        y += heightOf(i) + m_spacing;
+    return y;
+}
+
+int LazyCardColumn::totalHeight() const
+{
+    return m_widgets.isEmpty() ? 0 : offsetOf(int(m_widgets.size())) - m_spacing;
+}
+
+int LazyCardColumn::heightForWidth(int) const
+{
+    return totalHeight();
+}
+
+QSize LazyCardColumn::sizeHint() const
+{
+    return {400, totalHeight()};
+}
+
+QSize LazyCardColumn::minimumSizeHint() const
+{
+    return {0, totalHeight()};
+}
+
+int LazyCardColumn::measure(QWidget *card, int width) const
+{
+    const int height = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+    return qMax(height, card->minimumSizeHint().height());
+}
+
+void LazyCardColumn::watchScrollArea()
+{
+    if (m_scroll)
+        return;
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+            m_scroll = scroll;
+            connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyCardColumn::fill);
+            scroll->viewport()->installEventFilter(this);
+            return;
+        }
+    }
+}
+
+void LazyCardColumn::fill()
+{
+    if (m_filling || !m_factory || m_widgets.isEmpty())
+        return;
+    m_filling = true;
+    const int width = this->width() > 0 ? this->width() : 600;
+
+    // The visible band in this widget's coordinates, with a screenful of margin below and half above.
+    QRect band(0, 0, width, kFirstFillHeight);
+    if (m_scroll && m_scroll->viewport()->height() > 0 && isVisible()) {
+        QWidget *viewport = m_scroll->viewport();
+        band = QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+        band.adjust(0, -band.height() / 2, 0, band.height());
+    }
+
+    bool changed = false;
+    int shiftAbove = 0;
+    int y = 0;
+    for (int i = 0; i < m_widgets.size(); ++i) {
+        if (y > band.bottom())
+            break;
+        if (!m_widgets.at(i) && y + heightOf(i) >= band.top()) {
+            QWidget *card = m_factory(i, this);
+            card->setParent(this);
+            m_widgets[i] = card;
+            const int measured = measure(card, width);
+            if (!m_estimated) {
+                m_estimate = measured;
+                m_estimated = true;
+            }
+            // A card that grows above the view pushes what is seen: keep it in place.
+            if (y < band.top() + band.height() / 3)
+                shiftAbove += measured - heightOf(i);
+            changed = changed || measured != heightOf(i);
+            m_heights[i] = measured;
+            card->setGeometry(0, y, width, measured);
+            card->show();
+        }
+        y += heightOf(i) + m_spacing;
+    }
+    if (changed)
+        updateGeometry();
+    place();
+    if (shiftAbove != 0 && m_scroll && m_scroll->verticalScrollBar()->value() > 0) {
+        m_scroll->widget()->adjustSize();
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        bar->setValue(bar->value() + shiftAbove);
+    }
+    m_filling = false;
+}
+
+void LazyCardColumn::place()
+{
+    int y = 0;
+    for (int i = 0; i < m_widgets.size(); ++i) {
+        if (QWidget *card = m_widgets.at(i))
+            card->setGeometry(0, y, width(), heightOf(i));
+        y += heightOf(i) + m_spacing;
+    }
+}
+
+QWidget *LazyCardColumn::ensureVisible(int index)
+{
+    if (index < 0 || index >= m_widgets.size())
+        return nullptr;
+    if (m_scroll && m_scroll->widget()) {
+        const QPoint top = mapTo(m_scroll->widget(), QPoint(0, offsetOf(index)));
+        m_scroll->ensureVisible(0, top.y(), 0, 0);
+    }
+    if (!m_widgets.at(index)) {
+        // Not reached by scrolling (no scroll area, or not laid out yet): create the cards up to it.
+        QWidget *card = m_factory(index, this);
+        card->setParent(this);
+        m_widgets[index] = card;
+        m_heights[index] = measure(card, width() > 0 ? width() : 600);
+        if (!m_estimated) {
+            m_estimate = m_heights.at(index);
+            m_estimated = true;
+        }
+        card->show();
+        updateGeometry();
+        place();
+    }
+    fill();
+    return m_widgets.at(index);
+}
+
+void LazyCardColumn::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // New width: the cards wrap differently.
+    bool changed = false;
+    for (int i = 0; i < m_widgets.size(); ++i) {
+        if (QWidget *card = m_widgets.at(i)) {
+            const int measured = measure(card, width());
+            changed = changed || measured != m_heights.at(i);
+            m_heights[i] = measured;
+        }
+    }
+    if (changed)
+        updateGeometry();
+    place();
+    fill();
+}
+
+void LazyCardColumn::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchScrollArea();
+    fill();
+}
+
+bool LazyCardColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fill();
+    return QWidget::eventFilter(watched, event);
+}
