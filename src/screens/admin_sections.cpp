@@ -11,23 +11,6 @@
 #include "screens/support_screen.h"
 #include "screens/tables_screen.h"
 #include "screens/validation_screen.h"
-#include "widgets/empty_state.h"
-
-namespace {
-
-// What a section shows until its screen is built.
-AdminSection upcoming(const QString &label, AppIcon icon)
-{
-    return {label, icon, [label, icon](QWidget *parent) -> QWidget * {
-                return new EmptyState(icon, QStringLiteral("Écran en préparation"),
-                    QStringLiteral("La section « %1 » sera disponible dans une prochaine version "
-                                   "de servora.")
-                        .arg(label),
-                    parent);
-            }};
-}
-
-} // namespace
 
 QList<AdminSection> adminSections()
 {
