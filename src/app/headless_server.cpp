@@ -1,5 +1,6 @@
 #include "app/headless_server.h"
 
+#include "app/after_start_up.h"
 #include "app/bootstrap.h"
 #include "common/errors.h"
 #include "database/database_helper.h"
@@ -62,6 +63,7 @@ int runHeadlessServer(QCoreApplication &app)
         return 1;
     }
 
+    scheduleBackups(&app, DatabaseHelper::instance());
     LocalServerRuntimeService runtime;
     QCoro::waitFor(runtime.startServer()); // never throws: a failure lands in errorMessage()
     if (!runtime.isRunning()) {

@@ -1,21 +1,38 @@
+#include "app/backup_commands.h"
 #include "app/headless_server.h"
 #include "app/servora_app.h"
+#include "database/database_helper.h"
+#include "services/database_restore_service.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTextStream>
 
 #include <cstring>
 
 namespace {
 
-bool wantsHeadlessServer(int argc, char **argv)
+bool hasOption(int argc, char **argv, const char *option)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--serve") == 0)
+        if (std::strcmp(argv[i], option) == 0)
             return true;
     }
     return false;
+}
+
+// The argument after `option`, or nothing.
+const char *optionValue(int argc, char **argv, const char *option)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], option) == 0)
+            return argv[i + 1];
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -25,7 +42,27 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("servora"));
     QCoreApplication::setOrganizationName(QStringLiteral("servora"));
 
-    if (wantsHeadlessServer(argc, argv)) {
+    if (hasOption(argc, argv, "--list-backups") || hasOption(argc, argv, "--restore")) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        if (hasOption(argc, argv, "--list-backups"))
+            return listBackupsCommand(DatabaseHelper::instance(), out);
+        const char *file = optionValue(argc, argv, "--restore");
+        if (!file) {
+            err << "Usage : servora --restore <fichier de sauvegarde>\n";
+            return 2;
+        }
+        return restoreCommand(DatabaseHelper::instance(), QString::fromLocal8Bit(file), out, err);
+    }
+
+    // Held while Servora runs, so that a restore does not replace the file under it.
+    const QString database = DatabaseHelper::defaultDatabasePath();
+    QDir().mkpath(QFileInfo(database).absolutePath());
+    QLockFile running(DatabaseRestoreService::lockFilePathFor(database));
+    running.tryLock(0);
+
+    if (hasOption(argc, argv, "--serve")) {
         QCoreApplication app(argc, argv);
         return runHeadlessServer(app);
     }

@@ -1,9 +1,12 @@
 #include "app/servora_app.h"
 
+#include "app/after_start_up.h"
 #include "app/bootstrap.h"
 #include "app/error_screen.h"
 #include "app/loading_screen.h"
+#include "database/database_helper.h"
 #include "screens/admin_shell.h"
+#include "services/local_http_server_service.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -11,14 +14,19 @@
 
 ServoraApp::ServoraApp(QWidget *parent)
     : ServoraApp(
-        new Bootstrap, [] { return new AdminShell; }, parent)
+        new Bootstrap, [] { return new AdminShell; },
+        [](ServoraApp &window) {
+            runAfterStartUp(&window, DatabaseHelper::instance(), LocalHttpServerService::shared());
+        },
+        parent)
 {
 }
 
-ServoraApp::ServoraApp(Bootstrap *bootstrap, ShellFactory shellFactory, QWidget *parent)
+ServoraApp::ServoraApp(Bootstrap *bootstrap, ShellFactory shellFactory, ReadyHook onReady, QWidget *parent)
     : QMainWindow(parent)
     , m_bootstrap(bootstrap)
     , m_shellFactory(std::move(shellFactory))
+    , m_onReady(std::move(onReady))
     , m_stack(new QStackedWidget(this))
 {
     setWindowTitle(QStringLiteral("servora"));
@@ -47,6 +55,8 @@ QWidget *ServoraApp::currentScreen() const
 
 void ServoraApp::showOutcome()
 {
+    if (!m_bootstrap->error() && m_onReady)
+        m_onReady(*this);
     QWidget *screen = m_bootstrap->error() ? new ErrorScreen(*m_bootstrap->error()) : m_shellFactory();
     QWidget *loading = m_stack->widget(0);
     m_stack->addWidget(screen);

@@ -1,6 +1,8 @@
 #include "database/database_helper.h"
 
+#include "common/clock.h"
 #include "common/timestamps.h"
+#include "database/database_backup.h"
 #include "database/schema.h"
 
 #include <QDir>
@@ -64,6 +66,8 @@ void DatabaseHelper::open()
     // A file written by a later release (a higher version) is opened as it is: relabelling it would make
     // that release run its own migrations on it again.
     if (version < kSchemaVersion) {
+        if (version > 0)
+            backUpBeforeMigration(*connection, version);
         Transaction transaction(*connection, Transaction::Mode::Exclusive);
         if (version == 0)
             onCreate(*connection, kSchemaVersion);
@@ -73,6 +77,21 @@ void DatabaseHelper::open()
         transaction.commit();
     }
     m_connection = std::move(connection);
+}
+
+void DatabaseHelper::backUpBeforeMigration(SqliteConnection &connection, int version)
+{
+    const QString target
+        = QDir(DatabaseBackup::folderFor(m_path))
+              .filePath(DatabaseBackup::fileName(DatabaseBackup::Kind::BeforeMigration, Clock::now(), version));
+    try {
+        DatabaseBackup::copyNow(connection, target);
+    } catch (const DatabaseError &error) {
+        // Migrating without a copy to come back to is not worth the risk: the file stays as it is.
+        throw DatabaseError(error.code(),
+            QStringLiteral("Sauvegarde avant la mise à jour de la base impossible : %1")
+                .arg(QString::fromUtf8(error.what())));
+    }
 }
 
 void DatabaseHelper::onCreate(SqliteConnection &connection, int)

@@ -41,6 +41,8 @@ public:
 
 private:
     void open();
+    // A checked copy of a file about to be migrated, kept in the backups folder whatever its age.
+    void backUpBeforeMigration(SqliteConnection &connection, int version);
     static void onCreate(SqliteConnection &connection, int version);
     static void onUpgrade(SqliteConnection &connection, int oldVersion, int newVersion);
     static void createUpdatedAtTriggers(SqliteConnection &connection);

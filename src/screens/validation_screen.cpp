@@ -400,8 +400,13 @@ void ValidationScreen::refreshRuntime()
     m_startButton->setEnabled(!busy);
     m_stopButton->setEnabled(!busy && runtime.isRunning());
 
-    m_serverError->setText(runtime.errorMessage().value_or(QString()));
-    m_serverError->setVisible(runtime.errorMessage().has_value());
+    std::optional<QString> error = runtime.errorMessage();
+    // A failed start with the application happened before this screen's runtime existed.
+    if (!error && !runtime.isRunning() && ServerAutoStartService::lastFailure())
+        error = QStringLiteral("Le démarrage du serveur à l'ouverture a échoué : ")
+            + *ServerAutoStartService::lastFailure();
+    m_serverError->setText(error.value_or(QString()));
+    m_serverError->setVisible(error.has_value());
 
     refreshLink(m_links[0], runtime.buildServiceUri());
     refreshLink(m_links[1], runtime.buildCashierUri());
@@ -429,6 +434,7 @@ void ValidationScreen::refreshLink(LinkSection &section, const std::optional<QUr
 
 void ValidationScreen::runCommand(QCoro::Task<> command)
 {
+    ServerAutoStartService::clearLastFailure();
     // The command has set the runtime busy without notifying: disable the buttons now.
     refreshRuntime();
     QCoro::connect(keepAliveUntilDone(m_runtime, std::move(command)), this, &ValidationScreen::commandFinished);

@@ -170,6 +170,7 @@ QCoro::Task<QString> LocalHttpServerService::start()
     m_listener = listener;
     m_fileLock = std::move(fileLock);
     co_await m_paymentSync->startPolling();
+    Q_EMIT runningChanged();
     co_return address();
 }
 
@@ -182,6 +183,7 @@ QCoro::Task<> LocalHttpServerService::stop()
         m_listener = nullptr;
         listener->closeAll();
         listener->deleteLater();
+        Q_EMIT runningChanged();
     }
     m_fileLock.reset();
     co_return;

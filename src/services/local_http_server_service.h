@@ -72,6 +72,10 @@ public:
     // in form order (a later field for the same id replaces the value).
     static FrontOfficeService::Quantities parseBasket(const HttpFields &form);
 
+Q_SIGNALS:
+    // The server has started (its first synchronisation done) or stopped, whoever asked.
+    void runningChanged();
+
 private:
     void buildRouter();
     template <typename Member>

@@ -20,6 +20,17 @@ LocalServerRuntimeService::LocalServerRuntimeService(
     // A server started by an earlier screen (or by the headless mode) is running already.
     if (m_server.isRunning())
         m_serverUri = QUrl(QStringLiteral("http://0.0.0.0:%1").arg(m_server.port()));
+    // Started or stopped by someone else (the start with the application): show it. This runtime's own
+    // commands notify when they end.
+    connect(&m_server, &LocalHttpServerService::runningChanged, this, [this] {
+        if (m_isBusy)
+            return;
+        if (m_server.isRunning())
+            m_serverUri = QUrl(QStringLiteral("http://0.0.0.0:%1").arg(m_server.port()));
+        else
+            m_serverUri.reset();
+        Q_EMIT changed();
+    });
 }
 
 void LocalServerRuntimeService::fail(const std::exception &error)

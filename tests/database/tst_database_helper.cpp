@@ -4,8 +4,10 @@
 #include "database/database_helper.h"
 #include "support/test_database.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -147,6 +149,8 @@ private Q_SLOTS:
     void migratesEveryOlderVersion_data();
     void migratesEveryOlderVersion();
     void failedMigrationLeavesTheFileUnchanged();
+    void migrationKeepsACopyOfTheOldFile();
+    void noMigrationWithoutItsCopy();
     void fileThatIsNotADatabaseIsNeverOverwritten();
     void aFileFromALaterReleaseIsOpenedAsItIs();
     void twoConnectionsWriteTheSameFile();
@@ -287,6 +291,65 @@ void TestDatabaseHelper::failedMigrationLeavesTheFileUnchanged()
     SqliteConnection check(path);
     QCOMPARE(check.userVersion(), 3);
     QVERIFY(!columns(check, QStringLiteral("payment_attempts")).contains(QStringLiteral("notification_token")));
+}
+
+void TestDatabaseHelper::migrationKeepsACopyOfTheOldFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("servora.db"));
+    createFileAtVersion(path, 5);
+    ScopedFixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(3, 0)));
+
+    DatabaseHelper helper(path);
+    QCOMPARE(helper.database().userVersion(), 8);
+    const QDir backups(dir.filePath(QStringLiteral("backups")));
+    const QString name = QStringLiteral("servora-20261215-0300-avant-migration-v5.db");
+    QCOMPARE(backups.entryList(QDir::Files | QDir::Hidden), QStringList {name});
+    QCOMPARE(QFile::permissions(backups.filePath(name)) & 0x0077, QFileDevice::Permissions());
+
+    // The copy holds the file as version 5 left it.
+    {
+        SqliteConnection old(backups.filePath(name));
+        QCOMPARE(old.userVersion(), 5);
+        QVERIFY(!columns(old, QStringLiteral("inventory_history")).contains(QStringLiteral("previous_quantity")));
+        QCOMPARE(old.query(QStringLiteral("SELECT item_name FROM inventory_history")).front().value(0).toString(),
+            QStringLiteral("Coca"));
+        QCOMPARE(old.query(QStringLiteral("PRAGMA integrity_check")).front().value(0).toString(), QStringLiteral("ok"));
+    }
+
+    // A current file is not copied again when opened later.
+    helper.close();
+    Clock::advance(24 * 3600 * 1000);
+    helper.database();
+    QCOMPARE(backups.entryList(QDir::Files | QDir::Hidden), QStringList {name});
+
+    // Nor is a brand new one.
+    TestDatabase fresh;
+    QVERIFY(!QFileInfo::exists(QDir(fresh.folder()).filePath(QStringLiteral("backups"))));
+}
+
+void TestDatabaseHelper::noMigrationWithoutItsCopy()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("servora.db"));
+    createFileAtVersion(path, 5);
+    const QByteArray before = fileBytes(path);
+    {
+        // Something that is not a folder stands where the copies go.
+        QFile blocker(dir.filePath(QStringLiteral("backups")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+
+    DatabaseHelper helper(path);
+    try {
+        helper.database();
+        QFAIL("the migration ran without a copy");
+    } catch (const DatabaseError &error) {
+        QVERIFY2(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Sauvegarde avant la mise à jour")),
+            error.what());
+    }
+    QVERIFY(!helper.isOpen());
+    QCOMPARE(fileBytes(path), before);
 }
 
 void TestDatabaseHelper::fileThatIsNotADatabaseIsNeverOverwritten()

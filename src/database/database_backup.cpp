@@ -1,0 +1,269 @@
+#include "database/database_backup.h"
+
+#include "database/sqlite_connection.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kPrefix = QStringLiteral("servora-");
+const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmm");
+
+[[noreturn]] void raiseSystem(const QString &what, const QString &path)
+{
+    throw DatabaseError(
+        SQLITE_IOERR, QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// Flushes a file (or a folder, for a rename in it) to the disk.
+void syncToDisk(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        raiseSystem(QStringLiteral("Cannot open"), path);
+    const int rc = ::fsync(fd);
+    const int savedErrno = errno;
+    ::close(fd);
+    errno = savedErrno;
+    if (rc != 0)
+        raiseSystem(QStringLiteral("Cannot flush"), path);
+}
+
+} // namespace
+
+QString DatabaseBackup::folderFor(const QString &databasePath)
+{
+    return QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("backups"));
+}
+
+QString DatabaseBackup::fileName(Kind kind, const QDateTime &takenAt, int schemaVersion)
+{
+    QString name = kPrefix + takenAt.toString(kStampFormat);
+    switch (kind) {
+    case Kind::Daily:
+        break;
+    case Kind::BeforeMigration:
+        name += QStringLiteral("-avant-migration-v%1").arg(schemaVersion);
+        break;
+    case Kind::BeforeRestore:
+        name += QStringLiteral("-avant-restauration");
+        break;
+    }
+    return name + QStringLiteral(".db");
+}
+
+std::optional<DatabaseBackup::Name> DatabaseBackup::parseFileName(const QString &fileName)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^servora-(\d{8}-\d{4})(?:-avant-migration-v(\d{1,4})|(-avant-restauration))?\.db$)"));
+    const QRegularExpressionMatch match = pattern.match(fileName);
+    if (!match.hasMatch())
+        return std::nullopt;
+    Name name;
+    name.takenAt = QDateTime::fromString(match.captured(1), kStampFormat);
+    if (!name.takenAt.isValid())
+        return std::nullopt;
+    if (match.hasCaptured(2)) {
+        name.kind = Kind::BeforeMigration;
+        name.schemaVersion = match.captured(2).toInt();
+    } else if (match.hasCaptured(3)) {
+        name.kind = Kind::BeforeRestore;
+    }
+    return name;
+}
+
+QString DatabaseBackup::temporaryPathFor(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.absoluteDir().filePath(u'.' + info.fileName() + QStringLiteral(".partial"));
+}
+
+bool DatabaseBackup::isTemporaryFileName(const QString &fileName)
+{
+    return fileName.startsWith(u'.' + kPrefix) && fileName.endsWith(QStringLiteral(".partial"));
+}
+
+DatabaseBackup::DatabaseBackup(SqliteConnection &source, QString target)
+    : m_target(std::move(target))
+    , m_temporaryPath(temporaryPathFor(m_target))
+{
+    const QString folder = QFileInfo(m_target).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("Cannot create the folder %1").arg(folder));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // A partial file left by an interrupted copy is worthless.
+    QFile::remove(m_temporaryPath);
+    QFile file(m_temporaryPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw DatabaseError(
+            SQLITE_CANTOPEN, QStringLiteral("Cannot create %1: %2").arg(m_temporaryPath, file.errorString()));
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.close();
+
+    int rc = sqlite3_open_v2(
+        QFile::encodeName(m_temporaryPath).constData(), &m_destination, SQLITE_OPEN_READWRITE, nullptr);
+    // No journal and no syncs while copying: the file is flushed once, before it gets its name.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(
+            m_destination, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        m_backup = sqlite3_backup_init(m_destination, "main", source.handle(), "main");
+        if (!m_backup)
+            rc = sqlite3_errcode(m_destination);
+    }
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(m_destination ? sqlite3_errmsg(m_destination) : sqlite3_errstr(rc));
+        closeDestination();
+        QFile::remove(m_temporaryPath);
+        throw DatabaseError(rc, QStringLiteral("Cannot start the copy %1: %2").arg(m_target, message));
+    }
+}
+
+DatabaseBackup::~DatabaseBackup()
+{
+    closeDestination();
+    if (!m_committed)
+        QFile::remove(m_temporaryPath);
+}
+
+void DatabaseBackup::closeDestination()
+{
+    if (m_backup) {
+        sqlite3_backup_finish(m_backup);
+        m_backup = nullptr;
+    }
+    if (m_destination) {
+        sqlite3_close_v2(m_destination);
+        m_destination = nullptr;
+    }
+}
+
+bool DatabaseBackup::step(int pages)
+{
+    if (m_complete)
+        return true;
+    if (!m_backup)
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("The copy %1 has failed already").arg(m_target));
+    const int rc = sqlite3_backup_step(m_backup, pages);
+    m_pageCount = sqlite3_backup_pagecount(m_backup);
+    m_pagesLeft = sqlite3_backup_remaining(m_backup);
+    if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        return false;
+    if (rc != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errstr(rc));
+        closeDestination();
+        throw DatabaseError(rc, QStringLiteral("Copy %1 failed: %2").arg(m_target, message));
+    }
+    const int finished = sqlite3_backup_finish(m_backup);
+    m_backup = nullptr;
+    const int closed = sqlite3_close(m_destination);
+    m_destination = nullptr;
+    if (finished != SQLITE_OK || closed != SQLITE_OK)
+        throw DatabaseError(finished != SQLITE_OK ? finished : closed,
+            QStringLiteral("Copy %1 failed: %2")
+                .arg(m_target, QString::fromUtf8(sqlite3_errstr(finished != SQLITE_OK ? finished : closed))));
+    m_complete = true;
+    return true;
+}
+
+void DatabaseBackup::commit()
+{
+    if (!m_complete)
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("The copy %1 is not complete").arg(m_target));
+    syncToDisk(m_temporaryPath, false);
+    if (std::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(m_target).constData()) != 0)
+        raiseSystem(QStringLiteral("Cannot rename the copy to"), m_target);
+    m_committed = true;
+    syncToDisk(QFileInfo(m_target).absolutePath(), true);
+}
+
+void DatabaseBackup::stepToEnd()
+{
+    // Another process may hold a lock for a moment; give it a few seconds.
+    QElapsedTimer waited;
+    waited.start();
+    while (!step(-1)) {
+        if (waited.elapsed() > 5000)
+            throw DatabaseError(SQLITE_BUSY, QStringLiteral("Copy %1 failed: the database stays locked").arg(m_target));
+        QThread::msleep(50);
+    }
+}
+
+void DatabaseBackup::copyNow(SqliteConnection &source, const QString &target)
+{
+    DatabaseBackup copy(source, target);
+    copy.stepToEnd();
+    const QString check = integrityCheckOfFile(copy.temporaryPath());
+    if (check != QLatin1String("ok"))
+        throw DatabaseError(
+            SQLITE_CORRUPT, QStringLiteral("Copy %1 failed its integrity check: %2").arg(target, check));
+    copy.commit();
+}
+
+ReadOnlyDatabase::ReadOnlyDatabase(const QString &path)
+    : m_path(path)
+{
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DatabaseError(rc, QStringLiteral("Cannot open %1: %2").arg(path, message));
+    }
+}
+
+ReadOnlyDatabase::~ReadOnlyDatabase()
+{
+    sqlite3_close_v2(m_db);
+}
+
+QStringList ReadOnlyDatabase::column(const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
+    QStringList values;
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW)
+            values << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(sqlite3_extended_errcode(m_db),
+            QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(m_db)), m_path));
+    return values;
+}
+
+std::optional<qint64> ReadOnlyDatabase::firstInt(const char *sql)
+{
+    const QStringList values = column(sql);
+    if (values.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = values.first().toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QString integrityCheckOfFile(const QString &path)
+{
+    try {
+        ReadOnlyDatabase database(path);
+        return database.column("PRAGMA integrity_check").join(u'\n');
+    } catch (const DatabaseError &error) {
+        return QString::fromUtf8(error.what());
+    }
+}

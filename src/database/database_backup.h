@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_backup;
+class SqliteConnection;
+
+// One copy of the database into the "backups" folder beside it, taken with SQLite's online backup API
+// (never a file copy of a live database). The copy is written under a hidden temporary name, checked,
+// and only then renamed: a failed or partial copy never takes the place of a good one. Copies are
+// readable by their owner only, like the database.
+class DatabaseBackup {
+public:
+    // Daily copies are pruned; the copies taken before a migration or a restore are all kept.
+    enum class Kind { Daily, BeforeMigration, BeforeRestore };
+
+    // What a copy's file name says: "servora-20261215-0300.db", "servora-20261215-0300-avant-migration-v5.db",
+    // "servora-20261215-0300-avant-restauration.db".
+    struct Name {
+        Kind kind = Kind::Daily;
+        QDateTime takenAt;
+        int schemaVersion = 0; // the version the copy holds (copies taken before a migration)
+    };
+
+    static QString folderFor(const QString &databasePath);
+    static QString fileName(Kind kind, const QDateTime &takenAt, int schemaVersion = 0);
+    static std::optional<Name> parseFileName(const QString &fileName);
+    // The hidden name a copy is written under until it is checked.
+    static QString temporaryPathFor(const QString &target);
+    static bool isTemporaryFileName(const QString &fileName);
+
+    // Opens the copy of `source`'s main database; nothing is copied yet. Creates the folder if needed.
+    DatabaseBackup(SqliteConnection &source, QString target);
+    // A copy that was not committed is deleted.
+    ~DatabaseBackup();
+    DatabaseBackup(const DatabaseBackup &) = delete;
+    DatabaseBackup &operator=(const DatabaseBackup &) = delete;
+
+    // Copies at most `pages` pages (every page left when negative); true once the copy is complete. A
+    // source locked by another process copies nothing this time. Raises on any other failure.
+    bool step(int pages);
+    // Copies everything left at once, waiting a few seconds at most for another process's lock.
+    void stepToEnd();
+    int pageCount() const { return m_pageCount; }
+    int pagesLeft() const { return m_pagesLeft; }
+    const QString &target() const { return m_target; }
+    // The complete copy, closed, under its temporary name (after step() returned true).
+    const QString &temporaryPath() const { return m_temporaryPath; }
+
+    // Flushes the complete copy to the disk and gives it its final name, replacing a copy of that name.
+    void commit();
+
+    // The whole copy at once, checked in this process, then committed; raises when anything fails.
+    static void copyNow(SqliteConnection &source, const QString &target);
+
+private:
+    void closeDestination();
+
+    QString m_target;
+    QString m_temporaryPath;
+    sqlite3 *m_destination = nullptr;
+    sqlite3_backup *m_backup = nullptr;
+    int m_pageCount = 0;
+    int m_pagesLeft = 0;
+    bool m_complete = false;
+    bool m_committed = false;
+};
+
+// A database file opened read-only and never created: checking a copy, listing copies, restoring one.
+class ReadOnlyDatabase {
+public:
+    // Raises DatabaseError when the file is missing or cannot be opened.
+    explicit ReadOnlyDatabase(const QString &path);
+    ~ReadOnlyDatabase();
+    ReadOnlyDatabase(const ReadOnlyDatabase &) = delete;
+    ReadOnlyDatabase &operator=(const ReadOnlyDatabase &) = delete;
+
+    // The first column of every row of a statement without parameters, as text; raises on failure
+    // (among others "file is not a database").
+    QStringList column(const char *sql);
+    // The first column of the first row as a whole number; nothing when there is no row.
+    std::optional<qint64> firstInt(const char *sql);
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+};
+
+// What "PRAGMA integrity_check" says of a database file: "ok", the problems it lists, or why the file
+// could not be read.
+QString integrityCheckOfFile(const QString &path);

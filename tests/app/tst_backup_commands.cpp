@@ -1,0 +1,222 @@
+#include "app/backup_commands.h"
+#include "common/clock.h"
+#include "database/database_backup.h"
+#include "services/database_restore_service.h"
+#include "services/order_service.h"
+#include "support/corrupt_database.h"
+#include "support/test_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QTest>
+#include <QTextStream>
+
+#include <functional>
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 15), QTime(21, 30), Qt::LocalTime);
+
+void addOrder(DatabaseHelper &helper, const QString &payment)
+{
+    OrderService orders(helper);
+    Transaction transaction(helper.database());
+    orders.createConfirmedOrderInExecutor(
+        transaction, {{1, QStringLiteral("COCA-33"), QStringLiteral("Coca Cola"), 2, 3500}}, payment, 1);
+    transaction.commit();
+}
+
+qint64 orderCount(DatabaseHelper &helper)
+{
+    return *firstIntValueFromQueryResult(helper.database().query(QStringLiteral("SELECT COUNT(*) FROM orders")));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct CommandResult {
+    int status = 0;
+    QString out;
+    QString err;
+};
+
+CommandResult restore(DatabaseHelper &database, const QString &file)
+{
+    CommandResult result;
+    QTextStream out(&result.out);
+    QTextStream err(&result.err);
+    result.status = restoreCommand(database, file, out, err);
+    out.flush();
+    err.flush();
+    return result;
+}
+
+// A Servora database file in `folder`, holding one order, damaged by `damage`.
+QString makeCandidate(const QString &folder, const std::function<void(const QString &)> &damage)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("candidate.db"));
+    {
+        DatabaseHelper helper(path);
+        helper.seedDemoData();
+        addOrder(helper, QStringLiteral("PAY-candidate"));
+    }
+    damage(path);
+    return path;
+}
+
+} // namespace
+
+class TestBackupCommands : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { Clock::setFixed(kNow); }
+    void cleanup() { Clock::reset(); }
+
+    void restoreRefusesWhatIsNotAGoodServoraCopy_data();
+    void restoreRefusesWhatIsNotAGoodServoraCopy();
+    void restorePutsTheCopyInPlaceAndKeepsTheOldFile();
+    void restoreRefusesWhileServoraRuns();
+    void listShowsEveryCopyWithItsOrders();
+};
+
+void TestBackupCommands::restoreRefusesWhatIsNotAGoodServoraCopy_data()
+{
+    QTest::addColumn<std::function<void(const QString &)>>("damage");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("missing file") << std::function<void(const QString &)>([](const QString &path) {
+        QFile::remove(path);
+    }) << QStringLiteral("n'existe pas");
+    QTest::addRow("not a database") << std::function<void(const QString &)>([](const QString &path) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("Commandes du mois, à recopier\n").repeated(400));
+    }) << QStringLiteral("n'est pas une base de données lisible");
+    QTest::addRow("another program's database") << std::function<void(const QString &)>([](const QString &path) {
+        QFile::remove(path);
+        SqliteConnection(path).executeScript(QStringLiteral("CREATE TABLE notes (body TEXT)"));
+    }) << QStringLiteral("n'est pas une base de données Servora");
+    QTest::addRow("damaged copy") << std::function<void(const QString &)>(&corruptPaymentReferenceIndex)
+                                  << QStringLiteral("est endommagé (contrôle d'intégrité : ");
+    QTest::addRow("newer schema") << std::function<void(const QString &)>([](const QString &path) {
+        SqliteConnection(path).setUserVersion(DatabaseHelper::kSchemaVersion + 1);
+    }) << QStringLiteral("vient d'une version plus récente de Servora (schéma 9");
+}
+
+void TestBackupCommands::restoreRefusesWhatIsNotAGoodServoraCopy()
+{
+    QFETCH(std::function<void(const QString &)>, damage);
+    QFETCH(QString, reason);
+    TestDatabase db;
+    db.seedDemoData();
+    addOrder(db.helper(), QStringLiteral("PAY-current"));
+    db.helper().close();
+    const QByteArray before = fileBytes(db.filePath());
+    QTemporaryDir elsewhere;
+    const QString candidate = makeCandidate(elsewhere.path(), damage);
+
+    const CommandResult result = restore(db.helper(), candidate);
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.startsWith(QStringLiteral("Restauration refusée : ")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(reason), qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+    // Nothing was touched.
+    QCOMPARE(fileBytes(db.filePath()), before);
+    QVERIFY(!QFileInfo::exists(DatabaseBackup::folderFor(db.filePath())));
+}
+
+void TestBackupCommands::restorePutsTheCopyInPlaceAndKeepsTheOldFile()
+{
+    TestDatabase db;
+    db.seedDemoData();
+    addOrder(db.helper(), QStringLiteral("PAY-1"));
+    QTemporaryDir elsewhere;
+    const QString copy = QDir(elsewhere.path()).filePath(QStringLiteral("servora-20261214-0400.db"));
+    DatabaseBackup::copyNow(db.connection(), copy);
+    addOrder(db.helper(), QStringLiteral("PAY-2"));
+    addOrder(db.helper(), QStringLiteral("PAY-3"));
+    db.helper().close();
+
+    const CommandResult result = restore(db.helper(), copy);
+    QCOMPARE(result.status, 0);
+    QVERIFY(result.err.isEmpty());
+    const QString aside = QDir(DatabaseBackup::folderFor(db.filePath()))
+                              .filePath(QStringLiteral("servora-20261215-2130-avant-restauration.db"));
+    QCOMPARE(result.out,
+        QStringLiteral("Sauvegarde vérifiée : %1 (schéma 8, 1 commande, intégrité correcte).\n"
+                       "Base actuelle mise de côté : %2\n"
+                       "Base restaurée : %3\n")
+            .arg(copy, aside, db.filePath()));
+
+    QCOMPARE(orderCount(db.helper()), 1);
+    QCOMPARE(QFile::permissions(db.filePath()) & 0x0077, QFileDevice::Permissions());
+    DatabaseHelper old(aside);
+    QCOMPARE(orderCount(old), 3);
+    // The restore can be undone the same way.
+    db.helper().close();
+    Clock::advance(60 * 1000);
+    QCOMPARE(restore(db.helper(), aside).status, 0);
+    QCOMPARE(orderCount(db.helper()), 3);
+}
+
+void TestBackupCommands::restoreRefusesWhileServoraRuns()
+{
+    TestDatabase db;
+    db.seedDemoData();
+    QTemporaryDir elsewhere;
+    const QString copy = QDir(elsewhere.path()).filePath(QStringLiteral("copy.db"));
+    DatabaseBackup::copyNow(db.connection(), copy);
+    addOrder(db.helper(), QStringLiteral("PAY-1"));
+
+    QLockFile running(DatabaseRestoreService::lockFilePathFor(db.filePath()));
+    QVERIFY(running.tryLock(0));
+    const CommandResult result = restore(db.helper(), copy);
+    QCOMPARE(result.status, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("Servora est en cours d'exécution")), qPrintable(result.err));
+    QCOMPARE(orderCount(db.helper()), 1);
+}
+
+void TestBackupCommands::listShowsEveryCopyWithItsOrders()
+{
+    TestDatabase db;
+    db.seedDemoData();
+    QString listed;
+    QTextStream out(&listed);
+    QCOMPARE(listBackupsCommand(db.helper(), out), 0);
+    out.flush();
+    QCOMPARE(listed, QStringLiteral("Aucune sauvegarde dans %1.\n").arg(DatabaseBackup::folderFor(db.filePath())));
+
+    const QDir folder(DatabaseBackup::folderFor(db.filePath()));
+    DatabaseBackup::copyNow(
+        db.connection(), folder.filePath(DatabaseBackup::fileName(DatabaseBackup::Kind::BeforeMigration, kNow, 7)));
+    addOrder(db.helper(), QStringLiteral("PAY-1"));
+    addOrder(db.helper(), QStringLiteral("PAY-2"));
+    DatabaseBackup::copyNow(
+        db.connection(), folder.filePath(DatabaseBackup::fileName(DatabaseBackup::Kind::Daily, kNow.addSecs(3600))));
+    QFile broken(folder.filePath(QStringLiteral("servora-20261214-0400.db")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a database");
+    broken.close();
+
+    listed.clear();
+    QCOMPARE(listBackupsCommand(db.helper(), out), 0);
+    out.flush();
+    const QStringList lines = listed.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(lines[1].startsWith(QStringLiteral("14/12/2026 04:00")), qPrintable(lines[1]));
+    QVERIFY2(lines[1].contains(QStringLiteral("illisible")), qPrintable(lines[1]));
+    QVERIFY2(lines[2].startsWith(QStringLiteral("15/12/2026 21:30")), qPrintable(lines[2]));
+    QVERIFY2(lines[2].contains(QStringLiteral("0 commande ")), qPrintable(lines[2]));
+    QVERIFY2(lines[2].contains(QStringLiteral("avant mise à jour (schéma 7)")), qPrintable(lines[2]));
+    QVERIFY2(lines[3].startsWith(QStringLiteral("15/12/2026 22:30")), qPrintable(lines[3]));
+    QVERIFY2(lines[3].contains(QStringLiteral("2 commandes")), qPrintable(lines[3]));
+    QVERIFY2(lines[3].contains(QStringLiteral(" Ko ")), qPrintable(lines[3]));
+    QVERIFY2(lines[3].endsWith(folder.filePath(QStringLiteral("servora-20261215-2230.db"))), qPrintable(lines[3]));
+}
+
+QTEST_GUILESS_MAIN(TestBackupCommands)
+#include "tst_backup_commands.moc"
