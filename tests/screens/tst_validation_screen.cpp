@@ -223,10 +223,12 @@ private Q_SLOTS:
     {
         pollAnUnreachableCaptureService();
         auto screen = openScreen();
+        QSignalSpy started(m_server.get(), &LocalHttpServerService::runningChanged);
         press(screen->startButton());
         QVERIFY(screen->runtime().isBusy());
-        screen.reset(); // the start goes on without the screen
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->isRunning(), 30000);
+        screen.reset(); // the start goes on without the screen, to its end (the first synchronisation)
+        QVERIFY(started.count() > 0 || started.wait(30000));
+        QVERIFY(m_server->isRunning());
         QCOMPARE(httpGet(m_server->port(), "/health").status, 200);
         // A new visit finds it.
         screen = openScreen();
