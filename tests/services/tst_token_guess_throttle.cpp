@@ -69,9 +69,10 @@ private Q_SLOTS:
         QVERIFY(!checks[3].allowed);
         for (QCoro::Task<void> &task : tasks)
             QCoro::waitFor(task);
+        // Each turn waits its 100 ms after the one before; Qt's timers may fire up to 5 % early.
         for (int i = 0; i < 3; ++i) {
             QVERIFY(checks[size_t(i)].allowed);
-            QVERIFY2(checks[size_t(i)].elapsed >= 90 + 100 * i, qPrintable(QString::number(checks[size_t(i)].elapsed)));
+            QVERIFY2(checks[size_t(i)].elapsed >= 90 * (i + 1), qPrintable(QString::number(checks[size_t(i)].elapsed)));
         }
     }
 
