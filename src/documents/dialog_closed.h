@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
 
@@ -28,8 +29,12 @@ public:
             awaiting.resume();
         };
         (*connections)[0] = QObject::connect(m_dialog.data(), &QDialog::finished, resume);
-        (*connections)[1]
-            = QObject::connect(m_dialog.data(), &QObject::destroyed, [resume] { resume(QDialog::Rejected); });
+        // Resumed once the destruction is over: while `destroyed` is emitted the dialog is already a
+        // plain QObject, and the awaiting code must find its pointers to it cleared.
+        (*connections)[1] = QObject::connect(m_dialog.data(), &QObject::destroyed, [resume] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [resume] { resume(QDialog::Rejected); }, Qt::QueuedConnection);
+        });
     }
 
     int await_resume() const noexcept { return m_result; }
