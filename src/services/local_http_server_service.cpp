@@ -1,9 +1,11 @@
 #include "services/local_http_server_service.h"
 
+#include "http/http_listener.h"
+#include "papi/webhook_payment_sync_service.h"
 #include "services/cashier_dashboard_sync_service.h"
-#include "services/http_listener.h"
+#include "services/local_http_customer_routes.h"
+#include "services/local_http_staff_routes.h"
 #include "services/service_dashboard_sync_service.h"
-#include "services/webhook_payment_sync_service.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -16,34 +18,6 @@
 #endif
 
 namespace {
-
-// Reads several statements under one shared lock instead of taking and releasing it for each (each
-// costs a few system calls). Only outside a transaction; never held across an await.
-class ReadSnapshot {
-public:
-    explicit ReadSnapshot(SqliteConnection &connection)
-        : m_connection(connection)
-        , m_open(!connection.inTransaction())
-    {
-        if (m_open)
-            m_connection.execute(QStringLiteral("BEGIN DEFERRED"));
-    }
-    ~ReadSnapshot()
-    {
-        if (m_open) {
-            try {
-                m_connection.execute(QStringLiteral("COMMIT"));
-            } catch (...) {
-            }
-        }
-    }
-    ReadSnapshot(const ReadSnapshot &) = delete;
-    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
-
-private:
-    SqliteConnection &m_connection;
-    bool m_open;
-};
 
 // Pages of a few megabytes are built and freed for every request: keep that memory in the heap
 // instead of mapping and unmapping it each time.
@@ -100,15 +74,16 @@ LocalHttpServerService::LocalHttpServerService(DatabaseHelper &database, std::op
     , m_orders(database)
     , m_payments(database, CashierDashboardSyncService::instance())
     , m_frontOffice(database)
-    , m_serviceTokens(database)
-    , m_cashierTokens(database)
-    , m_serviceSync(ServiceDashboardSyncService::instance())
-    , m_cashierSync(CashierDashboardSyncService::instance())
     , m_papiSettings(database)
     , m_transactions(database)
+    , m_customerRoutes(std::make_unique<LocalHttpCustomerRoutes>(
+          database, m_payments, m_orders, m_frontOffice, m_papiSettings, m_transactions))
+    , m_staffRoutes(std::make_unique<LocalHttpStaffRoutes>(database, m_payments, m_orders,
+          CashierDashboardSyncService::instance(), ServiceDashboardSyncService::instance()))
     , m_port(port.value_or(configuredPort()))
 {
-    buildRouter();
+    m_customerRoutes->registerOn(m_router);
+    m_staffRoutes->registerOn(m_router);
 }
 
 LocalHttpServerService::~LocalHttpServerService()
@@ -239,52 +214,4 @@ FrontOfficeService::Quantities LocalHttpServerService::parseBasket(const HttpFie
         }
     }
     return basket;
-}
-
-std::pair<FrontOfficeMenu, PapiSettings> LocalHttpServerService::loadMenuAndSettings(const QString &tableToken)
-{
-    ReadSnapshot snapshot(m_database.database());
-    FrontOfficeMenu menu = m_frontOffice.loadMenuForTableToken(tableToken);
-    return {std::move(menu), m_papiSettings.load()};
-}
-
-FrontOfficeService::Quantities LocalHttpServerService::readBasket(const HttpRequest &request, HttpFields &form)
-{
-    form = request.formFields();
-    return m_frontOffice.sanitizeQuantities(parseBasket(form));
-}
-
-template <typename Member>
-void LocalHttpServerService::route(
-    HttpRequest::Method method, const QString &pattern, Member member, HttpRouter::Effect effect)
-{
-    m_router.add(
-        method, pattern, [this, member](const HttpRequest &request) { return (this->*member)(request); }, effect);
-}
-
-void LocalHttpServerService::buildRouter()
-{
-    using M = HttpRequest::Method;
-    using S = LocalHttpServerService;
-    constexpr HttpRouter::Effect changesState = HttpRouter::Effect::changesState;
-    m_router.clear();
-    route(M::Get, QStringLiteral("/health"), &S::health);
-    route(M::Get, QStringLiteral("/order"), &S::order);
-    route(M::Post, QStringLiteral("/order/checkout"), &S::checkout);
-    route(M::Post, QStringLiteral("/order/manual-confirm"), &S::manualConfirm);
-    route(M::Get, QStringLiteral("/order/payment/success"), &S::paymentSuccess, changesState);
-    route(M::Get, QStringLiteral("/order/payment/failure"), &S::paymentFailure, changesState);
-    route(M::Post, QStringLiteral("/order/payment/reference"), &S::paymentReference);
-    route(M::Get, QStringLiteral("/order/payment/status"), &S::paymentStatus);
-    route(M::Post, QStringLiteral("/order/payment/papi/notify"), &S::papiNotify);
-    route(M::Get, QStringLiteral("/cashier"), &S::cashierPage);
-    route(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/confirm"), &S::cashierConfirm);
-    route(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/refuse"), &S::cashierRefuse);
-    route(M::Get, QStringLiteral("/cashier/refresh"), &S::cashierRefresh);
-    route(M::Get, QStringLiteral("/cashier/updates"), &S::cashierUpdates);
-    route(M::Get, QStringLiteral("/service"), &S::servicePage);
-    route(M::Post, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), &S::serviceServe);
-    route(M::Get, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), &S::serviceServe, changesState);
-    route(M::Get, QStringLiteral("/service/refresh"), &S::serviceRefresh);
-    route(M::Get, QStringLiteral("/service/updates"), &S::serviceUpdates);
 }

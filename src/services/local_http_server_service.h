@@ -1,20 +1,17 @@
 #pragma once
 
 #include "database/database_helper.h"
+#include "http/http_router.h"
 #include "models/front_office_menu.h"
 #include "models/papi_settings.h"
 #include "models/payment_attempt_details.h"
 #include "models/payment_checkout_mode.h"
-#include "services/cashier_access_token_service.h"
+#include "papi/webhook_site_service.h"
 #include "services/front_office_service.h"
-#include "services/http_router.h"
 #include "services/order_service.h"
 #include "services/papi_settings_service.h"
 #include "services/payment_service.h"
 #include "services/payment_transaction_service.h"
-#include "services/service_access_token_service.h"
-#include "services/token_guess_throttle.h"
-#include "services/webhook_site_service.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -26,8 +23,8 @@
 
 class HttpListener;
 class QLockFile;
-class CashierDashboardSyncService;
-class ServiceDashboardSyncService;
+class LocalHttpCustomerRoutes;
+class LocalHttpStaffRoutes;
 class WebhookPaymentSyncService;
 
 // The local web server: the customer routes under "/order", the staff routes under "/cashier" and
@@ -77,56 +74,19 @@ Q_SIGNALS:
     void runningChanged();
 
 private:
-    void buildRouter();
-    template <typename Member>
-    void route(HttpRequest::Method method, const QString &pattern, Member member,
-        HttpRouter::Effect effect = HttpRouter::Effect::readOnly);
-    // Checks the request's "token" against the given staff token, after the client address's turn
-    // (repeated wrong tokens from one address are slowed down).
-    QCoro::Task<bool> acceptsToken(AccessTokenService &tokens, const HttpRequest &request);
-
     static quint16 configuredPort();
     QString address() const;
-    // The menu of a table and the mobile-money settings, read under one shared lock of the database.
-    std::pair<FrontOfficeMenu, PapiSettings> loadMenuAndSettings(const QString &tableToken);
-    FrontOfficeService::Quantities readBasket(const HttpRequest &request, HttpFields &form);
-
-    QCoro::Task<HttpResponse> health(const HttpRequest &request);
-    QCoro::Task<HttpResponse> order(const HttpRequest &request);
-    QCoro::Task<HttpResponse> checkout(const HttpRequest &request);
-    QCoro::Task<HttpResponse> manualConfirm(const HttpRequest &request);
-    HttpResponse checkoutAnswer(const CheckoutResult &result, const FrontOfficeTableContext &table);
-    HttpResponse manualConfirmAnswer(const CheckoutResult &result, const FrontOfficeTableContext &table);
-    QCoro::Task<HttpResponse> paymentSuccess(const HttpRequest &request);
-    QCoro::Task<HttpResponse> paymentFailure(const HttpRequest &request);
-    QCoro::Task<HttpResponse> paymentReturn(const HttpRequest &request, bool success);
-    QCoro::Task<HttpResponse> paymentReference(const HttpRequest &request);
-    QCoro::Task<HttpResponse> paymentStatus(const HttpRequest &request);
-    QCoro::Task<HttpResponse> papiNotify(const HttpRequest &request);
-
-    QCoro::Task<HttpResponse> cashierPage(const HttpRequest &request);
-    QCoro::Task<HttpResponse> cashierConfirm(const HttpRequest &request);
-    QCoro::Task<HttpResponse> cashierRefuse(const HttpRequest &request);
-    QCoro::Task<HttpResponse> cashierRefresh(const HttpRequest &request);
-    QCoro::Task<HttpResponse> cashierUpdates(const HttpRequest &request);
-    QCoro::Task<HttpResponse> servicePage(const HttpRequest &request);
-    QCoro::Task<HttpResponse> serviceServe(const HttpRequest &request);
-    QCoro::Task<HttpResponse> serviceRefresh(const HttpRequest &request);
-    QCoro::Task<HttpResponse> serviceUpdates(const HttpRequest &request);
 
     DatabaseHelper &m_database;
     OrderService m_orders;
     PaymentService m_payments;
     FrontOfficeService m_frontOffice;
-    ServiceAccessTokenService m_serviceTokens;
-    CashierAccessTokenService m_cashierTokens;
-    TokenGuessThrottle m_tokenGuesses;
-    ServiceDashboardSyncService &m_serviceSync;
-    CashierDashboardSyncService &m_cashierSync;
     PapiSettingsService m_papiSettings;
     PaymentTransactionService m_transactions;
     WebhookSiteService m_webhookSite;
     std::unique_ptr<WebhookPaymentSyncService> m_paymentSync;
+    std::unique_ptr<LocalHttpCustomerRoutes> m_customerRoutes;
+    std::unique_ptr<LocalHttpStaffRoutes> m_staffRoutes;
     HttpRouter m_router;
     quint16 m_port;
     QPointer<HttpListener> m_listener;

@@ -2,8 +2,8 @@
 // answer the sandbox can give must come out as the text Servora is meant to show.
 #include "sandbox_options.h"
 #include "sandbox_server.h"
-#include "services/papi_payment_service.h"
-#include "services/webhook_site_service.h"
+#include "papi/papi_payment_service.h"
+#include "papi/webhook_site_service.h"
 #include "support/await_task.h"
 
 #include <QNetworkAccessManager>

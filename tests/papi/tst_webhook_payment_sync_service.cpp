@@ -1,4 +1,4 @@
-#include "services/webhook_payment_sync_service.h"
+#include "papi/webhook_payment_sync_service.h"
 #include "support/await_task.h"
 #include "support/papi_sandbox_process.h"
 #include "support/payment_fixture.h"

@@ -1,6 +1,6 @@
-#include "services/http_connection.h"
+#include "http/http_connection.h"
 
-#include "services/http_response.h"
+#include "http/http_response.h"
 
 #include <QTimer>
 

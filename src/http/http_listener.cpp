@@ -1,7 +1,7 @@
-#include "services/http_listener.h"
+#include "http/http_listener.h"
 
 #include "common/errors.h"
-#include "services/http_connection.h"
+#include "http/http_connection.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -103,6 +103,7 @@ HttpRequest copyRequest(const QHttpServerRequest &request)
             copy.contentType = value;
             typeSeen = true;
         }
+        copy.headers.emplace_back(name, value);
         if (announcesPrefetch(name, value))
             copy.isPrefetch = true;
         // Qt fills in port 0 when the Host header names none: the address as the client wrote it has none.
@@ -140,6 +141,8 @@ QCoro::Task<> answer(
     HttpResponse response;
     try {
         response = co_await route->handler(request);
+    } catch (const HttpRefusal &refusal) {
+        response = refusal.response;
     } catch (const std::exception &error) {
         logFailure(request, describeFailure(error));
         response = HttpResponse::text(500, "Internal Server Error");

@@ -1,4 +1,4 @@
-#include "services/http_exchange.h"
+#include "papi/http_exchange.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

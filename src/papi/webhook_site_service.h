@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/webhook_site_payload_record.h"
-#include "services/http_exchange.h"
+#include "papi/http_exchange.h"
 
 #include <QList>
 #include <QPair>

@@ -1,6 +1,7 @@
-// The customer routes of the local web server: the menu, the basket, the cashier-paid confirmation, the
-// payment returns, the payment reference, the status poll of the result page and Papi's notifications.
+#include "services/local_http_customer_routes.h"
+
 #include "common/errors.h"
+#include "database/read_snapshot.h"
 #include "services/local_http_server_service.h"
 #include "web/front_office/front_office_error_html.h"
 #include "web/front_office/front_office_html.h"
@@ -41,47 +42,95 @@ nlohmann::ordered_json textOrNull(const std::optional<QString> &text)
 
 } // namespace
 
-QCoro::Task<HttpResponse> LocalHttpServerService::health(const HttpRequest &)
+LocalHttpCustomerRoutes::LocalHttpCustomerRoutes(DatabaseHelper &database, PaymentService &payments,
+    OrderService &orders, FrontOfficeService &frontOffice, PapiSettingsService &papiSettings,
+    PaymentTransactionService &transactions)
+    : m_database(database)
+    , m_payments(payments)
+    , m_orders(orders)
+    , m_frontOffice(frontOffice)
+    , m_papiSettings(papiSettings)
+    , m_transactions(transactions)
+{
+}
+
+void LocalHttpCustomerRoutes::registerOn(HttpRouter &router)
+{
+    using M = HttpRequest::Method;
+    using Self = LocalHttpCustomerRoutes;
+    const auto add = [this, &router](M method, const QString &pattern, auto member,
+                         HttpRouter::Effect effect = HttpRouter::Effect::readOnly) {
+        router.add(
+            method, pattern, [this, member](const HttpRequest &request) { return (this->*member)(request); }, effect);
+    };
+    add(M::Get, QStringLiteral("/health"), &Self::health);
+    add(M::Get, QStringLiteral("/order"), &Self::order);
+    add(M::Post, QStringLiteral("/order/checkout"), &Self::checkout);
+    add(M::Post, QStringLiteral("/order/manual-confirm"), &Self::manualConfirm);
+    router.add(
+        M::Get, QStringLiteral("/order/payment/success"),
+        [this](const HttpRequest &request) { return paymentReturn(request, true); }, HttpRouter::Effect::changesState);
+    router.add(
+        M::Get, QStringLiteral("/order/payment/failure"),
+        [this](const HttpRequest &request) { return paymentReturn(request, false); }, HttpRouter::Effect::changesState);
+    add(M::Post, QStringLiteral("/order/payment/reference"), &Self::paymentReference);
+    add(M::Get, QStringLiteral("/order/payment/status"), &Self::paymentStatus);
+    add(M::Post, QStringLiteral("/order/payment/papi/notify"), &Self::papiNotify);
+}
+
+FrontOfficeMenu LocalHttpCustomerRoutes::requireMenu(
+    const HttpRequest &request, const QString &missingMessage, const QString &unavailableTitle)
+{
+    const std::optional<QString> table = request.queryValue(kTable);
+    if (isBlank(table))
+        throw HttpRefusal {errorPage(QStringLiteral("Table manquante"), missingMessage)};
+    try {
+        return m_frontOffice.loadMenuForTableToken(*table);
+    } catch (const std::exception &error) {
+        throw HttpRefusal {errorPage(unavailableTitle, describeError(error), table)};
+    }
+}
+
+std::pair<FrontOfficeMenu, PapiSettings> LocalHttpCustomerRoutes::requireMenuAndSettings(const HttpRequest &request)
+{
+    // Several statements under one shared lock instead of taking and releasing it for each.
+    ReadSnapshot snapshot(m_database.database());
+    FrontOfficeMenu menu
+        = requireMenu(request, QStringLiteral("Le QR code ne contient aucun token de table exploitable."),
+            QStringLiteral("Menu indisponible"));
+    return {std::move(menu), m_papiSettings.load()};
+}
+
+FrontOfficeService::Quantities LocalHttpCustomerRoutes::readBasket(const HttpRequest &request, HttpFields &form)
+{
+    form = request.formFields();
+    return m_frontOffice.sanitizeQuantities(LocalHttpServerService::parseBasket(form));
+}
+
+QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::health(const HttpRequest &)
 {
     co_return HttpResponse::json(200, {{"status", "ok"}});
 }
 
-QCoro::Task<HttpResponse> LocalHttpServerService::order(const HttpRequest &request)
+QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::order(const HttpRequest &request)
 {
-    const std::optional<QString> table = request.queryValue(kTable);
-    if (isBlank(table))
-        co_return errorPage(QStringLiteral("Table manquante"),
-            QStringLiteral("Le QR code ne contient aucun token de table exploitable."));
-    FrontOfficeMenu menu;
-    PapiSettings settings;
-    try {
-        std::tie(menu, settings) = loadMenuAndSettings(*table);
-    } catch (const std::exception &error) {
-        co_return errorPage(QStringLiteral("Menu indisponible"), describeError(error), table);
-    }
+    const auto [menu, settings] = requireMenuAndSettings(request);
     co_return HttpResponse::html(200,
         frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured(), std::nullopt,
             QStringLiteral("CASH"), CheckoutGuard::newFormKey()));
 }
 
-QCoro::Task<HttpResponse> LocalHttpServerService::checkout(const HttpRequest &request)
+QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::checkout(const HttpRequest &request)
 {
-    const std::optional<QString> table = request.queryValue(kTable);
-    if (isBlank(table))
-        co_return errorPage(QStringLiteral("Table manquante"),
-            QStringLiteral("Le token de table est requis pour finaliser la commande."));
-    FrontOfficeMenu menu;
-    try {
-        menu = m_frontOffice.loadMenuForTableToken(*table);
-    } catch (const std::exception &error) {
-        co_return errorPage(QStringLiteral("Table indisponible"), describeError(error), table);
-    }
+    const FrontOfficeMenu menu
+        = requireMenu(request, QStringLiteral("Le token de table est requis pour finaliser la commande."));
     HttpFields form;
     const FrontOfficeService::Quantities basket = readBasket(request, form);
     const std::optional<QString> formKey = formKeyOf(form);
     const PapiSettings settings = m_papiSettings.load();
-    const QString method = paymentMethodFromForm(form.value(QStringLiteral("payment_method")), settings);
-    const PaymentCheckoutMode mode = checkoutModeFromPaymentMethod(method, settings);
+    const QString method
+        = LocalHttpServerService::paymentMethodFromForm(form.value(QStringLiteral("payment_method")), settings);
+    const PaymentCheckoutMode mode = LocalHttpServerService::checkoutModeFromPaymentMethod(method, settings);
 
     if (basket.isEmpty()) {
         // The same form sent again finds its stock held by its own first submission: answer with that.
@@ -109,7 +158,7 @@ QCoro::Task<HttpResponse> LocalHttpServerService::checkout(const HttpRequest &re
     co_return checkoutAnswer(result, menu.table);
 }
 
-HttpResponse LocalHttpServerService::checkoutAnswer(const CheckoutResult &result, const FrontOfficeTableContext &table)
+HttpResponse LocalHttpCustomerRoutes::checkoutAnswer(const CheckoutResult &result, const FrontOfficeTableContext &table)
 {
     if (result.redirectUri)
         return HttpResponse::redirect(result.redirectUri->toEncoded());
@@ -122,18 +171,10 @@ HttpResponse LocalHttpServerService::checkoutAnswer(const CheckoutResult &result
     return HttpResponse::html(200, frontOfficeResultHtml(details, result, table, order));
 }
 
-QCoro::Task<HttpResponse> LocalHttpServerService::manualConfirm(const HttpRequest &request)
+QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::manualConfirm(const HttpRequest &request)
 {
-    const std::optional<QString> table = request.queryValue(kTable);
-    if (isBlank(table))
-        co_return errorPage(QStringLiteral("Table manquante"),
-            QStringLiteral("Le token de table est requis pour confirmer la commande."));
-    FrontOfficeMenu menu;
-    try {
-        menu = m_frontOffice.loadMenuForTableToken(*table);
-    } catch (const std::exception &error) {
-        co_return errorPage(QStringLiteral("Table indisponible"), describeError(error), table);
-    }
+    const FrontOfficeMenu menu
+        = requireMenu(request, QStringLiteral("Le token de table est requis pour confirmer la commande."));
     HttpFields form;
     const FrontOfficeService::Quantities basket = readBasket(request, form);
     const std::optional<QString> formKey = formKeyOf(form);
@@ -159,7 +200,7 @@ QCoro::Task<HttpResponse> LocalHttpServerService::manualConfirm(const HttpReques
     co_return manualConfirmAnswer(result, menu.table);
 }
 
-HttpResponse LocalHttpServerService::manualConfirmAnswer(
+HttpResponse LocalHttpCustomerRoutes::manualConfirmAnswer(
     const CheckoutResult &result, const FrontOfficeTableContext &table)
 {
     std::optional<PaymentAttemptDetails> details;
@@ -177,17 +218,7 @@ HttpResponse LocalHttpServerService::manualConfirmAnswer(
             details, result, table, order, menuAddress, QStringLiteral("Retour automatique au menu...")));
 }
 
-QCoro::Task<HttpResponse> LocalHttpServerService::paymentSuccess(const HttpRequest &request)
-{
-    co_return co_await paymentReturn(request, true);
-}
-
-QCoro::Task<HttpResponse> LocalHttpServerService::paymentFailure(const HttpRequest &request)
-{
-    co_return co_await paymentReturn(request, false);
-}
-
-QCoro::Task<HttpResponse> LocalHttpServerService::paymentReturn(const HttpRequest &request, bool success)
+QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::paymentReturn(const HttpRequest &request, bool success)
 {
     const std::optional<QString> token = request.queryValue(kAttempt);
     if (isBlank(token))
@@ -208,10 +239,11 @@ QCoro::Task<HttpResponse> LocalHttpServerService::paymentReturn(const HttpReques
     std::optional<OrderDetails> order;
     if (success && result.orderId)
         order = m_orders.orderById(*result.orderId);
-    co_return HttpResponse::html(200, frontOfficeResultHtml(fresh, result, tableContextFromAttempt(*first), order));
+    co_return HttpResponse::html(
+        200, frontOfficeResultHtml(fresh, result, LocalHttpServerService::tableContextFromAttempt(*first), order));
 }
 
-QCoro::Task<HttpResponse> LocalHttpServerService::paymentReference(const HttpRequest &request)
+QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::paymentReference(const HttpRequest &request)
 {
     const HttpFields form = request.formFields();
     const std::optional<QString> table = request.queryValue(kTable);
@@ -226,7 +258,7 @@ QCoro::Task<HttpResponse> LocalHttpServerService::paymentReference(const HttpReq
     co_return HttpResponse::html(200, frontOfficeResultHtml(details, result, menu.table));
 }
 
-QCoro::Task<HttpResponse> LocalHttpServerService::paymentStatus(const HttpRequest &request)
+QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::paymentStatus(const HttpRequest &request)
 {
     const QString reference = request.queryValue(QStringLiteral("reference")).value_or(QString()).trimmed();
     if (reference.isEmpty())
@@ -245,7 +277,7 @@ QCoro::Task<HttpResponse> LocalHttpServerService::paymentStatus(const HttpReques
     co_return HttpResponse::json(200, answer);
 }
 
-QCoro::Task<HttpResponse> LocalHttpServerService::papiNotify(const HttpRequest &request)
+QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::papiNotify(const HttpRequest &request)
 {
     nlohmann::ordered_json notification = nlohmann::ordered_json::object();
     int failureStatus = 400;

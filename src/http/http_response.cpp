@@ -1,23 +1,23 @@
-#include "services/http_response.h"
+#include "http/http_response.h"
 
 HttpResponse HttpResponse::html(int status, const QString &document)
 {
-    return {status, QByteArrayLiteral("text/html; charset=utf-8"), {}, document.toUtf8(), {}};
+    return {status, QByteArrayLiteral("text/html; charset=utf-8"), {}, document.toUtf8(), {}, {}};
 }
 
 HttpResponse HttpResponse::json(int status, const nlohmann::ordered_json &object)
 {
-    return {status, QByteArrayLiteral("application/json"), {}, QByteArray::fromStdString(object.dump()), {}};
+    return {status, QByteArrayLiteral("application/json"), {}, QByteArray::fromStdString(object.dump()), {}, {}};
 }
 
 HttpResponse HttpResponse::text(int status, QByteArray text)
 {
-    return {status, QByteArrayLiteral("text/plain; charset=utf-8"), {}, std::move(text), {}};
+    return {status, QByteArrayLiteral("text/plain; charset=utf-8"), {}, std::move(text), {}, {}};
 }
 
 HttpResponse HttpResponse::redirect(const QByteArray &location)
 {
-    return {303, {}, location, {}, {}};
+    return {303, {}, location, {}, {}, {}};
 }
 
 QByteArray HttpResponse::reasonPhrase(int status)
@@ -58,6 +58,8 @@ QByteArray HttpResponse::serialize(bool headOnly, bool closeConnection) const
         out.append("\r\nlocation: ").append(location);
     if (!allow.isEmpty())
         out.append("\r\nallow: ").append(allow);
+    for (const auto &[name, value] : headers)
+        out.append("\r\n").append(name).append(": ").append(value);
     out.append("\r\ncontent-length: ").append(length);
     if (closeConnection)
         out.append("\r\nconnection: close");

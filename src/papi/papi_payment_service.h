@@ -3,7 +3,7 @@
 #include "models/papi_payment_link_request.h"
 #include "models/papi_payment_link_result.h"
 #include "models/papi_settings.h"
-#include "services/http_exchange.h"
+#include "papi/http_exchange.h"
 
 #include <QString>
 #include <QUrl>

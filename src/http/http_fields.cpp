@@ -1,4 +1,4 @@
-#include "services/http_fields.h"
+#include "http/http_fields.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/http_router.h"
+#include "http/http_router.h"
 
 #include <QAbstractHttpServer>
 #include <QPointer>

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "services/http_fields.h"
+#include "http/http_fields.h"
 
 #include <QByteArray>
 #include <QStringList>
 #include <QUrl>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 // One request as the routes see it: a plain value, copied out of the server's parser before any handler
 // runs (the parser reuses its own object for the next request of the connection).
@@ -24,6 +26,11 @@ struct HttpRequest {
     bool isPrefetch = false; // a browser fetching ahead of the user ("Sec-Purpose: prefetch" and the like)
     QStringList pathParameters; // values of the pattern segments of the matched route, in order
     QString clientAddress; // the peer's IP address as text; empty when unknown
+    // Every header line as received (names as the client wrote them), in order.
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+
+    // The value of the first header of that name (compared without case); nullopt when absent.
+    std::optional<QByteArray> header(QByteArrayView name) const;
 
     // The decoded query, read once on first use.
     const HttpFields &queryFields() const;

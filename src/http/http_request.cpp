@@ -1,4 +1,4 @@
-#include "services/http_request.h"
+#include "http/http_request.h"
 
 namespace {
 
@@ -64,4 +64,13 @@ QString HttpRequest::target() const
     if (hasQuery)
         text += u'?' + QString::fromUtf8(maskedQuery(query));
     return text;
+}
+
+std::optional<QByteArray> HttpRequest::header(QByteArrayView name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
 }

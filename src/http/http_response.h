@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+#include <vector>
+
 // One answer of a route: status, content type, optional "location", body, optional "allow".
 struct HttpResponse {
     int status = 200;
@@ -12,6 +15,8 @@ struct HttpResponse {
     QByteArray location;
     QByteArray body;
     QByteArray allow; // the methods a 405 answer names
+    // Further header lines, written as given ("name", "value"), after the ones above.
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
 
     static HttpResponse html(int status, const QString &document);
     static HttpResponse json(int status, const nlohmann::ordered_json &object);
@@ -24,4 +29,10 @@ struct HttpResponse {
     QByteArray serialize(bool headOnly, bool closeConnection) const;
 
     static QByteArray reasonPhrase(int status);
+};
+
+// Thrown by a route's checks (a missing table, a refused staff token) to answer at once with `response`;
+// the listener sends it as the route's answer.
+struct HttpRefusal {
+    HttpResponse response;
 };

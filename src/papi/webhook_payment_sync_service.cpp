@@ -1,4 +1,4 @@
-#include "services/webhook_payment_sync_service.h"
+#include "papi/webhook_payment_sync_service.h"
 
 #include "common/errors.h"
 #include "services/rejected_notification.h"

@@ -1,5 +1,5 @@
 #include "common/errors.h"
-#include "services/papi_payment_service.h"
+#include "papi/papi_payment_service.h"
 #include "support/await_task.h"
 #include "support/scripted_http_server.h"
 

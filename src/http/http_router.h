@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/http_request.h"
-#include "services/http_response.h"
+#include "http/http_request.h"
+#include "http/http_response.h"
 
 #include <QCoroTask>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 #include "services/papi_settings_service.h"
 #include "services/payment_service.h"
 #include "services/payment_transaction_service.h"
-#include "services/webhook_site_service.h"
+#include "papi/webhook_site_service.h"
 
 #include <QTimer>
 

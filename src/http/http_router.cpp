@@ -1,4 +1,4 @@
-#include "services/http_router.h"
+#include "http/http_router.h"
 
 void HttpRouter::add(HttpRequest::Method method, const QString &pattern, Handler handler, Effect effect)
 {

@@ -1,6 +1,6 @@
 #include "common/errors.h"
-#include "services/http_exchange.h"
-#include "services/webhook_site_service.h"
+#include "papi/http_exchange.h"
+#include "papi/webhook_site_service.h"
 #include "support/await_task.h"
 #include "support/scripted_http_server.h"
 

@@ -1,4 +1,4 @@
-#include "services/webhook_site_service.h"
+#include "papi/webhook_site_service.h"
 
 #include "common/errors.h"
 

@@ -1,4 +1,4 @@
-#include "services/papi_payment_service.h"
+#include "papi/papi_payment_service.h"
 
 #include "common/errors.h"
 

@@ -1,0 +1,179 @@
+#include "services/local_http_staff_routes.h"
+
+#include "services/cashier_dashboard_sync_service.h"
+#include "services/service_dashboard_sync_service.h"
+#include "web/cashier_back_office/cashier_back_office_error_html.h"
+#include "web/cashier_back_office/cashier_back_office_html.h"
+#include "web/service_back_office/service_back_office_error_html.h"
+#include "web/service_back_office/service_back_office_html.h"
+
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kTokenKey = QStringLiteral("token");
+
+const QString kCashierLinkRefused
+    = QStringLiteral("Le lien caisse est invalide ou a été régénéré. Demandez la nouvelle URL à l’administrateur.");
+const QString kCashierTokenRefused = QStringLiteral("Le token caisse fourni est invalide.");
+const QString kServiceLinkRefused = QStringLiteral("Le lien service est invalide ou a été régénéré. Demandez le "
+                                                   "nouveau QR ou la nouvelle URL à l’administrateur.");
+const QString kServiceTokenRefused = QStringLiteral("Le token service fourni est invalide.");
+
+nlohmann::ordered_json updateAnswer(const HttpRequest &request, qint64 revision)
+{
+    qint64 since = -1;
+    if (const std::optional<QString> text = request.queryValue(QStringLiteral("since"))) {
+        bool ok = false;
+        const qint64 parsed = text->trimmed().toLongLong(&ok);
+        if (ok)
+            since = parsed;
+    }
+    nlohmann::ordered_json answer;
+    answer["revision"] = revision;
+    answer["changed"] = since < revision;
+    return answer;
+}
+
+HttpResponse invalidTokenJson()
+{
+    return HttpResponse::json(403, {{"error", "invalid-token"}});
+}
+
+HttpResponse redirectWithToken(const char *path, const QString &token)
+{
+    QByteArray location(path);
+    location.append("?token=").append(QUrl::toPercentEncoding(token));
+    return HttpResponse::redirect(location);
+}
+
+// The id of a path like "/cashier/attempts/<id>/confirm": only digits reach here, but they may be too many
+// for an integer.
+qint64 pathId(const HttpRequest &request)
+{
+    bool ok = false;
+    const qint64 id = request.pathParameters.value(0).toLongLong(&ok);
+    if (!ok)
+        throw std::out_of_range("Identifier out of range: " + request.pathParameters.value(0).toStdString());
+    return id;
+}
+
+} // namespace
+
+LocalHttpStaffRoutes::LocalHttpStaffRoutes(DatabaseHelper &database, PaymentService &payments, OrderService &orders,
+    CashierDashboardSyncService &cashierSync, ServiceDashboardSyncService &serviceSync)
+    : m_payments(payments)
+    , m_orders(orders)
+    , m_cashierSync(cashierSync)
+    , m_serviceSync(serviceSync)
+    , m_serviceTokens(database)
+    , m_cashierTokens(database)
+{
+}
+
+void LocalHttpStaffRoutes::registerOn(HttpRouter &router)
+{
+    using M = HttpRequest::Method;
+    using Self = LocalHttpStaffRoutes;
+    const auto add = [this, &router](M method, const QString &pattern, auto member,
+                         HttpRouter::Effect effect = HttpRouter::Effect::readOnly) {
+        router.add(
+            method, pattern, [this, member](const HttpRequest &request) { return (this->*member)(request); }, effect);
+    };
+    add(M::Get, QStringLiteral("/cashier"), &Self::cashierPage);
+    router.add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/confirm"),
+        [this](const HttpRequest &request) { return cashierDecide(request, true); });
+    router.add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/refuse"),
+        [this](const HttpRequest &request) { return cashierDecide(request, false); });
+    add(M::Get, QStringLiteral("/cashier/refresh"), &Self::cashierRefresh);
+    add(M::Get, QStringLiteral("/cashier/updates"), &Self::cashierUpdates);
+    add(M::Get, QStringLiteral("/service"), &Self::servicePage);
+    add(M::Post, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), &Self::serviceServe);
+    add(M::Get, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), &Self::serviceServe,
+        HttpRouter::Effect::changesState);
+    add(M::Get, QStringLiteral("/service/refresh"), &Self::serviceRefresh);
+    add(M::Get, QStringLiteral("/service/updates"), &Self::serviceUpdates);
+}
+
+QCoro::Task<QString> LocalHttpStaffRoutes::requireStaffToken(
+    AccessTokenService &tokens, const HttpRequest &request, HttpResponse refusal)
+{
+    const QString kind = tokens.settingKey();
+    const QHostAddress client(request.clientAddress);
+    const bool turn = co_await m_tokenGuesses.awaitTurn(kind, client);
+    if (!turn)
+        throw HttpRefusal {std::move(refusal)};
+    const std::optional<QString> candidate = request.queryValue(kTokenKey);
+    if (tokens.isValidToken(candidate)) {
+        m_tokenGuesses.recordSuccess(kind, client);
+        co_return *candidate;
+    }
+    // An absent or blank token is no guess.
+    if (candidate && !candidate->trimmed().isEmpty())
+        m_tokenGuesses.recordFailure(kind, client);
+    throw HttpRefusal {std::move(refusal)};
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierPage(const HttpRequest &request)
+{
+    const QString token = co_await requireStaffToken(
+        m_cashierTokens, request, HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierLinkRefused)));
+    const QList<PaymentAttemptDetails> attempts = m_payments.cashierPendingApprovals();
+    co_return HttpResponse::html(200, cashierBackOfficeHtml(token, m_cashierSync.revision(), attempts));
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierDecide(const HttpRequest &request, bool confirm)
+{
+    const QString token = co_await requireStaffToken(
+        m_cashierTokens, request, HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierTokenRefused)));
+    if (confirm)
+        co_await m_payments.cashierConfirmPayment(pathId(request));
+    else
+        co_await m_payments.cashierRefusePayment(pathId(request));
+    co_return redirectWithToken("/cashier", token);
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierRefresh(const HttpRequest &request)
+{
+    const QString token = co_await requireStaffToken(
+        m_cashierTokens, request, HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierTokenRefused)));
+    co_return redirectWithToken("/cashier", token);
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierUpdates(const HttpRequest &request)
+{
+    co_await requireStaffToken(m_cashierTokens, request, invalidTokenJson());
+    co_return HttpResponse::json(200, updateAnswer(request, m_cashierSync.revision()));
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::servicePage(const HttpRequest &request)
+{
+    const QString token = co_await requireStaffToken(
+        m_serviceTokens, request, HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceLinkRefused)));
+    const QList<OrderDetails> pending = m_orders.pendingOrders();
+    const QList<OrderDetails> served = m_orders.servedOrders();
+    co_return HttpResponse::html(200, serviceBackOfficeHtml(token, m_serviceSync.revision(), pending, served));
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::serviceServe(const HttpRequest &request)
+{
+    const QString token = co_await requireStaffToken(
+        m_serviceTokens, request, HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceTokenRefused)));
+    m_orders.markOrderServed(pathId(request));
+    co_return redirectWithToken("/service", token);
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::serviceRefresh(const HttpRequest &request)
+{
+    const QString token = co_await requireStaffToken(
+        m_serviceTokens, request, HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceTokenRefused)));
+    co_return redirectWithToken("/service", token);
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::serviceUpdates(const HttpRequest &request)
+{
+    co_await requireStaffToken(m_serviceTokens, request, invalidTokenJson());
+    co_return HttpResponse::json(200, updateAnswer(request, m_serviceSync.revision()));
+}
