@@ -1,9 +1,9 @@
 #pragma once
 
+#include "papi/webhook_site_service.h"
 #include "services/papi_settings_service.h"
 #include "services/payment_service.h"
 #include "services/payment_transaction_service.h"
-#include "papi/webhook_site_service.h"
 
 #include <QTimer>
 

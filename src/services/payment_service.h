@@ -5,16 +5,16 @@
 #include "models/order_draft_item.h"
 #include "models/payment_attempt_details.h"
 #include "models/payment_checkout_mode.h"
+#include "papi/papi_payment_service.h"
+#include "papi/webhook_site_service.h"
 #include "services/cashier_dashboard_sync_service.h"
 #include "services/checkout_guard.h"
 #include "services/order_number_service.h"
 #include "services/order_service.h"
-#include "papi/papi_payment_service.h"
 #include "services/papi_settings_service.h"
 #include "services/serial_queue.h"
 #include "services/service_dashboard_sync_service.h"
 #include "services/stock_reservation_service.h"
-#include "papi/webhook_site_service.h"
 
 #include <QList>
 #include <QPair>

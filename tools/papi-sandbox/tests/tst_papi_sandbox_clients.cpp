@@ -1,9 +1,9 @@
 // Servora's own clients of the payment-link API and of the capture service, pointed at the sandbox: every
 // answer the sandbox can give must come out as the text Servora is meant to show.
-#include "sandbox_options.h"
-#include "sandbox_server.h"
 #include "papi/papi_payment_service.h"
 #include "papi/webhook_site_service.h"
+#include "sandbox_options.h"
+#include "sandbox_server.h"
 #include "support/await_task.h"
 
 #include <QNetworkAccessManager>
