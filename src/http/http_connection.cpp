@@ -2,221 +2,131 @@
 
 #include "http/http_response.h"
 
-#include <QTimer>
+#include <QTcpSocket>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
-namespace {
-
-bool iequals(QByteArrayView a, QByteArrayView b)
+HttpConnection::HttpConnection(
+    qintptr descriptor, QString clientAddress, const HttpLimits &limits, RequestHandler handler, QObject *parent)
+    : QObject(parent)
+    , m_socket(new QTcpSocket(this))
+    , m_clientAddress(std::move(clientAddress))
+    , m_limits(limits)
+    , m_handler(std::move(handler))
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    m_readTimer.setSingleShot(true);
+    m_writeTimer.setSingleShot(true);
+    connect(&m_readTimer, &QTimer::timeout, this, &HttpConnection::onReadTimeout);
+    connect(&m_writeTimer, &QTimer::timeout, this, &HttpConnection::closeNow);
+    if (!m_socket->setSocketDescriptor(descriptor)) {
+        ::close(int(descriptor));
+        m_closing = true;
+        deleteLater();
+        return;
+    }
+    // Qt reads no more than this ahead of the parser: a client that sends faster than it is answered
+    // waits in its own buffers, not in ours.
+    m_socket->setReadBufferSize(kReadChunkBytes);
+    connect(m_socket, &QIODevice::readyRead, this, &HttpConnection::onReadyRead);
+    connect(m_socket, &QIODevice::bytesWritten, this, &HttpConnection::onBytesWritten);
+    connect(m_socket, &QAbstractSocket::disconnected, this, [this] {
+        m_closing = true;
+        m_ready.clear();
+        m_readTimer.stop();
+        m_writeTimer.stop();
+        deleteLater();
+    });
+    updateTimers();
 }
 
-} // namespace
+HttpConnection::~HttpConnection() = default;
 
-HttpConnection::HttpConnection(QTcpSocket *socket, QObject *parser)
-    : QObject(socket)
-    , m_socket(socket)
-    , m_parser(parser)
+bool HttpConnection::readingPaused() const
 {
-    setObjectName(QStringLiteral("servora-http-connection"));
-    // Connected before the parser's own handler, so it runs first on every readyRead.
-    connect(socket, &QIODevice::readyRead, this, &HttpConnection::onReadyRead);
-}
-
-HttpConnection *HttpConnection::of(QTcpSocket *socket)
-{
-    return socket
-        ? socket->findChild<HttpConnection *>(QStringLiteral("servora-http-connection"), Qt::FindDirectChildrenOnly)
-        : nullptr;
+    return answersOwed() >= quint64(kMaxPendingAnswers) || m_socket->bytesToWrite() > kMaxPendingOutputBytes;
 }
 
 void HttpConnection::onReadyRead()
 {
-    if (m_state == State::Refused) {
-        m_socket->skip(m_socket->bytesAvailable());
+    m_readScheduled = false;
+    if (m_closing || m_refused || m_parser.stage() == HttpRequestParser::Stage::Done) {
+        dropInput();
         return;
     }
-    // Everything before the read position was consumed by the parser's earlier reads: the new bytes start
-    // at the read position.
-    const qint64 available = m_socket->bytesAvailable();
-    if (available <= 0)
-        return;
-    const QByteArray fresh = m_socket->peek(available);
-    inspect(fresh.constData(), fresh.size());
-}
-
-void HttpConnection::inspect(const char *data, qsizetype size)
-{
-    qsizetype i = 0;
-    while (i < size && m_state != State::Refused) {
-        switch (m_state) {
-        case State::Head: {
-            const char *end = static_cast<const char *>(memchr(data + i, '\n', size_t(size - i)));
-            const qsizetype take = end ? (end - (data + i)) + 1 : size - i;
-            m_head.append(data + i, take);
-            i += take;
-            if (m_head.size() > kMaxHeadBytes) {
-                refuse(431, "Request Header Fields Too Large");
-                return;
-            }
-            // Blank lines before a request line are tolerated, as the parser does.
-            if (m_head == "\r\n" || m_head == "\n") {
-                m_head.clear();
-                break;
-            }
-            if (m_head.endsWith("\r\n\r\n") || m_head.endsWith("\n\n")) {
-                if (!headComplete())
-                    return;
-            }
-            break;
-        }
-        case State::Body: {
-            const qint64 take = std::min<qint64>(m_remaining, size - i);
-            i += take;
-            m_remaining -= take;
-            if (m_remaining == 0)
-                m_state = State::Head;
-            break;
-        }
-        case State::ChunkSize:
-        case State::Trailers: {
-            const char c = data[i++];
-            if (c != '\n') {
-                if (m_line.size() > 4096) {
-                    refuse(400, "Bad Request");
-                    return;
-                }
-                m_line.append(c);
-                break;
-            }
-            QByteArray line = m_line.trimmed();
-            m_line.clear();
-            if (m_state == State::Trailers) {
-                if (line.isEmpty())
-                    m_state = State::Head;
-                break;
-            }
-            const qsizetype semicolon = line.indexOf(';');
-            if (semicolon >= 0)
-                line.truncate(semicolon);
-            bool ok = false;
-            const qint64 chunk = line.trimmed().toLongLong(&ok, 16);
-            if (!ok || chunk < 0) {
-                refuse(400, "Bad Request");
-                return;
-            }
-            if (chunk == 0) {
-                m_state = State::Trailers;
-                break;
-            }
-            m_bodyBytes += chunk;
-            if (m_bodyBytes > kMaxBodyBytes) {
-                refuse(413, "Payload Too Large");
-                return;
-            }
-            m_remaining = chunk;
-            m_state = State::ChunkData;
-            break;
-        }
-        case State::ChunkData: {
-            const qint64 take = std::min<qint64>(m_remaining, size - i);
-            i += take;
-            m_remaining -= take;
-            if (m_remaining == 0) {
-                m_remaining = 2;
-                m_state = State::ChunkEnd;
-            }
-            break;
-        }
-        case State::ChunkEnd: {
-            const qint64 take = std::min<qint64>(m_remaining, size - i);
-            i += take;
-            m_remaining -= take;
-            if (m_remaining == 0)
-                m_state = State::ChunkSize;
-            break;
-        }
-        case State::Refused:
+    if (!m_unread.isEmpty()) {
+        qsizetype consumed = 0;
+        readFrom(m_unread.constData(), m_unread.size(), consumed);
+        if (consumed < m_unread.size()) {
+            m_unread.remove(0, consumed);
+            updateTimers();
             return;
         }
+        m_unread = QByteArray(); // given back, not kept for the next time
     }
-}
-
-bool HttpConnection::headComplete()
-{
-    const QList<QByteArray> lines = m_head.split('\n');
-    m_head.clear();
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    if (requestLine.size() != 3 || !requestLine.at(2).startsWith("HTTP/1.")) {
-        refuse(400, "Bad Request");
-        return false;
-    }
-    const bool http10 = requestLine.at(2) == "HTTP/1.0";
-    bool keepAlive = !http10;
-    bool chunked = false;
-    qint64 length = 0;
-    for (qsizetype n = 1; n < lines.size(); ++n) {
-        const QByteArray &line = lines.at(n);
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArrayView name = QByteArrayView(line).first(colon).trimmed();
-        const QByteArray value = line.sliced(colon + 1).trimmed();
-        if (iequals(name, "content-length")) {
-            bool ok = false;
-            length = value.toLongLong(&ok);
-            if (!ok || length < 0) {
-                refuse(400, "Bad Request");
-                return false;
-            }
-        } else if (iequals(name, "transfer-encoding")) {
-            chunked = value.toLower().contains("chunked");
-        } else if (iequals(name, "connection")) {
-            const QByteArray lowered = value.toLower();
-            if (lowered.contains("close"))
-                keepAlive = false;
-            else if (lowered.contains("keep-alive"))
-                keepAlive = true;
+    char buffer[kReadChunkBytes];
+    while (!m_closing && !m_refused && !readingPaused() && m_parser.stage() != HttpRequestParser::Stage::Done) {
+        const qint64 size = m_socket->read(buffer, sizeof buffer);
+        if (size <= 0)
+            break;
+        qsizetype consumed = 0;
+        readFrom(buffer, qsizetype(size), consumed);
+        if (consumed < size && !m_refused && !m_closing && m_parser.stage() != HttpRequestParser::Stage::Done) {
+            m_unread = QByteArray(buffer + consumed, qsizetype(size) - consumed);
+            break;
         }
     }
-    if (chunked) {
-        m_bodyBytes = 0;
-        m_state = State::ChunkSize;
-    } else if (length > kMaxBodyBytes) {
-        refuse(413, "Payload Too Large");
-        return false;
-    } else {
-        m_remaining = length;
-        m_state = length > 0 ? State::Body : State::Head;
+    if (m_closing)
+        return;
+    if (m_parser.stage() == HttpRequestParser::Stage::Done || m_refused)
+        dropInput();
+    if (m_parser.awaitsContinue() && m_continuedRequest != m_parser.requestsBegun() && answersOwed() == 0) {
+        // The client waits for a word before it sends the body it announced; every earlier answer is out.
+        m_continuedRequest = m_parser.requestsBegun();
+        m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     }
-    m_keepAliveOfParsed.push_back(keepAlive);
-    return true;
+    updateTimers();
+}
+
+// Nothing more is parsed: what still comes is read and dropped.
+void HttpConnection::dropInput()
+{
+    if (m_socket->isOpen())
+        m_socket->skip(m_socket->bytesAvailable());
+}
+
+// Parses the bytes, a request at a time, while reading is not paused; `consumed` tells how far it got.
+void HttpConnection::readFrom(const char *data, qsizetype size, qsizetype &consumed)
+{
+    while (consumed < size && !m_closing && !m_refused && !readingPaused()) {
+        std::optional<HttpRequestParser::Parsed> parsed;
+        const qsizetype read = m_parser.feed(data + consumed, size - consumed, parsed);
+        consumed += read;
+        if (parsed) {
+            const Slot slot {m_nextSequence++, parsed->keepAlive};
+            parsed->request.clientAddress = m_clientAddress;
+            m_handler(*this, std::move(parsed->request), slot);
+        }
+        if (const auto &refusal = m_parser.refusal()) {
+            refuse(refusal->status, refusal->text);
+            return;
+        }
+        if (m_parser.stage() == HttpRequestParser::Stage::Done)
+            return;
+        if (read == 0 && !parsed)
+            return;
+    }
 }
 
 void HttpConnection::refuse(int status, const QByteArray &text)
 {
-    m_state = State::Refused;
-    // From now on the parser gets nothing more from this connection.
-    if (m_parser)
-        disconnect(m_socket, &QIODevice::readyRead, m_parser, nullptr);
-    m_socket->skip(m_socket->bytesAvailable());
-    const Slot slot {m_nextSequence++, false};
-    complete(slot.sequence, HttpResponse::text(status, text).serialize(false, true), false);
-}
-
-HttpConnection::Slot HttpConnection::reserve()
-{
-    Slot slot;
-    slot.sequence = m_nextSequence++;
-    if (!m_keepAliveOfParsed.empty()) {
-        slot.keepAlive = m_keepAliveOfParsed.front();
-        m_keepAliveOfParsed.pop_front();
-    }
-    if (m_nextSequence - m_nextToWrite > quint64(kMaxPendingAnswers))
-        QTimer::singleShot(0, this, &HttpConnection::closeNow);
-    return slot;
+    if (m_refused || m_closing)
+        return;
+    m_refused = true;
+    m_unread = QByteArray();
+    m_readTimer.stop();
+    m_wait = Wait::None;
+    complete(m_nextSequence++, HttpResponse::text(status, text).serialize(false, true), false);
 }
 
 void HttpConnection::complete(quint64 sequence, QByteArray message, bool keepAlive)
@@ -225,6 +135,11 @@ void HttpConnection::complete(quint64 sequence, QByteArray message, bool keepAli
         return;
     m_ready.emplace(sequence, std::make_pair(std::move(message), keepAlive));
     flush();
+    if (m_closing)
+        return;
+    if (!readingPaused() && (m_socket->bytesAvailable() > 0 || !m_unread.isEmpty()))
+        scheduleRead();
+    updateTimers();
 }
 
 void HttpConnection::flush()
@@ -233,26 +148,22 @@ void HttpConnection::flush()
         auto next = m_ready.find(m_nextToWrite);
         if (next == m_ready.end())
             return;
-        if (m_socket->bytesToWrite() > kMaxPendingOutputBytes) {
-            // The client sends requests without reading the answers: drop it rather than buffer forever.
-            closeNow();
-            return;
-        }
         const bool keepAlive = next->second.second;
         m_socket->write(next->second.first);
         m_ready.erase(next);
         ++m_nextToWrite;
+        if (m_socket->bytesToWrite() > 0 && !m_writeTimer.isActive())
+            m_writeTimer.start(m_limits.writeStallTimeout);
         if (!keepAlive) {
             m_closing = true;
             m_ready.clear();
-            if (m_state == State::Refused) {
-                // Stop sending but keep discarding what the client still sends, so that it reads the answer
-                // instead of a reset; give it two seconds.
-                connect(m_socket, &QIODevice::bytesWritten, this, [this] {
-                    if (m_socket->bytesToWrite() == 0)
-                        ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
-                });
-                QTimer::singleShot(2000, this, &HttpConnection::closeNow);
+            m_readTimer.stop();
+            if (m_refused) {
+                // Stop sending once the answer is out, but keep dropping what the client still sends for
+                // a moment, so that it reads the answer instead of a reset.
+                if (m_socket->bytesToWrite() == 0)
+                    ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+                QTimer::singleShot(kRefusalLinger, this, &HttpConnection::closeNow);
             } else {
                 m_socket->disconnectFromHost();
             }
@@ -260,9 +171,93 @@ void HttpConnection::flush()
     }
 }
 
+void HttpConnection::onBytesWritten()
+{
+    if (m_socket->bytesToWrite() > 0) {
+        m_writeTimer.start(m_limits.writeStallTimeout); // the client takes its answers: it has time again
+        return;
+    }
+    m_writeTimer.stop();
+    if (m_closing) {
+        if (m_refused && m_socket->state() == QAbstractSocket::ConnectedState)
+            ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+        return;
+    }
+    if (m_socket->bytesAvailable() > 0 || !m_unread.isEmpty())
+        scheduleRead();
+    updateTimers();
+}
+
+void HttpConnection::scheduleRead()
+{
+    // Bytes already taken from the socket raise no further readyRead: read them from the event loop.
+    if (m_readScheduled)
+        return;
+    m_readScheduled = true;
+    QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+void HttpConnection::updateTimers()
+{
+    if (m_closing || m_refused)
+        return;
+    Wait wait = Wait::None;
+    switch (m_parser.stage()) {
+    case HttpRequestParser::Stage::Head:
+        wait = Wait::Head;
+        break;
+    case HttpRequestParser::Stage::Body:
+        wait = Wait::Body;
+        break;
+    case HttpRequestParser::Stage::Idle:
+        // Idle only once every answer is out: a handler still at work keeps the connection open.
+        if (answersOwed() == 0 && m_socket->bytesToWrite() == 0 && m_unread.isEmpty())
+            wait = Wait::Idle;
+        break;
+    case HttpRequestParser::Stage::Done:
+        break;
+    }
+    if (readingPaused())
+        wait = Wait::None; // the server is behind, not the client
+    const quint64 request = m_parser.requestsBegun();
+    if (wait == m_wait && (wait == Wait::Idle || request == m_waitRequest))
+        return;
+    m_wait = wait;
+    m_waitRequest = request;
+    switch (wait) {
+    case Wait::None:
+        m_readTimer.stop();
+        break;
+    case Wait::Head:
+        m_readTimer.start(m_limits.headerTimeout);
+        break;
+    case Wait::Body:
+        m_readTimer.start(m_limits.bodyTimeout);
+        break;
+    case Wait::Idle:
+        m_readTimer.start(m_limits.idleTimeout);
+        break;
+    }
+}
+
+void HttpConnection::onReadTimeout()
+{
+    if (m_closing || m_refused)
+        return;
+    if (m_wait == Wait::Idle) {
+        m_closing = true;
+        m_socket->disconnectFromHost();
+        return;
+    }
+    refuse(408, "Request Timeout");
+}
+
 void HttpConnection::closeNow()
 {
     m_closing = true;
     m_ready.clear();
+    m_readTimer.stop();
+    m_writeTimer.stop();
     m_socket->abort();
+    deleteLater();
 }

@@ -1,66 +1,86 @@
 #pragma once
 
+#include "http/http_limits.h"
+#include "http/http_request_parser.h"
+
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
-#include <QTcpSocket>
+#include <QTimer>
 
-#include <deque>
+#include <functional>
 #include <map>
 
-// The server's side of one client connection, a child of its socket. It sees every byte before the
-// request parser does and frames the requests itself, so that it can
-//  - answer 413 to a body larger than kMaxBodyBytes as soon as its size is known, without the body ever
-//    being read into memory, and 400 to a request line that is not HTTP;
-//  - remember per request whether the connection stays open after the answer;
-//  - write the answers in the order of the requests even when their handlers finish out of order, skip
-//    the answers of a connection that is gone, and drop a client whose unread answers pile up.
+class QTcpSocket;
+
+// The server's side of one client connection: it owns the socket, reads its bytes once through its own
+// HttpRequestParser and hands each complete request to the listener. It
+//  - writes the answers in the order of the requests even when their handlers finish out of order, and
+//    none once the client is gone;
+//  - refuses (400, 413, 431) what the parser refuses, answers what came before, and reads nothing after;
+//  - closes a connection whose head or body does not arrive in time (408), one left idle, and one
+//    whose client takes none of its answers;
+//  - stops reading while many answers are unsent, so one client cannot make it buffer without end.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    static constexpr qsizetype kMaxBodyBytes = 1024 * 1024;
-    static constexpr qsizetype kMaxHeadBytes = 64 * 1024;
-    // A client that stops reading while it keeps sending requests is dropped past this much unsent output.
-    static constexpr qint64 kMaxPendingOutputBytes = 8 * 1024 * 1024;
+    static constexpr qsizetype kReadChunkBytes = 16 * 1024;
+    // Reading pauses while this much output is unsent, or this many answers are owed.
+    static constexpr qint64 kMaxPendingOutputBytes = 1024 * 1024;
     static constexpr int kMaxPendingAnswers = 64;
+    // After a refusal, what the client still sends is read and dropped this long, so that it sees the
+    // answer rather than a reset.
+    static constexpr std::chrono::milliseconds kRefusalLinger {2000};
 
     struct Slot {
         quint64 sequence = 0;
         bool keepAlive = true;
     };
+    // Called for each request, in order; the answer is handed back through complete(slot.sequence, ...).
+    using RequestHandler = std::function<void(HttpConnection &, HttpRequest &&, Slot)>;
 
-    // `parser` is the object whose readyRead handler parses the requests of the socket.
-    HttpConnection(QTcpSocket *socket, QObject *parser);
+    // Takes over an accepted socket descriptor. `clientAddress` is the peer's address as text.
+    HttpConnection(
+        qintptr descriptor, QString clientAddress, const HttpLimits &limits, RequestHandler handler, QObject *parent);
+    ~HttpConnection() override;
 
-    static HttpConnection *of(QTcpSocket *socket);
+    const QString &clientAddress() const { return m_clientAddress; }
 
-    // Called for every request the parser hands over, in order: reserves the place of its answer.
-    Slot reserve();
-    // Writes the answer once every earlier answer of the connection is written.
+    // Writes the answer once every earlier answer of the connection is written; closes the connection
+    // after it when `keepAlive` is false.
     void complete(quint64 sequence, QByteArray message, bool keepAlive);
-
-    QTcpSocket *socket() const { return m_socket; }
+    // Drops the connection at once, answers unsent.
     void closeNow();
 
 private:
-    enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailers, Refused };
+    enum class Wait { None, Head, Body, Idle };
 
     void onReadyRead();
-    void inspect(const char *data, qsizetype size);
-    bool headComplete();
+    void dropInput();
+    void readFrom(const char *data, qsizetype size, qsizetype &consumed);
+    void onBytesWritten();
+    void onReadTimeout();
     void refuse(int status, const QByteArray &text);
     void flush();
+    void updateTimers();
+    void scheduleRead();
+    bool readingPaused() const;
+    quint64 answersOwed() const { return m_nextSequence - m_nextToWrite; }
 
     QTcpSocket *m_socket;
-    QPointer<QObject> m_parser;
-    State m_state = State::Head;
-    QByteArray m_head;
-    QByteArray m_line;
-    qint64 m_remaining = 0;
-    qint64 m_bodyBytes = 0;
-    std::deque<bool> m_keepAliveOfParsed; // framed requests not yet handed over by the parser
+    QString m_clientAddress;
+    HttpLimits m_limits;
+    RequestHandler m_handler;
+    HttpRequestParser m_parser;
+    QByteArray m_unread; // bytes read from the socket, not yet parsed, while reading is paused
+    QTimer m_readTimer;
+    QTimer m_writeTimer;
+    Wait m_wait = Wait::None;
+    quint64 m_waitRequest = 0;
+    quint64 m_continuedRequest = 0;
     quint64 m_nextSequence = 0;
     quint64 m_nextToWrite = 0;
     std::map<quint64, std::pair<QByteArray, bool>> m_ready;
+    bool m_refused = false;
     bool m_closing = false;
+    bool m_readScheduled = false;
 };

@@ -1,12 +1,10 @@
 #include "http/http_listener.h"
 
 #include "common/errors.h"
-#include "http/http_connection.h"
+#include "http/http_acceptor.h"
 
 #include <QDateTime>
-#include <QHostAddress>
-#include <QHttpServerRequest>
-#include <QTcpSocket>
+#include <QPointer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,103 +12,33 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
-HttpRequest::Method methodOf(QHttpServerRequest::Method method)
+// The peer of an accepted descriptor; an IPv4 peer seen through an IPv6 socket reads as plain IPv4.
+QHostAddress peerOf(qintptr descriptor)
 {
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return HttpRequest::Method::Get;
-    case QHttpServerRequest::Method::Head:
-        return HttpRequest::Method::Head;
-    case QHttpServerRequest::Method::Post:
-        return HttpRequest::Method::Post;
-    default:
-        return HttpRequest::Method::Other;
-    }
-}
-
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Head:
-        return "HEAD";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Put:
-        return "PUT";
-    case QHttpServerRequest::Method::Delete:
-        return "DELETE";
-    case QHttpServerRequest::Method::Options:
-        return "OPTIONS";
-    case QHttpServerRequest::Method::Patch:
-        return "PATCH";
-    case QHttpServerRequest::Method::Connect:
-        return "CONNECT";
-    case QHttpServerRequest::Method::Trace:
-        return "TRACE";
-    default:
-        return "UNKNOWN";
-    }
-}
-
-// The peer's address as text; an IPv4 peer seen through an IPv6 socket reads as plain IPv4.
-QString clientAddressOf(const QHostAddress &address)
-{
+    sockaddr_storage storage {};
+    socklen_t length = sizeof storage;
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&storage), &length) != 0)
+        return {};
+    const QHostAddress address(reinterpret_cast<const sockaddr *>(&storage));
     bool isIPv4 = false;
     const quint32 ipv4 = address.toIPv4Address(&isIPv4);
-    return isIPv4 ? QHostAddress(ipv4).toString() : address.toString();
+    return isIPv4 ? QHostAddress(ipv4) : address;
 }
 
-// Browsers announce speculative requests with one of these headers; their values name the purpose.
-bool announcesPrefetch(const QByteArray &name, const QByteArray &value)
+// Every idle client holds a descriptor: allow as many as the system lets this process have.
+void raiseOpenFileLimit()
 {
-    const bool purposeHeader = name.compare("sec-purpose", Qt::CaseInsensitive) == 0
-        || name.compare("purpose", Qt::CaseInsensitive) == 0 || name.compare("x-purpose", Qt::CaseInsensitive) == 0
-        || name.compare("x-moz", Qt::CaseInsensitive) == 0;
-    if (!purposeHeader)
-        return false;
-    const QByteArray lower = value.toLower();
-    return lower.contains("prefetch") || lower.contains("preview") || lower.contains("prerender");
-}
-
-// Whether a Host header value ("name", "name:port", "[v6]", "[v6]:port") states a port.
-bool statesPort(const QByteArray &host)
-{
-    const QByteArray value = host.trimmed();
-    const qsizetype colon = value.lastIndexOf(':');
-    if (colon < 0)
-        return false;
-    return !value.startsWith('[') || colon > value.lastIndexOf(']');
-}
-
-HttpRequest copyRequest(const QHttpServerRequest &request)
-{
-    HttpRequest copy;
-    copy.method = methodOf(request.method());
-    copy.methodName = methodName(request.method());
-    copy.url = request.url();
-    copy.path = copy.url.path(QUrl::FullyEncoded).toUtf8();
-    copy.hasQuery = copy.url.hasQuery();
-    copy.query = copy.url.query(QUrl::FullyEncoded).toUtf8();
-    copy.body = request.body();
-    const auto headers = request.headers();
-    bool typeSeen = false;
-    for (const auto &[name, value] : headers) {
-        if (!typeSeen && name.compare("content-type", Qt::CaseInsensitive) == 0) {
-            copy.contentType = value;
-            typeSeen = true;
-        }
-        copy.headers.emplace_back(name, value);
-        if (announcesPrefetch(name, value))
-            copy.isPrefetch = true;
-        // Qt fills in port 0 when the Host header names none: the address as the client wrote it has none.
-        if (name.compare("host", Qt::CaseInsensitive) == 0 && !statesPort(value))
-            copy.url.setPort(-1);
-    }
-    return copy;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
+        return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 void logFailure(const HttpRequest &request, const QString &failure)
@@ -158,33 +86,27 @@ QCoro::Task<> answer(
 
 } // namespace
 
-HttpTcpServer::HttpTcpServer(QObject *parser, QObject *parent)
-    : QTcpServer(parent)
-    , m_parser(parser)
-{
-}
-
-QTcpSocket *HttpTcpServer::nextPendingConnection()
-{
-    QTcpSocket *socket = QTcpServer::nextPendingConnection();
-    if (socket)
-        new HttpConnection(socket, m_parser);
-    return socket;
-}
-
 HttpListener::HttpListener(const HttpRouter &router, QObject *parent)
-    : QAbstractHttpServer(parent)
+    : QObject(parent)
     , m_router(router)
 {
 }
 
+HttpListener::~HttpListener()
+{
+    // The connections go first, while the counts they give back still exist.
+    closeAll();
+    qDeleteAll(findChildren<HttpConnection *>(QString(), Qt::FindDirectChildrenOnly));
+}
+
 quint16 HttpListener::listenOn(const QHostAddress &address, quint16 port)
 {
-    auto *server = new HttpTcpServer(this, this);
-    if (!server->listen(address, port)) {
-        const QString message = server->errorString();
-        const bool inUse = server->serverError() == QAbstractSocket::AddressInUseError;
-        delete server;
+    raiseOpenFileLimit();
+    auto *acceptor = new HttpAcceptor([this](qintptr descriptor) { accept(descriptor); }, this);
+    if (!acceptor->listen(address, port)) {
+        const QString message = acceptor->errorString();
+        const bool inUse = acceptor->serverError() == QAbstractSocket::AddressInUseError;
+        delete acceptor;
         if (inUse)
             throw std::runtime_error(QStringLiteral("Le port %1 est déjà utilisé, sans doute par un autre Servora "
                                                     "déjà démarré sur cet ordinateur. Arrêtez l’autre serveur ou "
@@ -194,58 +116,74 @@ quint16 HttpListener::listenOn(const QHostAddress &address, quint16 port)
         throw std::runtime_error(
             QStringLiteral("Impossible d'écouter sur le port %1: %2").arg(port).arg(message).toStdString());
     }
-    bind(server);
-    m_tcpServer = server;
-    return server->serverPort();
+    delete m_acceptor;
+    m_acceptor = acceptor;
+    return acceptor->serverPort();
 }
 
 quint16 HttpListener::port() const
 {
-    return m_tcpServer ? m_tcpServer->serverPort() : 0;
+    return m_acceptor ? m_acceptor->serverPort() : 0;
 }
 
 void HttpListener::closeAll()
 {
-    if (!m_tcpServer)
-        return;
-    m_tcpServer->close();
-    const QList<HttpConnection *> connections
-        = m_tcpServer->findChildren<HttpConnection *>(QStringLiteral("servora-http-connection"));
+    if (m_acceptor)
+        m_acceptor->close();
+    const QList<HttpConnection *> connections = findChildren<HttpConnection *>(QString(), Qt::FindDirectChildrenOnly);
     for (HttpConnection *connection : connections)
         connection->closeNow();
 }
 
-bool HttpListener::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+void HttpListener::accept(qintptr descriptor)
 {
-    HttpConnection *connection = HttpConnection::of(socket);
-    if (!connection)
-        return false;
-    const HttpConnection::Slot slot = connection->reserve();
-    HttpRequest copy = copyRequest(request);
-    copy.clientAddress = clientAddressOf(socket->peerAddress());
-    const HttpRouter::Route *route = m_router.match(copy);
-    if (route && route->changesState && (copy.method == HttpRequest::Method::Head || copy.isPrefetch)) {
-        // Only a person's own GET may change something: a HEAD, a link preview or a prefetch is
-        // answered without running the route.
-        const bool headOnly = copy.method == HttpRequest::Method::Head;
-        HttpResponse refusal = HttpResponse::text(405, "Method Not Allowed");
-        refusal.allow = "GET";
-        connection->complete(slot.sequence, refusal.serialize(headOnly, !slot.keepAlive), slot.keepAlive);
-        return true;
+    const QHostAddress peer = peerOf(descriptor);
+    const QString address = peer.toString();
+    const bool counted = !(m_limits.loopbackUncounted && peer.isLoopback());
+    if (counted) {
+        int &open = m_openPerAddress[address];
+        if (open >= m_limits.maxConnectionsPerAddress) {
+            // One client already holds its share: this connection is closed before it costs anything.
+            if (open == 0)
+                m_openPerAddress.remove(address);
+            ::close(int(descriptor));
+            return;
+        }
+        ++open;
     }
-    if (!route) {
-        const bool headOnly = copy.method == HttpRequest::Method::Head;
-        connection->complete(slot.sequence,
-            HttpResponse::text(404, "Route not found").serialize(headOnly, !slot.keepAlive), slot.keepAlive);
-        return true;
-    }
-    answer(QPointer<HttpConnection>(connection), slot, std::move(copy), route);
-    return true;
+    auto *connection = new HttpConnection(
+        descriptor, address, m_limits,
+        [this](HttpConnection &connection, HttpRequest &&request, HttpConnection::Slot slot) {
+            dispatch(connection, std::move(request), slot);
+        },
+        this);
+    if (counted)
+        connect(connection, &QObject::destroyed, this, [this, address] { release(address); });
 }
 
-void HttpListener::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+void HttpListener::release(const QString &address)
 {
-    // Only reached for a socket that has no connection object, which the accepting server never leaves.
-    if (socket)
-        socket->abort();
+    const auto found = m_openPerAddress.find(address);
+    if (found != m_openPerAddress.end() && --found.value() <= 0)
+        m_openPerAddress.erase(found);
+}
+
+void HttpListener::dispatch(HttpConnection &connection, HttpRequest &&request, HttpConnection::Slot slot)
+{
+    const bool headOnly = request.method == HttpRequest::Method::Head;
+    const HttpRouter::Route *route = m_router.match(request);
+    if (route && route->changesState && (headOnly || request.isPrefetch)) {
+        // Only a person's own GET may change something: a HEAD, a link preview or a prefetch is
+        // answered without running the route.
+        HttpResponse refusal = HttpResponse::text(405, "Method Not Allowed");
+        refusal.allow = "GET";
+        connection.complete(slot.sequence, refusal.serialize(headOnly, !slot.keepAlive), slot.keepAlive);
+        return;
+    }
+    if (!route) {
+        connection.complete(slot.sequence,
+            HttpResponse::text(404, "Route not found").serialize(headOnly, !slot.keepAlive), slot.keepAlive);
+        return;
+    }
+    answer(QPointer<HttpConnection>(&connection), slot, std::move(request), route);
 }

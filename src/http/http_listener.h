@@ -1,43 +1,43 @@
 #pragma once
 
+#include "http/http_connection.h"
+#include "http/http_limits.h"
 #include "http/http_router.h"
 
-#include <QAbstractHttpServer>
-#include <QPointer>
-#include <QTcpServer>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
 
-class HttpConnection;
+class HttpAcceptor;
 
-// Accepts connections and gives each an HttpConnection before the request parser sees its bytes.
-class HttpTcpServer : public QTcpServer {
-    Q_OBJECT
-public:
-    HttpTcpServer(QObject *parser, QObject *parent);
-    QTcpSocket *nextPendingConnection() override;
-
-private:
-    QPointer<QObject> m_parser;
-};
-
-// The listening side of the local web server: Qt's HTTP request parser feeding our router. Every answer
-// goes out through the connection's HttpConnection, in request order, and only while the client is
-// still connected.
-class HttpListener : public QAbstractHttpServer {
+// The listening side of the local web server: it accepts connections, at most
+// HttpLimits::maxConnectionsPerAddress open at once from one address, gives each an HttpConnection and
+// runs the router's handlers for their requests. Every answer goes out through its connection, in request
+// order, and only while the client is still connected.
+class HttpListener : public QObject {
     Q_OBJECT
 public:
     explicit HttpListener(const HttpRouter &router, QObject *parent = nullptr);
+    ~HttpListener() override;
 
-    // Binds address:port (port 0 picks a free one); raises std::runtime_error when it cannot.
+    // Replaces the time-outs and caps for connections accepted from now on (tests use short ones).
+    void setLimits(const HttpLimits &limits) { m_limits = limits; }
+
+    // Binds address:port (port 0 picks a free one); raises std::runtime_error when it cannot. The
+    // process's open-file limit is raised to its hard limit first, so that many idle clients do not use
+    // up the descriptors.
     quint16 listenOn(const QHostAddress &address, quint16 port);
     quint16 port() const;
     // Stops listening and closes every open connection at once.
     void closeAll();
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
 private:
+    void accept(qintptr descriptor);
+    void release(const QString &address);
+    void dispatch(HttpConnection &connection, HttpRequest &&request, HttpConnection::Slot slot);
+
     const HttpRouter &m_router;
-    HttpTcpServer *m_tcpServer = nullptr;
+    HttpLimits m_limits;
+    HttpAcceptor *m_acceptor = nullptr;
+    QHash<QString, int> m_openPerAddress;
 };

@@ -117,7 +117,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("head");
         QTest::addRow("declared length") << QByteArray(
             "POST /order/checkout?table=mesa-uno-qrzz HTTP/1.1\r\nHost: x\r\n"
-            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 1048577\r\n\r\n");
+            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 65537\r\n\r\n");
         QTest::addRow("chunks") << QByteArray("POST /order/payment/papi/notify HTTP/1.1\r\nHost: x\r\n"
                                               "Transfer-Encoding: chunked\r\n\r\n");
     }
@@ -130,8 +130,8 @@ private Q_SLOTS:
         QVERIFY(socket.waitForConnected(2000));
         socket.write(head);
         if (head.contains("chunked")) {
-            // Two chunks of 600 KiB: the second one takes the body past the limit.
-            const QByteArray chunk(600 * 1024, 'a');
+            // Two chunks of 40 KiB: the second one takes the body past the limit.
+            const QByteArray chunk(40 * 1024, 'a');
             for (int i = 0; i < 2; ++i)
                 socket.write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
         } else {
@@ -148,9 +148,9 @@ private Q_SLOTS:
 
     void aBodyOfExactlyTheLimitIsAccepted()
     {
-        const QByteArray body(1024 * 1024, 'x');
+        const QByteArray body(64 * 1024, 'x');
         const RawHttpResponse response = rawRequest(
-            m_port, "POST /order/payment/papi/notify HTTP/1.1\r\nHost: x\r\nContent-Length: 1048576\r\n\r\n" + body);
+            m_port, "POST /order/payment/papi/notify HTTP/1.1\r\nHost: x\r\nContent-Length: 65536\r\n\r\n" + body);
         QCOMPARE(response.status, 400); // read and refused as JSON, not as too large
         QVERIFY(response.header("content-type") == "application/json");
     }
