@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
-# Usage: scripts/setup.sh [app|test]
+# Usage: scripts/setup.sh [app|test|bench]
+#   bench: only the tools of the web benchmark (bench/web), beside what the build needs.
 set -euo pipefail
 
 purpose=${1:-test}
@@ -15,6 +16,11 @@ packages=(
 if [ "$purpose" = test ]; then
   packages+=(chromium xvfb xauth clang-format poppler-utils libzbar-dev)
 fi
+if [ "$purpose" = bench ]; then
+  # Load generator, the reference static server (its gzip_static serves pre-compressed files), the
+  # command-line clients the script drives; Node.js runs the attack scenarios.
+  packages+=(wrk nginx curl gzip)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -26,6 +32,9 @@ done
 # Node.js may come from another packaging that bundles npm: only ask Debian for it when absent.
 if [ "$purpose" = test ] && ! command -v npm >/dev/null 2>&1; then
   missing+=(nodejs npm)
+fi
+if [ "$purpose" = bench ] && ! command -v node >/dev/null 2>&1; then
+  missing+=(nodejs)
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then
