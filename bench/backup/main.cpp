@@ -1,14 +1,18 @@
 // A daily backup of the 20 000-order data set (bench/orders), taken as the running application takes
-// it: in steps on the event loop, checked in another process, renamed, pruned. Reports how long it
-// takes and the longest pause it causes to the event loop, measured from outside by a timer that
-// fires on every turn of the loop.
+// it: in steps on the event loop, checked in another process, flushed, renamed, pruned. Reports how
+// long it takes and the longest pause it causes to the event loop, measured from outside by a timer
+// that fires on every turn of the loop, and what each kind of work cost at most.
+#include "common/clock.h"
 #include "database/database_backup.h"
 #include "database/database_helper.h"
 #include "order_seed.h"
 #include "services/database_backup_service.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -30,6 +34,26 @@ QCoro::Task<QString> settledBackup(DatabaseBackupService &backups)
     }
 }
 
+// The longest gap between two turns of the event loop while `work` runs (a timer firing on every turn).
+template <typename Work> qint64 longestGapNs(Work &&work)
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    probe.start();
+    work();
+    probe.stop();
+    return longest;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -46,23 +70,29 @@ int main(int argc, char **argv)
     const auto line = [&out](const QString &name, double ms) {
         out << QStringLiteral("%1 %2\n").arg(name, -58).arg(ms, 10, 'f', 2);
     };
-    // The clock stands still at the data set's last evening: each run replaces the same copy.
+    // A venue's folder holds the last 14 daily copies: every new one deletes the oldest, as each day.
+    const QDateTime firstNight(QDate(2026, 12, 16), QTime(3, 0));
+    const QDir folder(DatabaseBackup::folderFor(helper.path()));
+    const QString model = folder.filePath(QStringLiteral("model.db"));
+    DatabaseBackup::copyNow(helper.database(), model);
+    for (int day = 1; day <= DatabaseBackupService::kDailyCopiesKept; ++day)
+        QFile::copy(
+            model, folder.filePath(DatabaseBackup::fileName(DatabaseBackup::Kind::Daily, firstNight.addDays(-day))));
+    QFile::remove(model);
+
+    // The same loop doing nothing for as long, for comparison: what the machine's other work costs.
+    const qint64 idleGap = longestGapNs([] {
+        QEventLoop idle;
+        QTimer::singleShot(500, &idle, &QEventLoop::quit);
+        idle.exec();
+    });
+    line(QStringLiteral("idle event loop, longest pause over 500 ms"), idleGap / 1e6);
+
     for (int run = 1; run <= 3; ++run) {
+        Clock::setFixed(firstNight.addDays(run - 1));
         DatabaseBackupService backups(helper);
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longestGap = 0;
-        QTimer probe;
-        probe.setInterval(0);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longestGap = std::max(longestGap, now - last);
-            last = now;
-        });
-        clock.start();
-        probe.start();
-        const QString copy = QCoro::waitFor(settledBackup(backups));
-        probe.stop();
+        QString copy;
+        const qint64 longestGap = longestGapNs([&] { copy = QCoro::waitFor(settledBackup(backups)); });
         if (copy.startsWith(QLatin1String("FAILED"))) {
             out << copy << '\n';
             return 1;
@@ -74,6 +104,12 @@ int main(int argc, char **argv)
         line(QStringLiteral("  whole backup (copy, check, flush and rename, prune)"), double(figures.totalMs));
         line(QStringLiteral("  longest event-loop pause (probe timer)"), longestGap / 1e6);
         line(QStringLiteral("  longest single piece of work (service's own count)"), figures.longestPauseUs / 1e3);
+        line(QStringLiteral("    longest copy step"), figures.longestStepUs / 1e3);
+        line(QStringLiteral("    longest start of a step's write-back"), figures.longestWriteBackUs / 1e3);
+        line(QStringLiteral("    flush of the finished copy"), figures.flushUs / 1e3);
+        line(QStringLiteral("    rename"), figures.renameUs / 1e3);
+        line(QStringLiteral("    flush of the folder"), figures.folderSyncUs / 1e3);
+        line(QStringLiteral("    pruning (deletes the oldest daily copy)"), figures.pruneUs / 1e3);
         QElapsedTimer check;
         check.start();
         const QString verdict = integrityCheckOfFile(copy);

@@ -21,6 +21,10 @@ namespace {
 
 const QString kPrefix = QStringLiteral("servora-");
 const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmm");
+const QString kPartialSuffixes[] = {QStringLiteral(".partial"), QStringLiteral(".partial-journal"),
+    QStringLiteral(".partial-wal"), QStringLiteral(".partial-shm")};
+// Where a database file's header holds its file format write and read versions.
+constexpr off_t kFormatVersionsOffset = 18;
 
 [[noreturn]] void raiseSystem(const QString &what, const QString &path)
 {
@@ -28,10 +32,10 @@ const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmm");
         SQLITE_IOERR, QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-// Flushes a file (or a folder, for a rename in it) to the disk.
-void syncToDisk(const QString &path, bool folder)
+// Flushes a folder to the disk, for a rename in it.
+void syncFolderToDisk(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         raiseSystem(QStringLiteral("Cannot open"), path);
     const int rc = ::fsync(fd);
@@ -93,41 +97,67 @@ QString DatabaseBackup::temporaryPathFor(const QString &target)
 
 bool DatabaseBackup::isTemporaryFileName(const QString &fileName)
 {
-    return fileName.startsWith(u'.' + kPrefix) && fileName.endsWith(QStringLiteral(".partial"));
+    if (!fileName.startsWith(u'.' + kPrefix))
+        return false;
+    for (const QString &suffix : kPartialSuffixes) {
+        if (fileName.endsWith(suffix))
+            return true;
+    }
+    return false;
+}
+
+QStringList DatabaseBackup::companionPathsOf(const QString &databasePath)
+{
+    return {databasePath + QStringLiteral("-journal"), databasePath + QStringLiteral("-wal"),
+        databasePath + QStringLiteral("-shm")};
 }
 
 DatabaseBackup::DatabaseBackup(SqliteConnection &source, QString target)
     : m_target(std::move(target))
     , m_temporaryPath(temporaryPathFor(m_target))
 {
+    open(source.handle());
+}
+
+DatabaseBackup::DatabaseBackup(ReadOnlyDatabase &source, QString target)
+    : m_target(std::move(target))
+    , m_temporaryPath(temporaryPathFor(m_target))
+{
+    open(source.handle());
+}
+
+void DatabaseBackup::open(sqlite3 *source)
+{
     const QString folder = QFileInfo(m_target).absolutePath();
     if (!QDir().mkpath(folder))
         throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("Cannot create the folder %1").arg(folder));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    // A partial file left by an interrupted copy is worthless.
+    // A partial file left by an interrupted copy is worthless, and so is whatever SQLite left beside it.
     QFile::remove(m_temporaryPath);
-    QFile file(m_temporaryPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw DatabaseError(
-            SQLITE_CANTOPEN, QStringLiteral("Cannot create %1: %2").arg(m_temporaryPath, file.errorString()));
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.close();
+    for (const QString &companion : companionPathsOf(m_temporaryPath))
+        QFile::remove(companion);
+    m_file = ::open(QFile::encodeName(m_temporaryPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (m_file < 0)
+        raiseSystem(QStringLiteral("Cannot create"), m_temporaryPath);
 
     int rc = sqlite3_open_v2(
         QFile::encodeName(m_temporaryPath).constData(), &m_destination, SQLITE_OPEN_READWRITE, nullptr);
-    // No journal and no syncs while copying: the file is flushed once, before it gets its name.
+    // No journal and no syncs while copying: the file is flushed once whole, before it gets its name.
+    // A small page cache hands the pages over to the file as the copy goes, rather than all at its end.
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(
-            m_destination, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(m_destination,
+            "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
-        m_backup = sqlite3_backup_init(m_destination, "main", source.handle(), "main");
+        m_backup = sqlite3_backup_init(m_destination, "main", source, "main");
         if (!m_backup)
             rc = sqlite3_errcode(m_destination);
     }
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(m_destination ? sqlite3_errmsg(m_destination) : sqlite3_errstr(rc));
         closeDestination();
+        ::close(m_file);
+        m_file = -1;
         QFile::remove(m_temporaryPath);
         throw DatabaseError(rc, QStringLiteral("Cannot start the copy %1: %2").arg(m_target, message));
     }
@@ -136,6 +166,8 @@ DatabaseBackup::DatabaseBackup(SqliteConnection &source, QString target)
 DatabaseBackup::~DatabaseBackup()
 {
     closeDestination();
+    if (m_file >= 0)
+        ::close(m_file);
     if (!m_committed)
         QFile::remove(m_temporaryPath);
 }
@@ -176,19 +208,64 @@ bool DatabaseBackup::step(int pages)
         throw DatabaseError(finished != SQLITE_OK ? finished : closed,
             QStringLiteral("Copy %1 failed: %2")
                 .arg(m_target, QString::fromUtf8(sqlite3_errstr(finished != SQLITE_OK ? finished : closed))));
+    markSelfContained();
     m_complete = true;
     return true;
 }
 
-void DatabaseBackup::commit()
+void DatabaseBackup::markSelfContained()
+{
+    // The copy of a WAL-mode database carries that mode in its header (the file format versions at
+    // offsets 18 and 19 are 2), so whoever opened it would create a log and its index beside it, even
+    // to read it. Every page is in the file itself: it is marked as a rollback-journal database (1),
+    // which is what "PRAGMA journal_mode = DELETE" writes, without creating a log first.
+    unsigned char versions[2] = {0, 0};
+    if (::pread(m_file, versions, sizeof versions, kFormatVersionsOffset) != ssize_t(sizeof versions))
+        raiseSystem(QStringLiteral("Cannot read the header of"), m_temporaryPath);
+    if (versions[0] != 2 && versions[1] != 2)
+        return;
+    const unsigned char rollback[2] = {1, 1};
+    if (::pwrite(m_file, rollback, sizeof rollback, kFormatVersionsOffset) != ssize_t(sizeof rollback))
+        raiseSystem(QStringLiteral("Cannot write the header of"), m_temporaryPath);
+}
+
+void DatabaseBackup::startWriteBack()
+{
+    // Only starts the writing: the disk's queue is not waited for here.
+    if (m_file >= 0)
+        ::sync_file_range(m_file, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void DatabaseBackup::flushToDisk()
 {
     if (!m_complete)
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("The copy %1 is not complete").arg(m_target));
-    syncToDisk(m_temporaryPath, false);
+    if (::fdatasync(m_file) != 0)
+        raiseSystem(QStringLiteral("Cannot flush"), m_temporaryPath);
+    m_flushed = true;
+}
+
+void DatabaseBackup::rename()
+{
+    if (!m_flushed)
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("The copy %1 is not on the disk yet").arg(m_target));
     if (std::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(m_target).constData()) != 0)
         raiseSystem(QStringLiteral("Cannot rename the copy to"), m_target);
     m_committed = true;
-    syncToDisk(QFileInfo(m_target).absolutePath(), true);
+    ::close(m_file);
+    m_file = -1;
+}
+
+void DatabaseBackup::syncFolder()
+{
+    syncFolderToDisk(QFileInfo(m_target).absolutePath());
+}
+
+void DatabaseBackup::commit()
+{
+    flushToDisk();
+    rename();
+    syncFolder();
 }
 
 void DatabaseBackup::stepToEnd()

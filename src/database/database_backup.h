@@ -2,17 +2,23 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 struct sqlite3;
 struct sqlite3_backup;
 class SqliteConnection;
+class ReadOnlyDatabase;
 
 // One copy of the database into the "backups" folder beside it, taken with SQLite's online backup API
-// (never a file copy of a live database). The copy is written under a hidden temporary name, checked,
-// and only then renamed: a failed or partial copy never takes the place of a good one. Copies are
-// readable by their owner only, like the database.
+// (never a file copy of a live database; what a WAL-mode database still holds in its log is copied too).
+// The copy is written under a hidden temporary name, checked, and only then renamed: a failed or partial
+// copy never takes the place of a good one. A copy is one self-contained file in rollback-journal mode,
+// never with a log beside it, readable by its owner only, like the database.
+//
+// SQLite does not sync the copy while it writes it: the written pages are sent to the disk as the copy
+// goes (startWriteBack() after each step), so that flushing the finished copy waits for almost nothing.
 class DatabaseBackup {
 public:
     // Daily copies are pruned; the copies taken before a migration or a restore are all kept.
@@ -31,10 +37,14 @@ public:
     static std::optional<Name> parseFileName(const QString &fileName);
     // The hidden name a copy is written under until it is checked.
     static QString temporaryPathFor(const QString &target);
+    // The temporary file, or the journal or log SQLite may have left beside one.
     static bool isTemporaryFileName(const QString &fileName);
+    // The files SQLite may keep beside a database file: its rollback journal, its log and the log's index.
+    static QStringList companionPathsOf(const QString &databasePath);
 
     // Opens the copy of `source`'s main database; nothing is copied yet. Creates the folder if needed.
     DatabaseBackup(SqliteConnection &source, QString target);
+    DatabaseBackup(ReadOnlyDatabase &source, QString target);
     // A copy that was not committed is deleted.
     ~DatabaseBackup();
     DatabaseBackup(const DatabaseBackup &) = delete;
@@ -51,22 +61,34 @@ public:
     // The complete copy, closed, under its temporary name (after step() returned true).
     const QString &temporaryPath() const { return m_temporaryPath; }
 
-    // Flushes the complete copy to the disk and gives it its final name, replacing a copy of that name.
+    // Starts sending what the copy has written so far to the disk, without waiting for it.
+    void startWriteBack();
+    // Waits until the complete copy is on the disk (after step() returned true).
+    void flushToDisk();
+    // Gives the flushed copy its final name, replacing a copy of that name; the rename itself reaches
+    // the disk with syncFolder().
+    void rename();
+    void syncFolder();
+    // The last three at once.
     void commit();
 
     // The whole copy at once, checked in this process, then committed; raises when anything fails.
     static void copyNow(SqliteConnection &source, const QString &target);
 
 private:
+    void open(sqlite3 *source);
     void closeDestination();
+    void markSelfContained();
 
     QString m_target;
     QString m_temporaryPath;
+    int m_file = -1; // the temporary file, for syncing it
     sqlite3 *m_destination = nullptr;
     sqlite3_backup *m_backup = nullptr;
     int m_pageCount = 0;
     int m_pagesLeft = 0;
     bool m_complete = false;
+    bool m_flushed = false;
     bool m_committed = false;
 };
 
@@ -84,6 +106,7 @@ public:
     QStringList column(const char *sql);
     // The first column of the first row as a whole number; nothing when there is no row.
     std::optional<qint64> firstInt(const char *sql);
+    sqlite3 *handle() const { return m_db; }
 
 private:
     sqlite3 *m_db = nullptr;

@@ -131,15 +131,21 @@ QStringList DatabaseBackupService::prune()
     QList<BackupEntry> dailies = listBackups();
     dailies.removeIf([](const BackupEntry &entry) { return entry.name.kind != DatabaseBackup::Kind::Daily; });
     for (qsizetype i = 0; i + kDailyCopiesKept < dailies.size(); ++i) {
-        if (QFile::remove(dailies.at(i).path))
-            deleted << dailies.at(i).path;
+        if (!QFile::remove(dailies.at(i).path))
+            continue;
+        deleted << dailies.at(i).path;
+        // Reading an older copy taken in WAL mode may have left an empty log beside it.
+        for (const QString &companion : DatabaseBackup::companionPathsOf(dailies.at(i).path))
+            QFile::remove(companion);
     }
     return deleted;
 }
 
-void DatabaseBackupService::notePause(qint64 nanoseconds)
+void DatabaseBackupService::notePause(qint64 nanoseconds, qint64 *longestOfItsKind)
 {
     m_figures.longestPauseUs = std::max(m_figures.longestPauseUs, nanoseconds / 1000);
+    if (longestOfItsKind)
+        *longestOfItsKind = std::max(*longestOfItsKind, nanoseconds / 1000);
 }
 
 QCoro::Task<QString> DatabaseBackupService::backUp()
@@ -185,8 +191,14 @@ QCoro::Task<QString> DatabaseBackupService::backUp()
         work.restart();
         const bool done = copy.step(pages);
         const qint64 elapsed = work.nsecsElapsed();
-        notePause(elapsed);
+        notePause(elapsed, &m_figures.longestStepUs);
         ++m_figures.steps;
+        // What the step wrote starts its way to the disk, on a turn of its own.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        stillWanted();
+        work.restart();
+        copy.startWriteBack();
+        notePause(work.nsecsElapsed(), &m_figures.longestWriteBackUs);
         if (done)
             break;
         if (elapsed < kStepBudgetNs / 3)
@@ -196,6 +208,7 @@ QCoro::Task<QString> DatabaseBackupService::backUp()
     }
     m_figures.pages = copy.pageCount();
 
+    // The disk writes the copy's last pages while it is checked.
     const CheckOutcome check = co_await checkCopy(m_checkProgram, copy.temporaryPath());
     stillWanted();
     m_figures.checkedInAnotherProcess = check.inAnotherProcess;
@@ -203,14 +216,25 @@ QCoro::Task<QString> DatabaseBackupService::backUp()
     if (check.result != QLatin1String("ok"))
         throw StateError(QStringLiteral("Copie %1 rejetée par le contrôle d'intégrité : %2")
                              .arg(QDir::toNativeSeparators(target), check.result.left(300)));
+    // Flushing, renaming, flushing the folder and pruning each wait on the disk: one turn each.
     work.restart();
-    copy.commit();
-    notePause(work.nsecsElapsed());
+    copy.flushToDisk();
+    notePause(work.nsecsElapsed(), &m_figures.flushUs);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    stillWanted();
+    work.restart();
+    copy.rename();
+    notePause(work.nsecsElapsed(), &m_figures.renameUs);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    stillWanted();
+    work.restart();
+    copy.syncFolder();
+    notePause(work.nsecsElapsed(), &m_figures.folderSyncUs);
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     stillWanted();
     work.restart();
     prune();
-    notePause(work.nsecsElapsed());
+    notePause(work.nsecsElapsed(), &m_figures.pruneUs);
     m_figures.totalMs = total.elapsed();
     co_return target;
 }

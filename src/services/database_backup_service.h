@@ -30,6 +30,13 @@ public:
     struct Figures {
         qint64 totalMs = 0;
         qint64 longestPauseUs = 0; // the longest stretch of work between two turns of the event loop
+        // The longest of each kind of work, in microseconds.
+        qint64 longestStepUs = 0; // one step of the copy
+        qint64 longestWriteBackUs = 0; // starting to write a step's pages to the disk
+        qint64 flushUs = 0; // waiting until the copy is on the disk
+        qint64 renameUs = 0;
+        qint64 folderSyncUs = 0;
+        qint64 pruneUs = 0;
         int steps = 0;
         int pages = 0;
         bool checkedInAnotherProcess = false;
@@ -58,7 +65,8 @@ public:
     const Figures &lastFigures() const { return m_figures; }
 
 private:
-    void notePause(qint64 nanoseconds);
+    // Notes a piece of work done between two turns of the event loop, and what it took.
+    void notePause(qint64 nanoseconds, qint64 *longestOfItsKind = nullptr);
     QStringList removePartialFiles();
 
     DatabaseHelper &m_database;

@@ -17,6 +17,9 @@ namespace {
 const char *const kServoraTables[] = {"categories", "tables", "products", "stock_reservations", "orders", "order_items",
     "payment_attempts", "payment_attempt_items"};
 
+// How long a restore waits for a write of another process to end before calling the file in use.
+constexpr int kInUseWaitMs = 1000;
+
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -77,25 +80,33 @@ QString DatabaseRestoreService::setCurrentAside()
                               .filePath(DatabaseBackup::fileName(DatabaseBackup::Kind::BeforeRestore, Clock::now()));
     try {
         SqliteConnection connection(current);
-        // A process in the middle of a write holds a lock: then Servora is running after all.
+        sqlite3_busy_timeout(connection.handle(), kInUseWaitMs);
+        // In exclusive locking mode this connection takes the file for itself alone. Every other
+        // connection to a WAL-mode file holds a lock on it for as long as it is open, and a writer holds
+        // one in rollback-journal mode: either way, Servora is running after all.
         try {
-            connection.executeScript(QStringLiteral("BEGIN EXCLUSIVE; ROLLBACK;"));
+            connection.executeScript(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;"));
         } catch (const DatabaseError &error) {
-            if (error.code() == SQLITE_BUSY || (error.code() & 0xff) == SQLITE_BUSY)
+            if ((error.code() & 0xff) == SQLITE_BUSY)
                 throw StateError(QStringLiteral("La base %1 est en cours d'utilisation : fermez Servora avant de "
                                                 "restaurer une sauvegarde.")
                                      .arg(shown(current)));
             throw;
         }
+        // The copy holds what the log still holds; closing the last connection then writes the log
+        // back into the file and deletes it.
         DatabaseBackup copy(connection, aside);
         copy.stepToEnd();
         copy.commit();
     } catch (const DatabaseError &) {
-        // A file too damaged to be read by SQLite is moved aside as it is (nothing has it open).
+        // A file too damaged to be read by SQLite is moved aside as it is (nothing has it open), with
+        // its journal or log: without them it may be less than what was last written.
         QDir().mkpath(QFileInfo(aside).absolutePath());
         if (!QFile::rename(current, aside))
             throw StateError(QStringLiteral("Impossible de mettre de côté la base actuelle %1.").arg(shown(current)));
-        QFile::rename(current + QStringLiteral("-journal"), aside + QStringLiteral("-journal"));
+        for (const char *suffix : {"-journal", "-wal"})
+            QFile::rename(current + QLatin1String(suffix), aside + QLatin1String(suffix));
+        QFile::remove(current + QStringLiteral("-shm"));
     }
     return aside;
 }
@@ -121,14 +132,18 @@ DatabaseRestoreService::Outcome DatabaseRestoreService::restore(const QString &f
     if (QFileInfo::exists(current))
         outcome.setAside = setCurrentAside();
 
-    // The copy is read through SQLite as well, and only takes its place once whole.
+    // The copy is read through SQLite as well (the chosen file itself is left as it is), and only takes
+    // its place once whole.
     try {
-        SqliteConnection source(file);
+        ReadOnlyDatabase source(file);
         DatabaseBackup copy(source, current);
         copy.stepToEnd();
-        // Whatever journal the old file left behind would be played back on the restored one.
-        for (const char *suffix : {"-journal", "-wal", "-shm"})
-            QFile::remove(current + QLatin1String(suffix));
+        // Whatever journal or log the old file left behind would be played back on the restored one.
+        for (const QString &companion : DatabaseBackup::companionPathsOf(current)) {
+            if (QFileInfo::exists(companion) && !QFile::remove(companion))
+                throw StateError(
+                    QStringLiteral("Restauration impossible : %1 ne peut pas être supprimé.").arg(shown(companion)));
+        }
         copy.commit();
     } catch (const DatabaseError &error) {
         throw StateError(QStringLiteral("Restauration impossible : %1").arg(QString::fromUtf8(error.what())));

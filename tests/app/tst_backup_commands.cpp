@@ -1,6 +1,7 @@
 #include "app/backup_commands.h"
 #include "common/clock.h"
 #include "database/database_backup.h"
+#include "services/database_backup_service.h"
 #include "services/database_restore_service.h"
 #include "services/order_service.h"
 #include "support/corrupt_database.h"
@@ -80,7 +81,10 @@ private Q_SLOTS:
     void restoreRefusesWhatIsNotAGoodServoraCopy_data();
     void restoreRefusesWhatIsNotAGoodServoraCopy();
     void restorePutsTheCopyInPlaceAndKeepsTheOldFile();
+    void restoreAfterAPowerCutKeepsWhatTheLogHeld();
+    void restoreRefusesWhileServoraRuns_data();
     void restoreRefusesWhileServoraRuns();
+    void listShowsEveryCopyWithItsOrders_data();
     void listShowsEveryCopyWithItsOrders();
 };
 
@@ -163,26 +167,90 @@ void TestBackupCommands::restorePutsTheCopyInPlaceAndKeepsTheOldFile()
     QCOMPARE(orderCount(db.helper()), 3);
 }
 
+void TestBackupCommands::restoreAfterAPowerCutKeepsWhatTheLogHeld()
+{
+    // Servora wrote three orders in WAL mode, none of them back into the file itself, when the power
+    // went: the file, its log and the log's index are left as they were.
+    TestDatabase live;
+    live.connection().executeScript(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0"));
+    live.seedDemoData();
+    QTemporaryDir elsewhere;
+    const QString copy = QDir(elsewhere.path()).filePath(QStringLiteral("servora-20261214-0400.db"));
+    addOrder(live.helper(), QStringLiteral("PAY-1"));
+    DatabaseBackup::copyNow(live.connection(), copy);
+    addOrder(live.helper(), QStringLiteral("PAY-2"));
+    addOrder(live.helper(), QStringLiteral("PAY-3"));
+    QTemporaryDir venue;
+    const QString current = QDir(venue.path()).filePath(QStringLiteral("servora.db"));
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QVERIFY(QFile::copy(live.filePath() + suffix, current + suffix));
+    QVERIFY(QFileInfo(current + QStringLiteral("-wal")).size() > 0);
+
+    DatabaseHelper restarted(current);
+    const CommandResult result = restore(restarted, copy);
+    QCOMPARE(result.status, 0);
+    QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+
+    // The file set aside holds what the log held, on its own; nothing of the old log is left beside
+    // the restored file, which holds the copy's one order.
+    const QString aside = QDir(DatabaseBackup::folderFor(current))
+                              .filePath(QStringLiteral("servora-20261215-2130-avant-restauration.db"));
+    QCOMPARE(QDir(venue.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("servora.db")});
+    QCOMPARE(QDir(DatabaseBackup::folderFor(current)).entryList(QDir::Files | QDir::Hidden),
+        QStringList {QFileInfo(aside).fileName()});
+    QCOMPARE(integrityCheckOfFile(current), QStringLiteral("ok"));
+    QCOMPARE(DatabaseBackupService::orderCount(current), std::optional<qint64>(1));
+    QCOMPARE(DatabaseBackupService::orderCount(aside), std::optional<qint64>(3));
+    QCOMPARE(orderCount(restarted), 1);
+}
+
+void TestBackupCommands::restoreRefusesWhileServoraRuns_data()
+{
+    QTest::addColumn<bool>("serving");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("its server holds the lock file") << true << QStringLiteral("Servora est en cours d'exécution");
+    QTest::addRow("its window has the WAL file open") << false << QStringLiteral("est en cours d'utilisation");
+}
+
 void TestBackupCommands::restoreRefusesWhileServoraRuns()
 {
+    QFETCH(bool, serving);
+    QFETCH(QString, reason);
     TestDatabase db;
+    db.connection().executeScript(QStringLiteral("PRAGMA journal_mode = WAL"));
     db.seedDemoData();
     QTemporaryDir elsewhere;
     const QString copy = QDir(elsewhere.path()).filePath(QStringLiteral("copy.db"));
     DatabaseBackup::copyNow(db.connection(), copy);
     addOrder(db.helper(), QStringLiteral("PAY-1"));
 
-    QLockFile running(DatabaseRestoreService::lockFilePathFor(db.filePath()));
-    QVERIFY(running.tryLock(0));
+    // The other Servora process: its connection, and the lock of its server.
+    SqliteConnection running(db.filePath());
+    QCOMPARE(*firstIntValueFromQueryResult(running.query(QStringLiteral("SELECT COUNT(*) FROM orders"))), 1);
+    QLockFile lock(DatabaseRestoreService::lockFilePathFor(db.filePath()));
+    if (serving)
+        QVERIFY(lock.tryLock(0));
     const CommandResult result = restore(db.helper(), copy);
     QCOMPARE(result.status, 1);
-    QVERIFY2(result.err.contains(QStringLiteral("Servora est en cours d'exécution")), qPrintable(result.err));
+    QVERIFY2(result.err.contains(reason), qPrintable(result.err));
+    QVERIFY(!QFileInfo::exists(DatabaseBackup::folderFor(db.filePath())));
+    QCOMPARE(*firstIntValueFromQueryResult(running.query(QStringLiteral("SELECT COUNT(*) FROM orders"))), 1);
     QCOMPARE(orderCount(db.helper()), 1);
+}
+
+void TestBackupCommands::listShowsEveryCopyWithItsOrders_data()
+{
+    QTest::addColumn<bool>("wal");
+    QTest::addRow("rollback journal") << false;
+    QTest::addRow("WAL, the orders still in the log") << true;
 }
 
 void TestBackupCommands::listShowsEveryCopyWithItsOrders()
 {
+    QFETCH(bool, wal);
     TestDatabase db;
+    if (wal)
+        db.connection().executeScript(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0"));
     db.seedDemoData();
     QString listed;
     QTextStream out(&listed);
@@ -201,6 +269,13 @@ void TestBackupCommands::listShowsEveryCopyWithItsOrders()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("not a database");
     broken.close();
+    // Each copy is a file of its own; one taken in WAL mode by an older release is read all the same.
+    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).size(), 3);
+    const QString daily = folder.filePath(QStringLiteral("servora-20261215-2230.db"));
+    if (wal) {
+        SqliteConnection older(daily);
+        older.query(QStringLiteral("PRAGMA journal_mode = WAL"));
+    }
 
     listed.clear();
     QCOMPARE(listBackupsCommand(db.helper(), out), 0);

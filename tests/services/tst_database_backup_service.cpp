@@ -70,17 +70,29 @@ void TestDatabaseBackupService::copyTakenWhileOrdersAreWrittenIsConsistent_data(
 {
     QTest::addColumn<QString>("checkProgram");
     QTest::addColumn<bool>("checkedElsewhere");
-    QTest::addRow("checked by the sqlite3 program") << QStringLiteral("sqlite3") << true;
-    QTest::addRow("checked here without it") << QStringLiteral("/nonexistent/sqlite3") << false;
+    QTest::addColumn<bool>("wal");
+    QTest::addRow("checked by the sqlite3 program") << QStringLiteral("sqlite3") << true << false;
+    QTest::addRow("checked here without it") << QStringLiteral("/nonexistent/sqlite3") << false << false;
+    QTest::addRow("WAL, every order still in the log") << QStringLiteral("sqlite3") << true << true;
+    QTest::addRow("WAL, checked here") << QStringLiteral("/nonexistent/sqlite3") << false << true;
 }
 
 void TestDatabaseBackupService::copyTakenWhileOrdersAreWrittenIsConsistent()
 {
     QFETCH(QString, checkProgram);
     QFETCH(bool, checkedElsewhere);
+    QFETCH(bool, wal);
     TestDatabase db;
+    if (wal) {
+        // Nothing is written back into the file itself: the copy must take what the log holds.
+        QCOMPARE(db.connection().query(QStringLiteral("PRAGMA journal_mode = WAL")).front().value(0).toString(),
+            QStringLiteral("wal"));
+        db.connection().executeScript(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    }
     db.seedDemoData();
     addOrders(db.helper(), 3000, 0); // enough pages for many steps
+    if (wal)
+        QVERIFY(QFileInfo(db.filePath() + QStringLiteral("-wal")).size() > QFileInfo(db.filePath()).size());
     Clock::setFixed(kNow);
 
     // Orders keep being written, between the copy's steps, for as long as it runs.
@@ -103,8 +115,12 @@ void TestDatabaseBackupService::copyTakenWhileOrdersAreWrittenIsConsistent()
     QCOMPARE(QFile::permissions(path) & 0x0077, QFileDevice::Permissions());
     QCOMPARE(QFile::permissions(backups.folder()) & 0x0077, QFileDevice::Permissions());
 
-    // The copy opens as a current database, and holds whole orders only.
+    // The copy is one file in rollback-journal mode: reading it leaves no log beside it.
+    QCOMPARE(ReadOnlyDatabase(path).column("PRAGMA journal_mode"), QStringList {QStringLiteral("delete")});
     QCOMPARE(integrityCheckOfFile(path), QStringLiteral("ok"));
+    QCOMPARE(fileNames(backups.folder()), QStringList {QStringLiteral("servora-20261215-1530.db")});
+
+    // The copy opens as a current database, and holds whole orders only.
     DatabaseHelper copy(path);
     SqliteConnection &connection = copy.database();
     QCOMPARE(connection.userVersion(), DatabaseHelper::kSchemaVersion);
@@ -164,7 +180,14 @@ void TestDatabaseBackupService::pruningKeepsFourteenDailiesAndEveryOtherCopy()
     };
     for (const QString &name : kept)
         touch(folder.filePath(name));
-    touch(DatabaseBackup::temporaryPathFor(folder.filePath(QStringLiteral("servora-20261101-0400.db"))));
+    const QString partial
+        = DatabaseBackup::temporaryPathFor(folder.filePath(QStringLiteral("servora-20261101-0400.db")));
+    for (const QString &path : QStringList {partial} + DatabaseBackup::companionPathsOf(partial))
+        touch(path);
+    // The log and its index a reader left beside the oldest copy, taken in WAL mode by an older release.
+    for (const QString &path : DatabaseBackup::companionPathsOf(
+             folder.filePath(DatabaseBackup::fileName(DatabaseBackup::Kind::Daily, kNow.addDays(-20)))))
+        touch(path);
 
     Clock::setFixed(kNow);
     TestAwait::value(backups.backUp());
