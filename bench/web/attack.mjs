@@ -3,20 +3,25 @@
 // the time an honest phone (another loopback address) waits meanwhile.
 //
 //   node bench/web/attack.mjs slowloris --port P --table TOKEN [--idle 1000] [--slow 500]
-//        [--attackers 1] [--seconds 8]
+//        [--from ADDRESS | --attackers N] [--seconds 8] [--server-pid PID]
 //     Keeps `idle` connections that send nothing and `slow` connections that trickle their request
 //     headers one byte at a time, never ending them; a connection the server closes is opened again a
 //     second later. Then a normal GET "/order" from 127.0.0.2 every half second: target < 100 ms.
 //   node bench/web/attack.mjs flood --port P --table TOKEN --product ID [--flood 128] [--seconds 6]
-//     `flood` keep-alive connections from 127.0.0.1 post manual checkouts without pause; meanwhile
+//        [--from ADDRESS] [--server-pid PID]
+//     `flood` keep-alive connections from one address post manual checkouts without pause; meanwhile
 //     another phone (127.0.0.2, 127.0.0.3, ...) posts one checkout at a time: target < 1 s each.
 //
-// Attackers use 127.0.0.1, or 127.0.1.1 ... 127.0.1.N with `--attackers N` (many phones). Prints one
+// Attackers use the address given by `--from` (default 127.0.0.1; the server does not count its own
+// computer's loopback connections against the per-address cap, so a hostile phone is better played from
+// the machine's network address), or 127.0.1.1 ... 127.0.1.N with `--attackers N` (many phones). With
+// `--server-pid` it also reports the server's CPU share and resident memory over the attack. Prints one
 // line per figure and "PASS"/"FAIL" against the target; the exit status is 0 when the harness ran,
 // whatever the verdict (the shell script reports it).
 import http from 'node:http';
 import net from 'node:net';
 import crypto from 'node:crypto';
+import fs from 'node:fs';
 
 const [scenario, ...rest] = process.argv.slice(2);
 const options = {};
@@ -32,8 +37,35 @@ if (!port || !table)
     fail('--port and --table are required');
 const seconds = Number(options.seconds ?? (scenario === 'flood' ? 6 : 8));
 const attackerCount = Math.max(1, Number(options.attackers ?? 1));
-const attackerAddress = (index) => (attackerCount === 1 ? '127.0.0.1' : `127.0.1.${1 + (index % attackerCount)}`);
+const attackerFrom = options.from ?? '127.0.0.1';
+const attackerAddress = (index) => (attackerCount === 1 ? attackerFrom : `127.0.1.${1 + (index % attackerCount)}`);
+const attackersText = attackerCount === 1 ? attackerFrom : `${attackerCount} addresses`;
 const orderPath = `/order?table=${encodeURIComponent(table)}`;
+const serverPid = options['server-pid'];
+
+// The server's CPU time (ms) and resident memory (MiB) from /proc, when --server-pid names it.
+function serverUsage() {
+    if (!serverPid)
+        return null;
+    try {
+        // Fields after the command name in parentheses: state is the 3rd, utime and stime the 14th and 15th.
+        const stat = fs.readFileSync(`/proc/${serverPid}/stat`, 'utf8');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const ticks = Number(fields[11]) + Number(fields[12]);
+        const rss = /VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${serverPid}/status`, 'utf8'));
+        return { cpuMs: ticks * 10, at: Date.now(), rssMiB: rss ? Number(rss[1]) / 1024 : NaN };
+    } catch {
+        return null; // the server is gone
+    }
+}
+
+// "server: 85 % of a core, 40 MiB resident" between two readings.
+function usageText(before, after) {
+    if (!before || !after)
+        return serverPid ? 'server: gone' : '';
+    const share = (100 * (after.cpuMs - before.cpuMs)) / Math.max(1, after.at - before.at);
+    return `server: ${share.toFixed(0)} % of a core, ${before.rssMiB.toFixed(0)} -> ${after.rssMiB.toFixed(0)} MiB resident`;
+}
 
 function fail(message) {
     console.error(`attack.mjs: ${message}`);
@@ -152,9 +184,10 @@ async function slowloris() {
             keep(j, j >= idleCount);
         await sleep(50);
     }
+    const usageBefore = serverUsage();
     await sleep(1500);
     console.log(`attack open: ${stats.open} of ${idleCount} idle + ${slowCount} slowloris connections `
-        + `from ${attackerCount} address(es)`);
+        + `from ${attackersText}`);
 
     // A GET every half second for `seconds` (at least four).
     const samples = [];
@@ -166,7 +199,8 @@ async function slowloris() {
         await sleep(500);
     }
     console.log(`attack during the measure: ${stats.open} open, ${stats.opened} opened in all, `
-        + `${stats.closedByServer} closed by the server, ${stats.connectFailures} connects failed`);
+        + `${stats.closedByServer} closed by the server, ${stats.connectFailures} connects failed; `
+        + usageText(usageBefore, serverUsage()));
     const pass = report('honest GET /order from 127.0.0.2 under the slowloris', samples, 100);
 
     stopping = true;
@@ -232,6 +266,7 @@ async function flood() {
     const loops = [];
     for (let i = 0; i < connections; ++i)
         loops.push(loop(i));
+    const usageBefore = serverUsage();
     await sleep(2000); // the queue fills
 
     const samples = [];
@@ -245,10 +280,11 @@ async function flood() {
         await sleep(1000);
     }
     stopping = true;
+    const usage = usageText(usageBefore, serverUsage());
     const answered = [...statuses.values()].reduce((a, b) => a + b, 0);
-    console.log(`flood: ${connections} connections from ${attackerCount} address(es), ${answered} answers `
+    console.log(`flood: ${connections} connections from ${attackersText}, ${answered} answers `
         + `(${[...statuses].map(([s, n]) => `${n}x${s}`).join(', ') || 'none'}), ${written} attempts written, `
-        + `${failures} failed requests`);
+        + `${failures} failed requests; ${usage}`);
     const pass = report('honest checkout from another address under the flood', samples, 1000);
     for (const agent of agents.values())
         agent.destroy();

@@ -11,9 +11,11 @@
 # times, nginx and servora in turn; the summary gives the medians and the ratio to nginx.
 # Attacks (bench/web/attack.mjs): 1 000 idle connections plus a slowloris of 500 against a server whose
 # open-file limit is the usual 1 024, from one address then from 50, while another address times a
-# normal GET "/order"; a flood of checkouts from one address while another address times its own.
+# normal GET "/order"; a flood of checkouts from one address while another address times its own. The
+# hostile "one address" is this machine's network address when it has one (loopback is not counted by the
+# server's per-address cap).
 #
-# Ports: $SERVORA_BENCH_PORT (default 18080) to +4; the run stops at once when one is taken.
+# Ports: $SERVORA_BENCH_PORT (default 18080) to +3; the run stops at once when one is taken.
 # nginx runs $NGINX_WORKERS worker(s), default 1: servora answers on one event loop, and wrk needs the
 # other core of a two-core machine.
 set -euo pipefail
@@ -306,15 +308,29 @@ if [ "$only" != speed ]; then
   fi
   attack() { (ulimit -S -n "$hard"; node "$root/bench/web/attack.mjs" "$@"); }
 
+  # The hostile phone plays from this machine's network address when it has one: the server does not
+  # count connections from its own computer's loopback against the per-address cap.
+  phone=$(hostname -I 2>/dev/null | tr ' ' '\n' | grep -E '^[0-9]+(\.[0-9]+){3}$' | grep -v '^127\.' | head -1 || true)
+  if [ -z "$phone" ]; then
+    phone=127.0.0.1
+    echo "no network address: the hostile phone plays from 127.0.0.1, which the per-address cap leaves alone" >&2
+  fi
+
   echo
-  echo "Attacks (servora's open-file limit: 1 024; each scenario on a freshly started server)"
-  for attackers in 1 50; do
-    data=$work/attack-slow-$attackers
+  echo "Attacks (servora's open-file limit: 1 024; each scenario on a freshly started server; the honest"
+  echo "phone is 127.0.0.2 and up)"
+  # One slowloris scenario: $1 names the attackers, the rest are attack.mjs's options for them.
+  slowloris_case() {
+    local label=$1 data=$work/attack-slow-$RANDOM
+    shift
     start_servora "$data" "$attack_port"
-    echo "- 1 000 idle + 500 slowloris connections from $attackers address(es):"
-    attack slowloris --port "$attack_port" --table "$(table_token "$data")" --attackers "$attackers" | sed 's/^/  /'
+    echo "- 1 000 idle + 500 slowloris connections from $label:"
+    attack slowloris --port "$attack_port" --table "$(table_token "$data")" "$@" --server-pid "$server_pid" |
+      sed 's/^/  /'
     stop_servora "$server_pid"
-  done
+  }
+  slowloris_case "$phone (one phone)" --from "$phone"
+  slowloris_case "50 loopback addresses (many phones)" --attackers 50
 
   # Stock enough for every checkout that gets through, whatever the server's per-address rules.
   data=$work/attack-flood
@@ -324,7 +340,8 @@ if [ "$only" != speed ]; then
   start_servora "$data" "$attack_port"
   product=$(sqlite3 "$data/servora.db" "SELECT id FROM products WHERE is_active = 1 AND show_in_menu = 1
     ORDER BY id LIMIT 1")
-  echo "- 128 connections posting manual checkouts from 127.0.0.1:"
-  attack flood --port "$attack_port" --table "$(table_token "$data")" --product "$product" | sed 's/^/  /'
+  echo "- 128 connections posting manual checkouts from $phone:"
+  attack flood --port "$attack_port" --table "$(table_token "$data")" --product "$product" --from "$phone" \
+    --server-pid "$server_pid" | sed 's/^/  /'
   stop_servora "$server_pid"
 fi
