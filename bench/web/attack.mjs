@@ -15,7 +15,8 @@
 // Attackers use the address given by `--from` (default 127.0.0.1; the server does not count its own
 // computer's loopback connections against the per-address cap, so a hostile phone is better played from
 // the machine's network address), or 127.0.1.1 ... 127.0.1.N with `--attackers N` (many phones). With
-// `--server-pid` it also reports the server's CPU share and resident memory over the attack. Prints one
+// `--server-pid` it also reports the server's CPU share and resident memory over the attack, and the
+// connects the kernel dropped because a listen queue was full (a count for the whole machine). Prints one
 // line per figure and "PASS"/"FAIL" against the target; the exit status is 0 when the harness ran,
 // whatever the verdict (the shell script reports it).
 import http from 'node:http';
@@ -53,9 +54,21 @@ function serverUsage() {
         const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
         const ticks = Number(fields[11]) + Number(fields[12]);
         const rss = /VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${serverPid}/status`, 'utf8'));
-        return { cpuMs: ticks * 10, at: Date.now(), rssMiB: rss ? Number(rss[1]) / 1024 : NaN };
+        return { cpuMs: ticks * 10, at: Date.now(), rssMiB: rss ? Number(rss[1]) / 1024 : NaN,
+            overflows: listenOverflows() };
     } catch {
         return null; // the server is gone
+    }
+}
+
+// The kernel's count of connections dropped because a listen queue was full (whole machine), or NaN.
+function listenOverflows() {
+    try {
+        const lines = fs.readFileSync('/proc/net/netstat', 'utf8').split('\n').filter((l) => l.startsWith('TcpExt:'));
+        const names = lines[0].split(/\s+/);
+        return Number(lines[1].split(/\s+/)[names.indexOf('ListenOverflows')]);
+    } catch {
+        return NaN;
     }
 }
 
@@ -64,7 +77,8 @@ function usageText(before, after) {
     if (!before || !after)
         return serverPid ? 'server: gone' : '';
     const share = (100 * (after.cpuMs - before.cpuMs)) / Math.max(1, after.at - before.at);
-    return `server: ${share.toFixed(0)} % of a core, ${before.rssMiB.toFixed(0)} -> ${after.rssMiB.toFixed(0)} MiB resident`;
+    return `server: ${share.toFixed(0)} % of a core, ${before.rssMiB.toFixed(0)} -> ${after.rssMiB.toFixed(0)} MiB resident, `
+        + `${after.overflows - before.overflows} connects dropped by full listen queues`;
 }
 
 function fail(message) {
