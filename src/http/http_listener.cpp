@@ -12,24 +12,13 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-// The peer of an accepted descriptor; an IPv4 peer seen through an IPv6 socket reads as plain IPv4.
-QHostAddress peerOf(qintptr descriptor)
-{
-    sockaddr_storage storage {};
-    socklen_t length = sizeof storage;
-    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr *>(&storage), &length) != 0)
-        return {};
-    const QHostAddress address(reinterpret_cast<const sockaddr *>(&storage));
-    bool isIPv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
-    return isIPv4 ? QHostAddress(ipv4) : address;
-}
 
 // Every idle client holds a descriptor: allow as many as the system lets this process have.
 void raiseOpenFileLimit()
@@ -90,6 +79,15 @@ HttpListener::HttpListener(const HttpRouter &router, QObject *parent)
     : QObject(parent)
     , m_router(router)
 {
+    // The heap keeps what it frees for the next pages it builds; what closed connections left behind
+    // (bodies, answers) is handed back to the system at most once a second.
+    m_giveBackMemory.setSingleShot(true);
+    m_giveBackMemory.setInterval(std::chrono::seconds(1));
+    connect(&m_giveBackMemory, &QTimer::timeout, this, [] {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
 }
 
 HttpListener::~HttpListener()
@@ -102,7 +100,8 @@ HttpListener::~HttpListener()
 quint16 HttpListener::listenOn(const QHostAddress &address, quint16 port)
 {
     raiseOpenFileLimit();
-    auto *acceptor = new HttpAcceptor([this](qintptr descriptor) { accept(descriptor); }, this);
+    auto *acceptor
+        = new HttpAcceptor([this](qintptr descriptor, const QHostAddress &peer) { accept(descriptor, peer); }, this);
     if (!acceptor->listen(address, port)) {
         const QString message = acceptor->errorString();
         const bool inUse = acceptor->serverError() == QAbstractSocket::AddressInUseError;
@@ -135,9 +134,8 @@ void HttpListener::closeAll()
         connection->closeNow();
 }
 
-void HttpListener::accept(qintptr descriptor)
+void HttpListener::accept(qintptr descriptor, const QHostAddress &peer)
 {
-    const QHostAddress peer = peerOf(descriptor);
     const QString address = peer.toString();
     const bool counted = !(m_limits.loopbackUncounted && peer.isLoopback());
     if (counted) {
@@ -157,8 +155,15 @@ void HttpListener::accept(qintptr descriptor)
             dispatch(connection, std::move(request), slot);
         },
         this);
+    connect(connection, &QObject::destroyed, this, [this, address, counted] { connectionClosed(address, counted); });
+}
+
+void HttpListener::connectionClosed(const QString &address, bool counted)
+{
     if (counted)
-        connect(connection, &QObject::destroyed, this, [this, address] { release(address); });
+        release(address);
+    if (!m_giveBackMemory.isActive())
+        m_giveBackMemory.start();
 }
 
 void HttpListener::release(const QString &address)

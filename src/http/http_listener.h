@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QTimer>
 
 class HttpAcceptor;
 
@@ -32,12 +33,14 @@ public:
     void closeAll();
 
 private:
-    void accept(qintptr descriptor);
+    void accept(qintptr descriptor, const QHostAddress &peer);
     void release(const QString &address);
+    void connectionClosed(const QString &address, bool counted);
     void dispatch(HttpConnection &connection, HttpRequest &&request, HttpConnection::Slot slot);
 
     const HttpRouter &m_router;
     HttpLimits m_limits;
     HttpAcceptor *m_acceptor = nullptr;
     QHash<QString, int> m_openPerAddress;
+    QTimer m_giveBackMemory;
 };

@@ -246,8 +246,7 @@ int HttpRequestParser::headersComplete()
 
     const bool hasBody = chunked || (lengths > 0 && m_parser.content_length > 0);
     if (hasBody) {
-        if (!chunked)
-            request.body.reserve(qsizetype(m_parser.content_length));
+        // The body grows with what arrives, not with what the head announces.
         m_stage = Stage::Body;
     } else {
         m_expectsContinue = false;
