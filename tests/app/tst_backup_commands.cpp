@@ -82,6 +82,7 @@ private Q_SLOTS:
     void restoreRefusesWhatIsNotAGoodServoraCopy();
     void restorePutsTheCopyInPlaceAndKeepsTheOldFile();
     void restoreAfterAPowerCutKeepsWhatTheLogHeld();
+    void restoreOverAnUnreadableFileSetsItAsideAsItIs();
     void restoreRefusesWhileServoraRuns_data();
     void restoreRefusesWhileServoraRuns();
     void listShowsEveryCopyWithItsOrders_data();
@@ -202,6 +203,36 @@ void TestBackupCommands::restoreAfterAPowerCutKeepsWhatTheLogHeld()
     QCOMPARE(DatabaseBackupService::orderCount(current), std::optional<qint64>(1));
     QCOMPARE(DatabaseBackupService::orderCount(aside), std::optional<qint64>(3));
     QCOMPARE(orderCount(restarted), 1);
+}
+
+void TestBackupCommands::restoreOverAnUnreadableFileSetsItAsideAsItIs()
+{
+    TestDatabase db;
+    db.seedDemoData();
+    QTemporaryDir elsewhere;
+    const QString copy = QDir(elsewhere.path()).filePath(QStringLiteral("copy.db"));
+    DatabaseBackup::copyNow(db.connection(), copy);
+    // The disk lost the current file, with a journal and a log left beside it: SQLite cannot read it.
+    QTemporaryDir venue;
+    const QString current = QDir(venue.path()).filePath(QStringLiteral("servora.db"));
+    const QByteArray damaged = QByteArray("Commandes du jour\n").repeated(300);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        QFile file(current + suffix);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+
+    DatabaseHelper restarted(current);
+    const CommandResult result = restore(restarted, copy);
+    QCOMPARE(result.status, 0);
+    QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+    // The file is set aside as it was, and nothing that was beside it is played back on the restored one.
+    const QString aside = QDir(DatabaseBackup::folderFor(current))
+                              .filePath(QStringLiteral("servora-20261215-2130-avant-restauration.db"));
+    QCOMPARE(fileBytes(aside), damaged);
+    QCOMPARE(QDir(venue.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("servora.db")});
+    QCOMPARE(integrityCheckOfFile(current), QStringLiteral("ok"));
+    QCOMPARE(orderCount(restarted), 0);
 }
 
 void TestBackupCommands::restoreRefusesWhileServoraRuns_data()
