@@ -136,6 +136,9 @@ private Q_SLOTS:
             throw std::runtime_error("broken on purpose");
             co_return HttpResponse::text(200, "never");
         });
+        m_router.add(Method::Get, QStringLiteral("/big"), [](const HttpRequest &) -> QCoro::Task<HttpResponse> {
+            co_return HttpResponse::text(200, QByteArray(1024 * 1024, 'x'));
+        });
         // The request as the routes see it.
         m_router.add(Method::Get, QStringLiteral("/inspect/<rest>"),
             [](const HttpRequest &request) -> QCoro::Task<HttpResponse> {
@@ -510,6 +513,39 @@ private Q_SLOTS:
         QCOMPARE(client.answers().first().body, QByteArray("slept 900"));
         // Idle from now on.
         QTRY_VERIFY_WITH_TIMEOUT(client.closed(), 3000);
+    }
+
+    void anAnswerForAClientThatLeftIsDropped()
+    {
+        listen();
+        {
+            RawClient leaving(m_port);
+            leaving.send("GET /slow/200 HTTP/1.1\r\nHost: x\r\n\r\nGET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+            QTest::qWait(50);
+        }
+        QTest::qWait(400); // the handler ends after its client
+        QCOMPARE(httpGet(m_port, "/hello").status, 200);
+    }
+
+    void aClientThatTakesNoAnswerIsDropped()
+    {
+        HttpLimits limits;
+        limits.writeStallTimeout = 300ms;
+        listen(limits);
+        QTcpSocket client;
+        client.setReadBufferSize(1); // takes almost nothing: the kernel's buffers fill, then the server's
+        client.connectToHost(QHostAddress::LocalHost, m_port);
+        QVERIFY(client.waitForConnected(2000));
+        const int requested = 32;
+        client.write(QByteArray("GET /big HTTP/1.1\r\nHost: x\r\n\r\n").repeated(requested));
+        QTest::qWait(1500);
+        // Now read on: the answers stop short of what was asked, and the connection is gone.
+        client.setReadBufferSize(0);
+        qint64 received = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (received += client.readAll().size(), client.state() == QAbstractSocket::UnconnectedState), 10000);
+        QVERIFY2(received < requested * 1024 * 1024, QByteArray::number(received).constData());
+        QCOMPARE(httpGet(m_port, "/hello").status, 200);
     }
 
     void connectionsFromOneAddressAreCapped()
