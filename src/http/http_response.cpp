@@ -1,5 +1,15 @@
 #include "http/http_response.h"
 
+namespace {
+
+// Pages load nothing but themselves: their inline style and script, and their product images (inline
+// data or a web address the manager gave).
+constexpr char kPagePolicy[] = "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' "
+                               "'unsafe-inline'; img-src 'self' data: http: https:; object-src 'none'; "
+                               "base-uri 'none'; frame-ancestors 'none'";
+
+} // namespace
+
 HttpResponse HttpResponse::html(int status, const QString &document)
 {
     return {status, QByteArrayLiteral("text/html; charset=utf-8"), {}, document.toUtf8(), {}, {}};
@@ -52,7 +62,7 @@ QByteArray HttpResponse::serialize(bool headOnly, bool closeConnection) const
 {
     const QByteArray length = QByteArray::number(body.size());
     QByteArray out;
-    out.reserve(160 + contentType.size() + location.size() + (headOnly ? 0 : body.size()));
+    out.reserve(480 + contentType.size() + location.size() + (headOnly ? 0 : body.size()));
     out.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reasonPhrase(status));
     if (!contentType.isEmpty())
         out.append("\r\ncontent-type: ").append(contentType);
@@ -60,6 +70,9 @@ QByteArray HttpResponse::serialize(bool headOnly, bool closeConnection) const
         out.append("\r\nlocation: ").append(location);
     if (!allow.isEmpty())
         out.append("\r\nallow: ").append(allow);
+    out.append("\r\nx-content-type-options: nosniff\r\nx-frame-options: DENY");
+    if (contentType.startsWith("text/html"))
+        out.append("\r\ncontent-security-policy: ").append(kPagePolicy);
     for (const auto &[name, value] : headers)
         out.append("\r\n").append(name).append(": ").append(value);
     out.append("\r\ncontent-length: ").append(length);

@@ -1,7 +1,31 @@
 #include "http/http_router.h"
 
+#include "http/cross_site_check.h"
+
+namespace {
+
+QCoro::Task<HttpResponse> answerAtOnce(HttpResponse response)
+{
+    co_return response;
+}
+
+// A request that changes something, sent by a page of another site, never reaches its handler: a form
+// elsewhere must not act with a staff member's link.
+HttpRouter::Handler refusingOtherSites(HttpRouter::Handler handler)
+{
+    return [handler = std::move(handler)](const HttpRequest &request) {
+        if (comesFromAnotherSite(request))
+            return answerAtOnce(HttpResponse::text(403, "Forbidden: cross-site request"));
+        return handler(request);
+    };
+}
+
+} // namespace
+
 void HttpRouter::add(HttpRequest::Method method, const QString &pattern, Handler handler, Effect effect)
 {
+    if (method != HttpRequest::Method::Get && method != HttpRequest::Method::Head)
+        handler = refusingOtherSites(std::move(handler));
     Route route {method, pattern, std::move(handler), {}, effect == Effect::changesState};
     const QStringList parts = pattern.split(u'/');
     for (qsizetype i = 1; i < parts.size(); ++i) {

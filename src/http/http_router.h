@@ -12,7 +12,9 @@
 // Routes tried in registration order; the first whose method and path match handles the request. A
 // path segment written "<name|pattern>" matches the pattern (the whole segment) and its text is handed
 // to the handler in HttpRequest::pathParameters. A route registered for GET answers HEAD too, unless its
-// GET changes something: HEAD and prefetches of such a route are refused before it runs.
+// GET changes something: HEAD and prefetches of such a route are refused before it runs. A POST (or any
+// other method that is not GET) sent by a page of another site is refused with 403 before it runs; the
+// GET routes that change something are reached by navigation from Papi's pages and are not judged so.
 class HttpRouter {
 public:
     // The request outlives the handler's task.

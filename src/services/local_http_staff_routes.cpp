@@ -60,6 +60,19 @@ qint64 pathId(const HttpRequest &request)
     return id;
 }
 
+// Staff addresses carry their token: no page they lead to may read it from a Referer.
+QCoro::Task<HttpResponse> withoutReferrer(QCoro::Task<HttpResponse> answer)
+{
+    HttpResponse response;
+    try {
+        response = co_await std::move(answer);
+    } catch (HttpRefusal &refusal) {
+        response = std::move(refusal.response);
+    }
+    response.headers.emplace_back("referrer-policy", "no-referrer");
+    co_return response;
+}
+
 } // namespace
 
 LocalHttpStaffRoutes::LocalHttpStaffRoutes(DatabaseHelper &database, PaymentService &payments, OrderService &orders,
@@ -77,24 +90,30 @@ void LocalHttpStaffRoutes::registerOn(HttpRouter &router)
 {
     using M = HttpRequest::Method;
     using Self = LocalHttpStaffRoutes;
-    const auto add = [this, &router](M method, const QString &pattern, auto member,
+    const auto add = [&router](M method, const QString &pattern, auto handler,
                          HttpRouter::Effect effect = HttpRouter::Effect::readOnly) {
         router.add(
-            method, pattern, [this, member](const HttpRequest &request) { return (this->*member)(request); }, effect);
+            method, pattern, [handler](const HttpRequest &request) { return withoutReferrer(handler(request)); },
+            effect);
     };
-    add(M::Get, QStringLiteral("/cashier"), &Self::cashierPage);
-    router.add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/confirm"),
+    const auto member = [this](auto function) {
+        return [this, function](const HttpRequest &request) {
+            return (this->*function)(request);
+        };
+    };
+    add(M::Get, QStringLiteral("/cashier"), member(&Self::cashierPage));
+    add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/confirm"),
         [this](const HttpRequest &request) { return cashierDecide(request, true); });
-    router.add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/refuse"),
+    add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/refuse"),
         [this](const HttpRequest &request) { return cashierDecide(request, false); });
-    add(M::Get, QStringLiteral("/cashier/refresh"), &Self::cashierRefresh);
-    add(M::Get, QStringLiteral("/cashier/updates"), &Self::cashierUpdates);
-    add(M::Get, QStringLiteral("/service"), &Self::servicePage);
-    add(M::Post, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), &Self::serviceServe);
-    add(M::Get, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), &Self::serviceServe,
+    add(M::Get, QStringLiteral("/cashier/refresh"), member(&Self::cashierRefresh));
+    add(M::Get, QStringLiteral("/cashier/updates"), member(&Self::cashierUpdates));
+    add(M::Get, QStringLiteral("/service"), member(&Self::servicePage));
+    add(M::Post, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), member(&Self::serviceServe));
+    add(M::Get, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), member(&Self::serviceServe),
         HttpRouter::Effect::changesState);
-    add(M::Get, QStringLiteral("/service/refresh"), &Self::serviceRefresh);
-    add(M::Get, QStringLiteral("/service/updates"), &Self::serviceUpdates);
+    add(M::Get, QStringLiteral("/service/refresh"), member(&Self::serviceRefresh));
+    add(M::Get, QStringLiteral("/service/updates"), member(&Self::serviceUpdates));
 }
 
 QCoro::Task<QString> LocalHttpStaffRoutes::requireStaffToken(

@@ -7,6 +7,7 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer as createHttpServer } from 'node:http';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -158,6 +159,11 @@ async function newPage(width = 390) {
   await page.setViewportSize({ width, height: 844 });
   page.setDefaultTimeout(15000);
   page.on('pageerror', (error) => pageErrors.push(`${page.url()}: ${error.message}`));
+  // A page that breaks its own content security policy loses a script, a style or an image.
+  page.on('console', (message) => {
+    if (message.type() === 'error' && message.text().includes('Content Security Policy'))
+      pageErrors.push(`${page.url()}: ${message.text()}`);
+  });
   return page;
 }
 
@@ -470,6 +476,26 @@ try {
     assertEqual(await page.textContent('#result-subtitle'),
       'Le paiement reste en attente tant que Captahook n’a pas confirmé un échec Papi.', 'failure return message');
     await page.close();
+  });
+
+  await check('a form on another site cannot act with the cashier link', async () => {
+    const cashierLink = new URL(links.cashier);
+    const action = `${cashierLink.origin}/cashier/attempts/1/confirm?token=${encodeURIComponent(cashierLink.searchParams.get('token'))}`;
+    const other = createHttpServer((request, response) => {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(`<!doctype html><form method="post" action="${action}"><button>Gagner un cadeau</button></form>`);
+    });
+    await new Promise((resolve) => other.listen(0, '127.0.0.1', resolve));
+    try {
+      const page = await newPage();
+      // Another host name for the same machine: another site to the browser.
+      await page.goto(`http://localhost:${other.address().port}/`);
+      const [answer] = await Promise.all([page.waitForNavigation(), page.click('button')]);
+      assertEqual(answer.status(), 403, 'cross-site form refused');
+      await page.close();
+    } finally {
+      other.close();
+    }
   });
 
   await check('no script error on any page', async () => {
