@@ -9,7 +9,7 @@ purpose=${1:-test}
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libqt6svg6
-  qcoro-qt6-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libqrcodegencpp-dev libhpdf-dev
+  qcoro-qt6-dev libsqlite3-dev sqlite3 zlib1g-dev nlohmann-json3-dev libqrcodegencpp-dev libhpdf-dev
   libhttp-parser-dev
   fonts-manrope qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
 )

@@ -6,12 +6,15 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
 
 // How long a statement waits for a lock another connection (another process) holds before it fails.
 constexpr int kBusyTimeoutMs = 5000;
+
+std::atomic<quint64> openedConnections {0};
 
 // SQLite's "database is locked" says nothing to a manager: name the likely cause first.
 QString describedFailure(int code, const QString &message)
@@ -21,6 +24,13 @@ QString describedFailure(int code, const QString &message)
     return QStringLiteral("La base de données est occupée par un autre programme depuis plusieurs secondes "
                           "(un autre Servora ouvert sur le même fichier ?). Réessayez dans un instant. ")
         + message;
+}
+
+// DELETE without WHERE empties a table at once, without the row-by-row path that reports each row to the
+// update hook; ignoring the DELETE action keeps the statement working but takes that path.
+int keepDeletesRowByRow(void *, int action, const char *, const char *, const char *, const char *)
+{
+    return action == SQLITE_DELETE ? SQLITE_IGNORE : SQLITE_OK;
 }
 
 } // namespace
@@ -221,6 +231,7 @@ Rows collectRows(Statement &statement)
 
 SqliteConnection::SqliteConnection(const QString &path)
     : m_path(path)
+    , m_serial(++openedConnections)
 {
     const int rc
         = sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -234,6 +245,37 @@ SqliteConnection::SqliteConnection(const QString &path)
     // Another process (the desktop window beside "servora --serve") may hold the write lock for a moment:
     // wait for it rather than failing at once.
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_update_hook(m_db, &SqliteConnection::countWrite, this);
+    sqlite3_set_authorizer(m_db, &keepDeletesRowByRow, nullptr);
+}
+
+void SqliteConnection::countWrite(void *self, int, const char *, const char *table, qint64)
+{
+    auto &counts = static_cast<SqliteConnection *>(self)->m_writeCounts;
+    for (auto &[name, count] : counts) {
+        if (name == table) {
+            ++count;
+            return;
+        }
+    }
+    counts.emplace_back(table, 1);
+}
+
+quint64 SqliteConnection::writeCount(std::string_view table) const
+{
+    for (const auto &[name, count] : m_writeCounts) {
+        if (name == table)
+            return count;
+    }
+    return 0;
+}
+
+qint64 SqliteConnection::dataVersion()
+{
+    Statement &statement = cached(QStringLiteral("PRAGMA data_version"));
+    const qint64 version = statement.step() ? statement.columnInt64(0) : 0;
+    statement.reset();
+    return version;
 }
 
 SqliteConnection::~SqliteConnection()

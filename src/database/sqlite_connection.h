@@ -6,7 +6,10 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -109,14 +112,28 @@ public:
     qint64 lastInsertRowId() const;
     int changes() const;
 
+    // Rows written to `table` through this connection since it opened: inserted, updated or deleted,
+    // committed or rolled back (a DELETE without WHERE counts its rows too). With dataVersion(), a cache
+    // of what some tables hold tells at once whether it is still exact.
+    quint64 writeCount(std::string_view table) const;
+    // Changes whenever another connection (another process) has committed to the file since this one last
+    // asked; this connection's own commits leave it as it is.
+    qint64 dataVersion();
+    // Distinct for every connection the process opens: counts of a reopened file start afresh.
+    quint64 serial() const { return m_serial; }
+
     const QString &path() const { return m_path; }
     sqlite3 *handle() const { return m_db; }
     [[noreturn]] void raise(int code, const QString &context) const;
 
 private:
+    static void countWrite(void *self, int operation, const char *database, const char *table, qint64 rowId);
+
     sqlite3 *m_db = nullptr;
     QString m_path;
+    quint64 m_serial;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_cache;
+    std::vector<std::pair<std::string, quint64>> m_writeCounts; // a dozen tables: a list is quickest
 };
 
 // Runs the statement once with its parameters and collects every row.

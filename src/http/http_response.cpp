@@ -37,6 +37,8 @@ QByteArray HttpResponse::reasonPhrase(int status)
         return "OK";
     case 303:
         return "See Other";
+    case 304:
+        return "Not Modified";
     case 400:
         return "Bad Request";
     case 403:
@@ -75,11 +77,13 @@ QByteArray HttpResponse::serialize(bool headOnly, bool closeConnection) const
         out.append("\r\ncontent-security-policy: ").append(kPagePolicy);
     for (const auto &[name, value] : headers)
         out.append("\r\n").append(name).append(": ").append(value);
-    out.append("\r\ncontent-length: ").append(length);
+    // A 304 has no body of its own, and a length would describe another answer's.
+    if (status != 304)
+        out.append("\r\ncontent-length: ").append(length);
     if (closeConnection)
         out.append("\r\nconnection: close");
     out.append("\r\n\r\n");
-    if (!headOnly)
+    if (!headOnly && status != 304)
         out.append(body);
     return out;
 }

@@ -18,14 +18,25 @@ AccessTokenService::AccessTokenService(DatabaseHelper &database, QString setting
 {
 }
 
+AccessTokenService::Stamp AccessTokenService::stampOf(SqliteConnection &connection)
+{
+    return {connection.serial(), connection.dataVersion(), connection.writeCount("app_settings")};
+}
+
 QString AccessTokenService::getOrCreateToken()
 {
     SqliteConnection &connection = m_database.database();
-    if (std::optional<QString> stored = AppSettings::read(connection, m_settingKey))
-        return *stored;
-    // Another writer may have stored a token since the read: keep theirs and answer the stored one.
-    connection.execute(kInsertIfMissing, {m_settingKey, m_numbers.nextToken(m_tokenPrefix), nowTimestampText()});
-    return AppSettings::read(connection, m_settingKey).value_or(QString());
+    const Stamp before = stampOf(connection);
+    if (m_known && before == m_knownAt)
+        return *m_known;
+    m_known = AppSettings::read(connection, m_settingKey);
+    if (!m_known) {
+        // Another writer may have stored a token since the read: keep theirs and answer the stored one.
+        connection.execute(kInsertIfMissing, {m_settingKey, m_numbers.nextToken(m_tokenPrefix), nowTimestampText()});
+        m_known = AppSettings::read(connection, m_settingKey).value_or(QString());
+    }
+    m_knownAt = {before.connection, before.dataVersion, connection.writeCount("app_settings")};
+    return *m_known;
 }
 
 QString AccessTokenService::regenerateToken()

@@ -12,7 +12,8 @@
 class AccessTokenService {
 public:
     // The stored token; the first call on a database without one creates it. Two first calls that
-    // race (two processes on one file) both end with the one token that was stored.
+    // race (two processes on one file) both end with the one token that was stored. Kept in memory and
+    // read again only after a write to the settings, here or by another process on the same file.
     QString getOrCreateToken();
     // Replaces the token: every link that carried the previous one stops working at once.
     QString regenerateToken();
@@ -25,8 +26,19 @@ protected:
     AccessTokenService(DatabaseHelper &database, QString settingKey, QString tokenPrefix);
 
 private:
+    // What the settings looked like when the token was last read.
+    struct Stamp {
+        quint64 connection = 0;
+        qint64 dataVersion = 0;
+        quint64 writes = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+    static Stamp stampOf(SqliteConnection &connection);
+
     DatabaseHelper &m_database;
     OrderNumberService m_numbers;
     QString m_settingKey;
     QString m_tokenPrefix;
+    std::optional<QString> m_known;
+    Stamp m_knownAt;
 };

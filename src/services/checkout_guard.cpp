@@ -39,20 +39,23 @@ bool CheckoutGuard::isFormKey(const QString &text)
     return pattern.match(text).hasMatch();
 }
 
-QString CheckoutGuard::formEntryKey(qint64 tableId, const QString &formKey)
+QString CheckoutGuard::formEntryKey(const QString &clientAddress, qint64 tableId, const QString &formKey)
 {
-    return QString::number(tableId) + u':' + formKey;
+    // An address holds no space, a key and a table id no space either.
+    return clientAddress.trimmed() + u' ' + QString::number(tableId) + u' ' + formKey;
 }
 
-std::optional<qint64> CheckoutGuard::attemptForFormKey(qint64 tableId, const QString &formKey) const
+std::optional<qint64> CheckoutGuard::attemptForFormKey(
+    const QString &clientAddress, qint64 tableId, const QString &formKey) const
 {
-    const auto found = m_formKeys.constFind(formEntryKey(tableId, formKey));
+    const auto found = m_formKeys.constFind(formEntryKey(clientAddress, tableId, formKey));
     if (found == m_formKeys.constEnd() || found->rememberedAt.secsTo(Clock::now()) > kFormKeyLifetimeSeconds)
         return std::nullopt;
     return found->attemptId;
 }
 
-void CheckoutGuard::rememberFormKey(qint64 tableId, const QString &formKey, qint64 attemptId)
+void CheckoutGuard::rememberFormKey(
+    const QString &clientAddress, qint64 tableId, const QString &formKey, qint64 attemptId)
 {
     const QDateTime now = Clock::now();
     while (!m_formKeyOrder.empty()) {
@@ -64,7 +67,7 @@ void CheckoutGuard::rememberFormKey(qint64 tableId, const QString &formKey, qint
         m_formKeys.remove(m_formKeyOrder.front());
         m_formKeyOrder.pop_front();
     }
-    const QString key = formEntryKey(tableId, formKey);
+    const QString key = formEntryKey(clientAddress, tableId, formKey);
     if (!m_formKeys.contains(key))
         m_formKeyOrder.push_back(key);
     m_formKeys.insert(key, {attemptId, now});

@@ -12,10 +12,11 @@
 
 // Keeps one basket form from ordering twice and one client address from holding the menu.
 //
-// The menu page and the review page carry a one-time form key; the attempt its first submission created
-// is remembered under that key (with the table), so that a double tap, a reload or the back button
-// answers with that attempt instead of writing another. And the unpaid attempts that still hold stock
-// are counted per client address, so that one phone cannot reserve everything again and again.
+// The basket form and the review page carry a one-time form key (the menu page's script makes it, the
+// review page passes it on); the attempt its first submission created is remembered under that key, with
+// the table and the client's address (so that no one can claim another client's key), so that a double
+// tap or the back button answers with that attempt instead of writing another. And the unpaid attempts that still hold
+// stock are counted per client address, so that one phone cannot reserve everything again and again.
 //
 // Both live in memory: what they guard lasts minutes, and a restarted server starts afresh.
 class CheckoutGuard {
@@ -31,9 +32,9 @@ public:
     // What a form may send as its key: 16 to 64 letters, digits, "-" or "_". Anything else is ignored.
     static bool isFormKey(const QString &text);
 
-    // The attempt a form of this table already created, while remembered.
-    std::optional<qint64> attemptForFormKey(qint64 tableId, const QString &formKey) const;
-    void rememberFormKey(qint64 tableId, const QString &formKey, qint64 attemptId);
+    // The attempt a form of this client and table already created, while remembered.
+    std::optional<qint64> attemptForFormKey(const QString &clientAddress, qint64 tableId, const QString &formKey) const;
+    void rememberFormKey(const QString &clientAddress, qint64 tableId, const QString &formKey, qint64 attemptId);
 
     // The client's unpaid attempts whose stock hold has not run out yet.
     int openAttemptsOfClient(const QString &clientAddress);
@@ -46,7 +47,7 @@ private:
         qint64 attemptId = 0;
         QDateTime rememberedAt;
     };
-    static QString formEntryKey(qint64 tableId, const QString &formKey);
+    static QString formEntryKey(const QString &clientAddress, qint64 tableId, const QString &formKey);
 
     DatabaseHelper &m_database;
     QHash<QString, FormEntry> m_formKeys;

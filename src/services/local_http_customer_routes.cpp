@@ -51,6 +51,7 @@ LocalHttpCustomerRoutes::LocalHttpCustomerRoutes(DatabaseHelper &database, Payme
     , m_frontOffice(frontOffice)
     , m_papiSettings(papiSettings)
     , m_transactions(transactions)
+    , m_menuPages(database)
 {
 }
 
@@ -114,10 +115,17 @@ QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::health(const HttpRequest &)
 
 QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::order(const HttpRequest &request)
 {
+    // The page of a table is the same for everyone until something it shows changes: kept as bytes.
+    const std::optional<QString> table = request.queryValue(kTable);
+    const QString token = table.value_or(QString()).trimmed();
+    if (!token.isEmpty()) {
+        if (const std::shared_ptr<HttpCachedBody> page = m_menuPages.find(token))
+            co_return page->answer(request);
+    }
+    const MenuPageCache::Ticket ticket = m_menuPages.ticket();
     const auto [menu, settings] = requireMenuAndSettings(request);
-    co_return HttpResponse::html(200,
-        frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured(), std::nullopt,
-            QStringLiteral("CASH"), CheckoutGuard::newFormKey()));
+    const QString html = frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured());
+    co_return m_menuPages.store(token, ticket, html.toUtf8())->answer(request);
 }
 
 QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::checkout(const HttpRequest &request)
@@ -136,14 +144,13 @@ QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::checkout(const HttpRequest &r
         // The same form sent again finds its stock held by its own first submission: answer with that.
         if (formKey) {
             const std::optional<CheckoutResult> previous
-                = co_await m_payments.previousCheckout(menu.table.id, *formKey);
+                = co_await m_payments.previousCheckout(request.clientAddress, menu.table.id, *formKey);
             if (previous)
                 co_return checkoutAnswer(*previous, menu.table);
         }
         co_return HttpResponse::html(400,
             frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured(),
-                QStringLiteral("Votre panier est vide ou les quantités ont dépassé le stock disponible."), method,
-                CheckoutGuard::newFormKey()));
+                QStringLiteral("Votre panier est vide ou les quantités ont dépassé le stock disponible."), method));
     }
     if (mode == PaymentCheckoutMode::manual)
         co_return HttpResponse::html(
@@ -181,15 +188,14 @@ QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::manualConfirm(const HttpReque
     if (basket.isEmpty()) {
         if (formKey) {
             const std::optional<CheckoutResult> previous
-                = co_await m_payments.previousCheckout(menu.table.id, *formKey);
+                = co_await m_payments.previousCheckout(request.clientAddress, menu.table.id, *formKey);
             if (previous)
                 co_return manualConfirmAnswer(*previous, menu.table);
         }
         const PapiSettings settings = m_papiSettings.load();
         co_return HttpResponse::html(400,
             frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured(),
-                QStringLiteral("Votre panier n’est plus disponible. Relancez votre commande."), QStringLiteral("CASH"),
-                CheckoutGuard::newFormKey()));
+                QStringLiteral("Votre panier n’est plus disponible. Relancez votre commande.")));
     }
     PaymentService::CheckoutOptions options;
     options.customerPaymentReference = form.value(QStringLiteral("customer_payment_reference"));

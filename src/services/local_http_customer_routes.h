@@ -5,6 +5,7 @@
 #include "models/front_office_menu.h"
 #include "models/papi_settings.h"
 #include "services/front_office_service.h"
+#include "services/menu_page_cache.h"
 #include "services/order_service.h"
 #include "services/papi_settings_service.h"
 #include "services/payment_service.h"
@@ -50,4 +51,5 @@ private:
     FrontOfficeService &m_frontOffice;
     PapiSettingsService &m_papiSettings;
     PaymentTransactionService &m_transactions;
+    MenuPageCache m_menuPages;
 };

@@ -22,19 +22,23 @@ const QString kServiceLinkRefused = QStringLiteral("Le lien service est invalide
                                                    "nouveau QR ou la nouvelle URL à l’administrateur.");
 const QString kServiceTokenRefused = QStringLiteral("Le token service fourni est invalide.");
 
-nlohmann::ordered_json updateAnswer(const HttpRequest &request, qint64 revision)
+qint64 sinceOf(const HttpRequest &request)
 {
-    qint64 since = -1;
     if (const std::optional<QString> text = request.queryValue(QStringLiteral("since"))) {
         bool ok = false;
         const qint64 parsed = text->trimmed().toLongLong(&ok);
         if (ok)
-            since = parsed;
+            return parsed;
     }
+    return -1;
+}
+
+QByteArray updateBody(qint64 revision, bool changed)
+{
     nlohmann::ordered_json answer;
     answer["revision"] = revision;
-    answer["changed"] = since < revision;
-    return answer;
+    answer["changed"] = changed;
+    return QByteArray::fromStdString(answer.dump());
 }
 
 HttpResponse invalidTokenJson()
@@ -161,10 +165,23 @@ QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierRefresh(const HttpRequest
     co_return redirectWithToken("/cashier", token);
 }
 
+HttpResponse LocalHttpStaffRoutes::UpdateAnswers::answer(const HttpRequest &request, qint64 current)
+{
+    if (revision != current) {
+        revision = current;
+        changed = updateBody(current, true);
+        unchanged = updateBody(current, false);
+    }
+    HttpResponse response;
+    response.contentType = QByteArrayLiteral("application/json");
+    response.body = sinceOf(request) < current ? changed : unchanged;
+    return response;
+}
+
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierUpdates(const HttpRequest &request)
 {
     co_await requireStaffToken(m_cashierTokens, request, invalidTokenJson());
-    co_return HttpResponse::json(200, updateAnswer(request, m_cashierSync.revision()));
+    co_return m_cashierUpdates.answer(request, m_cashierSync.revision());
 }
 
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::servicePage(const HttpRequest &request)
@@ -194,5 +211,5 @@ QCoro::Task<HttpResponse> LocalHttpStaffRoutes::serviceRefresh(const HttpRequest
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::serviceUpdates(const HttpRequest &request)
 {
     co_await requireStaffToken(m_serviceTokens, request, invalidTokenJson());
-    co_return HttpResponse::json(200, updateAnswer(request, m_serviceSync.revision()));
+    co_return m_serviceUpdates.answer(request, m_serviceSync.revision());
 }

@@ -23,6 +23,15 @@ public:
     void registerOn(HttpRouter &router);
 
 private:
+    // The update answers of the current revision, built once: {"revision":R,"changed":since<R}.
+    struct UpdateAnswers {
+        std::optional<qint64> revision;
+        QByteArray changed;
+        QByteArray unchanged;
+
+        HttpResponse answer(const HttpRequest &request, qint64 current);
+    };
+
     // The query's "token" when it is the current token of `tokens`, after the client address's turn
     // (repeated wrong tokens from one address are slowed down); otherwise raises an HttpRefusal with
     // `refusal`.
@@ -45,4 +54,6 @@ private:
     ServiceAccessTokenService m_serviceTokens;
     CashierAccessTokenService m_cashierTokens;
     TokenGuessThrottle m_tokenGuesses;
+    UpdateAnswers m_cashierUpdates;
+    UpdateAnswers m_serviceUpdates;
 };

@@ -126,7 +126,7 @@ QString PaymentService::routeFromBase(
 QCoro::Task<CheckoutResult> PaymentService::performCheckout(
     PaymentCheckoutMode mode, Cart cart, qint64 tableId, CheckoutOptions options)
 {
-    if (std::optional<CheckoutResult> previous = resultForFormKey(tableId, options.formKey))
+    if (std::optional<CheckoutResult> previous = resultForFormKey(options.clientAddress, tableId, options.formKey))
         co_return std::move(*previous);
     if (cart.isEmpty())
         throw StateError(QStringLiteral("Cannot process an empty cart"));
@@ -194,7 +194,7 @@ QCoro::Task<CheckoutResult> PaymentService::performCheckout(
         {groupToken, nowTimestampText(), attemptId});
     // From here on the attempt holds its stock: the same form submitted again answers with it.
     if (options.formKey && CheckoutGuard::isFormKey(*options.formKey))
-        m_guard.rememberFormKey(tableId, *options.formKey, attemptId);
+        m_guard.rememberFormKey(options.clientAddress, tableId, *options.formKey, attemptId);
 
     if (mode == PaymentCheckoutMode::papiSandbox) {
         co_return co_await startPapiSandboxCheckout(requirePapiProvider(options.papiProvider), attemptId, attemptToken,

@@ -34,8 +34,8 @@ struct PaymentCheckoutOptions {
     // papiSandbox: the checkout request's URL as the browser sent it; only its scheme, host and
     // port are used, to build the return URLs.
     std::optional<QUrl> publicBaseUri;
-    // The one-time key of the basket form: a second submission of the same form answers with the
-    // attempt the first one created. Ignored unless it has the shape of a key.
+    // The one-time key of the basket form: a second submission of the same form, from the same client
+    // address, answers with the attempt the first one created. Ignored unless it has the shape of a key.
     std::optional<QString> formKey = {};
     // The customer's address: bounds the unpaid attempts one client holds at once. Empty: no bound.
     QString clientAddress = {};
@@ -73,7 +73,7 @@ public:
     QCoro::Task<CheckoutResult> markPaymentFailed(QString attemptToken);
     // The answer to a basket form already submitted (the attempt it created), once the checkouts queued
     // before it have run; nothing when this form created no attempt.
-    QCoro::Task<std::optional<CheckoutResult>> previousCheckout(qint64 tableId, QString formKey);
+    QCoro::Task<std::optional<CheckoutResult>> previousCheckout(QString clientAddress, qint64 tableId, QString formKey);
 
     // Reads (not queued).
     // Raises "Tentative de paiement introuvable." for an unknown id (or an attempt whose table is gone).
@@ -98,7 +98,8 @@ private:
         QString paymentReference, std::optional<QUrl> publicBaseUri, double total);
     CheckoutResult failPapiCheckoutStartup(const PaymentAttemptDetails &details, const QString &text, qint64 attemptId);
     static QString paymentProviderStorageValue(PaymentCheckoutMode mode, const std::optional<QString> &papiProvider);
-    std::optional<CheckoutResult> resultForFormKey(qint64 tableId, const std::optional<QString> &formKey);
+    std::optional<CheckoutResult> resultForFormKey(
+        const QString &clientAddress, qint64 tableId, const std::optional<QString> &formKey);
     CheckoutResult resultForExistingAttempt(const PaymentAttemptDetails &details);
 
     std::optional<PaymentAttemptDetails> findAttemptById(qint64 attemptId);

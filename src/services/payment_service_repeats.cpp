@@ -6,17 +6,19 @@
 
 using namespace PaymentAttemptOutcome;
 
-QCoro::Task<std::optional<CheckoutResult>> PaymentService::previousCheckout(qint64 tableId, QString formKey)
+QCoro::Task<std::optional<CheckoutResult>> PaymentService::previousCheckout(
+    QString clientAddress, qint64 tableId, QString formKey)
 {
     const SerialQueue::Turn turn = co_await m_queue.nextTurn();
-    co_return resultForFormKey(tableId, formKey);
+    co_return resultForFormKey(clientAddress, tableId, formKey);
 }
 
-std::optional<CheckoutResult> PaymentService::resultForFormKey(qint64 tableId, const std::optional<QString> &formKey)
+std::optional<CheckoutResult> PaymentService::resultForFormKey(
+    const QString &clientAddress, qint64 tableId, const std::optional<QString> &formKey)
 {
     if (!formKey || !CheckoutGuard::isFormKey(*formKey))
         return std::nullopt;
-    const std::optional<qint64> attemptId = m_guard.attemptForFormKey(tableId, *formKey);
+    const std::optional<qint64> attemptId = m_guard.attemptForFormKey(clientAddress, tableId, *formKey);
     if (!attemptId)
         return std::nullopt;
     const std::optional<PaymentAttemptDetails> details = findAttemptById(*attemptId);

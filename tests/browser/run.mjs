@@ -294,6 +294,19 @@ try {
     await page.close();
   });
 
+  await check('the basket form gets a one-time key of its own at every load', async () => {
+    const page = await newPage();
+    const keyOf = () => page.getAttribute('#checkout-form input[name="form_key"]', 'value');
+    await page.goto(menuUrl);
+    const first = await keyOf();
+    assert(/^[0-9a-f]{32}$/.test(first || ''), `form key after load: ${first}`);
+    await page.reload();
+    const second = await keyOf();
+    assert(/^[0-9a-f]{32}$/.test(second || ''), `form key after reload: ${second}`);
+    assert(first !== second, 'a reload makes a new key');
+    await page.close();
+  });
+
   await check('category chips filter the sections', async () => {
     const page = await newPage();
     await page.goto(menuUrl);

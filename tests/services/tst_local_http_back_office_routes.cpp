@@ -1,5 +1,8 @@
 // The staff routes against the real server: token checks, the cashier's decisions, the waiters' serve
 // action, and failures that end as server errors with their line on standard error.
+#include "database/sqlite_connection.h"
+#include "services/cashier_access_token_service.h"
+#include "services/cashier_dashboard_sync_service.h"
 #include "services/local_http_server_service.h"
 #include "support/local_server_fixture.h"
 
@@ -226,6 +229,49 @@ private Q_SLOTS:
         QCOMPARE(f->get(wrong).status, 403);
         QCOMPARE(f->get("/cashier/updates?token=" + f->cashierToken()).status, 200);
         QVERIFY2(clock.elapsed() < 450 + freeTries, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // The staff tokens are kept in memory: renewing one, here or by another process on the same file, still
+    // shuts the old links at their next request.
+    void aRenewedTokenShutsTheOldLinksAtOnce_data()
+    {
+        QTest::addColumn<bool>("otherProcess");
+        QTest::addRow("renewed here") << false;
+        QTest::addRow("renewed by another process") << true;
+    }
+
+    void aRenewedTokenShutsTheOldLinksAtOnce()
+    {
+        QFETCH(bool, otherProcess);
+        const QByteArray old = f->cashierToken();
+        QCOMPARE(f->get("/cashier/updates?token=" + old).status, 200);
+        QByteArray renewed = "cashier-1765800000000-999999";
+        if (otherProcess) {
+            SqliteConnection other(f->db().filePath());
+            other.execute(QStringLiteral("UPDATE app_settings SET setting_value = ? WHERE setting_key = ?"),
+                {QString::fromLatin1(renewed), QStringLiteral("cashier_access_token")});
+        } else {
+            renewed = CashierAccessTokenService(f->db().helper()).regenerateToken().toUtf8();
+        }
+        QCOMPARE(f->get("/cashier/updates?token=" + old).status, 403);
+        QCOMPARE(f->get("/cashier/updates?token=" + renewed).status, 200);
+        QCOMPARE(f->get("/cashier?token=" + old).status, 403);
+        QCOMPARE(f->get("/cashier?token=" + renewed).status, 200);
+    }
+
+    // The update answers are kept per revision: a new revision is answered at once.
+    void theUpdateAnswerFollowsTheRevision()
+    {
+        CashierDashboardSyncService &sync = CashierDashboardSyncService::instance();
+        const QByteArray target = "/cashier/updates?token=" + f->cashierToken() + "&since=";
+        const qint64 revision = sync.revision();
+        QCOMPARE(f->get(target + QByteArray::number(revision)).text(),
+            QStringLiteral(R"({"revision":%1,"changed":false})").arg(revision));
+        sync.markPaymentsChanged();
+        QCOMPARE(f->get(target + QByteArray::number(revision)).text(),
+            QStringLiteral(R"({"revision":%1,"changed":true})").arg(revision + 1));
+        QCOMPARE(f->get(target + QByteArray::number(revision + 1)).text(),
+            QStringLiteral(R"({"revision":%1,"changed":false})").arg(revision + 1));
     }
 
     void aTokenStoredInTheShortFormStillOpensItsPage()

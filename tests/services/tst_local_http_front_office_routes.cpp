@@ -284,9 +284,8 @@ private Q_SLOTS:
         const qint64 soup = f->addProduct(QStringLiteral("Soupe"), stock);
         const QByteArray basket = "qty_" + QByteArray::number(soup) + "=2";
 
-        // The key the menu hands out goes with the basket, and on through the review page.
-        QString key = formKeyIn(f->get("/order?table=" + kTable));
-        QVERIFY(!key.isEmpty());
+        // The key the menu page's script makes goes with the basket, and on through the review page.
+        QString key = CheckoutGuard::newFormKey();
         QByteArray target = "/order/checkout?table=" + kTable;
         QByteArray form = basket + "&form_key=" + key.toLatin1();
         if (papi) {
@@ -322,11 +321,11 @@ private Q_SLOTS:
             QCOMPARE(second.text(), first.text());
         }
 
-        // A new visit of the menu hands out a new key: a new order.
+        // A new load of the menu makes a new key: a new order.
         if (stock < 4)
             return;
-        key = formKeyIn(f->get("/order?table=" + kTable));
-        QVERIFY(!key.isEmpty() && !form.contains(key.toLatin1()));
+        key = CheckoutGuard::newFormKey();
+        QVERIFY(!form.contains(key.toLatin1()));
         form.replace(form.indexOf("form_key=") + 9, key.size(), key.toLatin1());
         f->post(target, form);
         QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts")), 2);

@@ -399,6 +399,7 @@ private Q_SLOTS:
         QTest::addRow("same key, same table") << "" << true;
         QTest::addRow("same key, key padded") << "padded" << false;
         QTest::addRow("same key, another table") << "table" << false;
+        QTest::addRow("same key from another address") << "client" << false;
         QTest::addRow("another key") << "key" << false;
         QTest::addRow("key too short") << "short" << false;
         QTest::addRow("same key after the cashier refused it") << "refused" << true;
@@ -413,6 +414,7 @@ private Q_SLOTS:
         const QString key = second == "short" ? QStringLiteral("abc123") : QStringLiteral("0123456789abcdef0123");
         PaymentService::CheckoutOptions options;
         options.formKey = key;
+        options.clientAddress = QStringLiteral("192.168.1.20");
         const Cart cart {{fixture.soda, 2}};
         const double firstQuantity = second == "unreserved" ? 50 : 2; // more than the shelf holds
         std::optional<CheckoutResult> first;
@@ -431,6 +433,8 @@ private Q_SLOTS:
             options.formKey = key + "0";
         if (second == "key")
             options.formKey = QStringLiteral("fedcba9876543210fedc");
+        if (second == "client")
+            options.clientAddress = QStringLiteral("192.168.1.21");
         if (second == "table")
             table
                 = fixture.connection().insert("INSERT INTO tables (name, qr_token, is_active) VALUES ('B', 'qr-b', 1)");

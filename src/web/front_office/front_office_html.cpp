@@ -368,6 +368,21 @@ constexpr QStringView kMenuScript = uR"js(
     radio.addEventListener('change', updateBasket);
   });
 
+  // The basket form's one-time key, made afresh at every load (the page itself is the same for everyone):
+  // the server answers a second submission of this form with what the first one created.
+  (function addFormKey() {
+    var form = document.getElementById('checkout-form');
+    if (!form || !window.crypto || !window.crypto.getRandomValues) return;
+    var bytes = window.crypto.getRandomValues(new Uint8Array(16));
+    var key = '';
+    for (var i = 0; i < bytes.length; i++) key += (bytes[i] < 16 ? '0' : '') + bytes[i].toString(16);
+    var field = document.createElement('input');
+    field.type = 'hidden';
+    field.name = 'form_key';
+    field.value = key;
+    form.insertBefore(field, form.firstChild);
+  })();
+
   selectedCategory = 'all';
   applyFilters();
   updateBasket();
@@ -556,20 +571,14 @@ void appendMenuColumn(QString &out, const FrontOfficeMenu &menu)
 }
 
 void appendBasket(QString &out, const FrontOfficeMenu &menu, bool mobileMoneyEnabled, bool papiConfigured,
-    const std::optional<QString> &flashMessage, const QString &selectedPaymentMethod, const QString &formKey)
+    const std::optional<QString> &flashMessage, const QString &selectedPaymentMethod)
 {
     const bool offered = mobileMoneyEnabled && papiConfigured;
 
     out += QLatin1String("<aside class=\"cart-column\">\n<form id=\"checkout-form\" class=\"section\" "
                          "method=\"post\" action=\"/order/checkout?table=");
     appendQueryComponent(out, menu.table.qrToken);
-    out += QLatin1String("\">\n");
-    if (!formKey.isEmpty()) {
-        out += QLatin1String("<input type=\"hidden\" name=\"form_key\" value=\"");
-        appendEscapedHtml(out, formKey);
-        out += QLatin1String("\">\n");
-    }
-    out += QLatin1String("<div class=\"cart-title\"><h2>Panier</h2><span id=\"cart-count\">0 article</span>"
+    out += QLatin1String("\">\n<div class=\"cart-title\"><h2>Panier</h2><span id=\"cart-count\">0 article</span>"
                          "</div>\n");
     if (flashMessage) {
         out += QLatin1String("<div class=\"flash\">");
@@ -633,7 +642,7 @@ qsizetype estimatedSize(const FrontOfficeMenu &menu)
 } // namespace
 
 QString frontOfficeHtml(const FrontOfficeMenu &menu, bool mobileMoneyEnabled, bool papiConfigured,
-    const std::optional<QString> &flashMessage, const QString &selectedPaymentMethod, const QString &formKey)
+    const std::optional<QString> &flashMessage, const QString &selectedPaymentMethod)
 {
     const bool offered = mobileMoneyEnabled && papiConfigured;
     QString out;
@@ -651,7 +660,7 @@ QString frontOfficeHtml(const FrontOfficeMenu &menu, bool mobileMoneyEnabled, bo
     out += QString::number(menu.categories.size());
     out += QLatin1String("</div>\n</div></section>\n<div class=\"layout\">\n");
     appendMenuColumn(out, menu);
-    appendBasket(out, menu, mobileMoneyEnabled, papiConfigured, flashMessage, selectedPaymentMethod, formKey);
+    appendBasket(out, menu, mobileMoneyEnabled, papiConfigured, flashMessage, selectedPaymentMethod);
     out += QLatin1String("</div>\n</main>\n<script>");
     out += kMenuScript;
     out += QLatin1String("</script>\n");
