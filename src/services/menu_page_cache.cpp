@@ -1,5 +1,6 @@
 #include "services/menu_page_cache.h"
 
+#include "common/clock.h"
 #include "common/timestamps.h"
 
 namespace {
@@ -30,14 +31,19 @@ MenuPageCache::Ticket MenuPageCache::current()
 
 void MenuPageCache::dropOutdated()
 {
-    const Ticket now = current();
-    // The menu counts a reservation while its end is later than now, compared as text: so does this.
-    const bool expired = m_validBefore && nowTimestampText() >= *m_validBefore;
-    if (now == m_builtFrom && !expired)
+    const Ticket ticket = current();
+    // The menu counts a reservation while its end is later than now, compared as text: so does this. And a
+    // clock set back makes reservations that had ended count again.
+    bool outOfTime = false;
+    if (m_validBeforeKnown) {
+        const QDateTime now = Clock::now();
+        outOfTime = now < m_validFrom || (m_validBefore && timestampText(now) >= *m_validBefore);
+    }
+    if (ticket == m_builtFrom && !outOfTime)
         return;
     m_pages.clear();
     m_bytes = 0;
-    m_builtFrom = now;
+    m_builtFrom = ticket;
     m_validBefore.reset();
     m_validBeforeKnown = false;
 }
@@ -58,7 +64,8 @@ MenuPageCache::Ticket MenuPageCache::ticket()
     if (!m_validBeforeKnown) {
         // Taken before the menu's own "now": a reservation that ends in between makes the pages expire at
         // once rather than late.
-        const Rows rows = m_database.database().query(kEarliestActiveExpiry, {nowTimestampText()});
+        m_validFrom = Clock::now();
+        const Rows rows = m_database.database().query(kEarliestActiveExpiry, {timestampText(m_validFrom)});
         const QVariant earliest = rows.empty() ? QVariant() : rows.front().value(0);
         m_validBefore = earliest.isNull() ? std::nullopt : std::optional(earliest.toString());
         m_validBeforeKnown = true;

@@ -3,6 +3,7 @@
 #include "database/database_helper.h"
 #include "http/http_cached_body.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 
@@ -51,7 +52,9 @@ private:
     DatabaseHelper &m_database;
     QHash<QString, Entry> m_pages;
     Ticket m_builtFrom;
-    // The earliest end of an active reservation when the pages were built: availability changes then.
+    // The pages hold from m_validFrom to the earliest end of an active reservation then (availability
+    // changes at that moment).
+    QDateTime m_validFrom;
     std::optional<QString> m_validBefore;
     bool m_validBeforeKnown = false;
     qsizetype m_bytes = 0;

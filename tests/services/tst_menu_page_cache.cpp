@@ -219,6 +219,15 @@ private Q_SLOTS:
         QVERIFY2(vanishes.isEmpty() || !after.text().contains(vanishes), qPrintable(vanishes));
     }
 
+    void aClockSetBackCountsAnEndedReservationAgain()
+    {
+        StockReservationService(f->db().helper()).createReservations({{productId(QStringLiteral("Gold")), 10}});
+        Clock::advance(301 * 1000);
+        QVERIFY(getMenu(f->port()).text().contains(QStringLiteral("max=\"12.0\"")));
+        Clock::setFixed(kStart.addSecs(10));
+        QVERIFY(getMenu(f->port()).text().contains(QStringLiteral("max=\"2.0\"")));
+    }
+
     void gzipAndRevalidation()
     {
         const RawHttpResponse plain = getMenu(f->port());
