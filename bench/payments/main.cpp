@@ -88,10 +88,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    // Arguments: [folder] [--wal]. --wal switches the file to a write-ahead log with synchronous=NORMAL,
-    // to show what the journal mode costs (the application itself keeps SQLite's defaults).
+    // Arguments: [folder] [--rollback-journal]. The application runs the file with a write-ahead log and
+    // synchronous=FULL; --rollback-journal switches it back to SQLite's default journal, to show what the
+    // journal mode is worth.
     QStringList arguments = QCoreApplication::arguments().mid(1);
-    const bool wal = arguments.removeAll(QStringLiteral("--wal")) > 0;
+    const bool rollbackJournal = arguments.removeAll(QStringLiteral("--rollback-journal")) > 0;
     const QString base = arguments.isEmpty() ? QDir::tempPath() : arguments.first();
     QTemporaryDir dir(QDir(base).filePath(QStringLiteral("bench-payments-XXXXXX")));
     if (!dir.isValid()) {
@@ -99,8 +100,11 @@ int main(int argc, char *argv[])
         return 1;
     }
     DatabaseHelper helper(dir.filePath(QStringLiteral("servora.db")));
-    if (wal)
-        helper.database().executeScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+    if (rollbackJournal)
+        helper.database().executeScript(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"));
+    const QString journal = helper.database().query(QStringLiteral("PRAGMA journal_mode")).front().value(0).toString();
+    const QString synchronous
+        = helper.database().query(QStringLiteral("PRAGMA synchronous")).front().value(0).toString();
     seed(helper);
     ScopedFixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(18, 0), Qt::LocalTime));
     PaymentService service(helper);
@@ -118,7 +122,7 @@ int main(int argc, char *argv[])
     if (error)
         std::rethrow_exception(error);
 
-    out << "database: " << helper.path() << (wal ? " (WAL, synchronous=NORMAL)" : "") << "\n";
+    out << "database: " << helper.path() << " (journal_mode=" << journal << ", synchronous=" << synchronous << ")\n";
     out << QStringLiteral("%1 manual checkouts: %2 s, %3 checkouts/s\n")
                .arg(kAttempts)
                .arg(checkoutSeconds, 0, 'f', 2)

@@ -11,7 +11,7 @@ std::optional<QString> read(SqlExecutor &executor, const QString &key)
     statement.bindAll({key});
     if (!statement.step())
         return std::nullopt;
-    const QString value = statement.columnText(0);
+    const QString value = statement.columnText(statement.columnIndex(QStringLiteral("setting_value")));
     statement.reset();
     return value;
 }
@@ -20,7 +20,7 @@ QHash<QString, QString> readAll(SqlExecutor &executor)
 {
     QHash<QString, QString> settings;
     for (const Row &row : executor.query(QStringLiteral("SELECT setting_key, setting_value FROM app_settings")))
-        settings.insert(row.value(0).toString(), row.value(1).toString());
+        settings.insert(row.value("setting_key").toString(), row.value("setting_value").toString());
     return settings;
 }
 

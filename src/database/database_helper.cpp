@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sqlite3.h>
+
 DatabaseHelper &DatabaseHelper::instance()
 {
     static DatabaseHelper helper(defaultDatabasePath());
@@ -51,12 +53,14 @@ void DatabaseHelper::open()
 {
     const QFileInfo info(m_path);
     if (!QDir().mkpath(info.absolutePath()))
-        throw DatabaseError(14, QStringLiteral("Cannot create the data folder %1").arg(info.absolutePath()));
+        throw DatabaseError(
+            SQLITE_CANTOPEN, QStringLiteral("Cannot create the data folder %1").arg(info.absolutePath()));
     if (!info.exists()) {
         // The file will hold API keys: readable by its owner only from its very creation.
         QFile file(m_path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw DatabaseError(14, QStringLiteral("Cannot create %1: %2").arg(m_path, file.errorString()));
+            throw DatabaseError(
+                SQLITE_CANTOPEN, QStringLiteral("Cannot create %1: %2").arg(m_path, file.errorString()));
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         file.close();
     }
@@ -76,7 +80,24 @@ void DatabaseHelper::open()
         connection->setUserVersion(kSchemaVersion);
         transaction.commit();
     }
+    // After the migration: the journal mode is written into the file, which a failed migration leaves
+    // exactly as it was.
+    applyConnectionSettings(*connection);
     m_connection = std::move(connection);
+}
+
+void DatabaseHelper::applyConnectionSettings(SqliteConnection &connection)
+{
+    // A write-ahead log: a commit appends to the log and syncs it once (the rollback journal costs several
+    // syncs per commit), and readers never wait for the writer. synchronous=FULL syncs the log at every
+    // commit, so a payment that was answered survives a power cut. The setting is stored in the file.
+    connection.query(QStringLiteral("PRAGMA journal_mode = WAL"));
+    connection.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    // Every menu request reads the products with their images (tens of kilobytes each): with the default
+    // page cache of 2 MB a catalogue of a few megabytes would be read back from the file, page by page,
+    // for every request. A larger cache and a memory map keep it in memory.
+    connection.execute(QStringLiteral("PRAGMA cache_size = -65536"));
+    connection.query(QStringLiteral("PRAGMA mmap_size = 268435456"));
 }
 
 void DatabaseHelper::backUpBeforeMigration(SqliteConnection &connection, int version)

@@ -41,6 +41,8 @@ public:
 
 private:
     void open();
+    // Journal, durability and cache settings of the connection, applied each time the file is opened.
+    static void applyConnectionSettings(SqliteConnection &connection);
     // A checked copy of a file about to be migrated, kept in the backups folder whatever its age.
     void backUpBeforeMigration(SqliteConnection &connection, int version);
     static void onCreate(SqliteConnection &connection, int version);

@@ -214,6 +214,11 @@ std::shared_ptr<const QStringList> Statement::columnNames()
     return m_columnNames;
 }
 
+int Statement::columnIndex(const QString &name)
+{
+    return int(columnNames()->indexOf(name));
+}
+
 Rows collectRows(Statement &statement)
 {
     Rows rows;

@@ -33,7 +33,9 @@ public:
     Row(std::shared_ptr<const QStringList> columns, QVariantList values);
 
     const QVariant &value(int index) const { return m_values.at(index); }
+    // The value of the column of that name (its alias, or the column's own name); null when none has it.
     QVariant value(const QString &column) const;
+    QVariant value(const char *column) const { return value(QString::fromLatin1(column)); }
     bool contains(const QString &column) const { return m_columns->contains(column); }
     int size() const { return int(m_values.size()); }
     const QStringList &columns() const { return *m_columns; }
@@ -68,6 +70,9 @@ public:
     QString columnText(int index) const;
     bool columnIsNull(int index) const;
     std::shared_ptr<const QStringList> columnNames();
+    // The position of the result column of that name (its alias, or the column's own name), -1 when none
+    // has it: hot loops look the positions up once and read by position.
+    int columnIndex(const QString &name);
 
 private:
     SqliteConnection &m_connection;

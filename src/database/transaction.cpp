@@ -2,13 +2,31 @@
 
 #include <QtGlobal>
 
+#include <sqlite3.h>
+
+namespace {
+
+QString beginStatement(Transaction::Mode mode)
+{
+    switch (mode) {
+    case Transaction::Mode::Exclusive:
+        return QStringLiteral("BEGIN EXCLUSIVE");
+    case Transaction::Mode::ReadSnapshot:
+        return QStringLiteral("BEGIN DEFERRED");
+    case Transaction::Mode::Immediate:
+        break;
+    }
+    return QStringLiteral("BEGIN IMMEDIATE");
+}
+
+} // namespace
+
 Transaction::Transaction(SqliteConnection &connection, Mode mode)
     : m_connection(connection)
 {
     if (connection.inTransaction())
-        throw DatabaseError(1, QStringLiteral("cannot start a transaction within a transaction"));
-    connection.executeScript(
-        mode == Mode::Exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"));
+        throw DatabaseError(SQLITE_ERROR, QStringLiteral("cannot start a transaction within a transaction"));
+    connection.executeScript(beginStatement(mode));
     m_open = true;
 }
 
@@ -26,7 +44,7 @@ Transaction::~Transaction()
 void Transaction::requireOpen() const
 {
     if (!m_open)
-        throw DatabaseError(1, QStringLiteral("transaction already closed"));
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("transaction already closed"));
 }
 
 void Transaction::commit()
@@ -66,4 +84,32 @@ Statement &Transaction::cached(const QString &sql)
 {
     requireOpen();
     return m_connection.cached(sql);
+}
+
+void Transaction::beginPart()
+{
+    requireOpen();
+    m_connection.executeScript(QStringLiteral("SAVEPOINT part"));
+}
+
+void Transaction::keepPart()
+{
+    // A failure that SQLite answers by rolling back the whole transaction (a full disk, an I/O error)
+    // leaves no savepoint: the commit then reports it.
+    if (m_connection.inTransaction())
+        m_connection.executeScript(QStringLiteral("RELEASE part"));
+}
+
+void Transaction::undoPart() noexcept
+{
+    try {
+        if (m_connection.inTransaction())
+            m_connection.executeScript(QStringLiteral("ROLLBACK TO part; RELEASE part"));
+    } catch (...) {
+        try {
+            rollback();
+        } catch (...) {
+            qWarning("rollback failed");
+        }
+    }
 }

@@ -87,7 +87,7 @@ int CheckoutGuard::openAttemptsOfClient(const QString &clientAddress)
     values.append(nowTimestampText());
     QList<qint64> open;
     for (const Row &row : m_database.database().query(kOpenAttemptsSql.arg(placeholders.join(u',')), values))
-        open.append(row.value(0).toLongLong());
+        open.append(row.value("id").toLongLong());
     if (open.isEmpty())
         m_clientAttempts.erase(found);
     else

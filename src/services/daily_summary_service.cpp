@@ -16,7 +16,7 @@ const QString kDayOrdersSql = QStringLiteral("SELECT id, table_id, payment_statu
                                              "WHERE order_date >= ? AND order_date < ? ORDER BY id");
 const QString kTableNamesSql = QStringLiteral("SELECT id, name FROM tables");
 const QString kProductSalesSql
-    = QStringLiteral("SELECT oi.product_name, SUM(oi.quantity) AS total_quantity FROM order_items oi "
+    = QStringLiteral("SELECT oi.product_name AS product_name, SUM(oi.quantity) AS total_quantity FROM order_items oi "
                      "WHERE oi.order_id IN (SELECT value FROM json_each(?)) "
                      "GROUP BY oi.product_name ORDER BY total_quantity DESC");
 const QString kOutOfStockSql = QStringLiteral("SELECT name FROM products WHERE stock_quantity <= 0 ORDER BY name ASC");
@@ -52,20 +52,20 @@ DailySummary DailySummaryService::getSummaryForDate(const QDateTime &day)
     QList<qint64> tableOrder; // first appearance
     QString acceptedIds = QStringLiteral("[");
     for (const Row &row : db.query(kDayOrdersSql, {window.startText(), window.endText()})) {
-        const QString serviceStatus = row.value(3).toString();
+        const QString serviceStatus = row.value("service_status").toString();
         if (serviceStatus == kPending)
             ++summary.pendingCount;
         else if (serviceStatus == kServed)
             ++summary.servedCount;
-        if (row.value(2).toString() != kAccepted)
+        if (row.value("payment_status").toString() != kAccepted)
             continue;
-        const double total = row.value(4).toDouble();
+        const double total = row.value("total").toDouble();
         ++summary.paidOrderCount;
         summary.totalRevenue += total;
         if (acceptedIds.size() > 1)
             acceptedIds += u',';
-        acceptedIds += QString::number(row.value(0).toLongLong());
-        const qint64 tableId = row.value(1).toLongLong();
+        acceptedIds += QString::number(row.value("id").toLongLong());
+        const qint64 tableId = row.value("table_id").toLongLong();
         if (!perTable.contains(tableId))
             tableOrder << tableId;
         TableTotal &table = perTable[tableId];
@@ -78,7 +78,7 @@ DailySummary DailySummaryService::getSummaryForDate(const QDateTime &day)
     if (!perTable.isEmpty()) {
         QHash<qint64, QString> names;
         for (const Row &row : db.query(kTableNamesSql))
-            names.insert(row.value(0).toLongLong(), row.value(1).toString());
+            names.insert(row.value("id").toLongLong(), row.value("name").toString());
         for (const qint64 tableId : std::as_const(tableOrder)) {
             const auto name = names.constFind(tableId);
             if (name == names.cend())
@@ -101,15 +101,15 @@ DailySummary DailySummaryService::getSummaryForDate(const QDateTime &day)
     // the five largest are the best sellers.
     if (summary.paidOrderCount > 0) {
         for (const Row &row : db.query(kProductSalesSql, {acceptedIds})) {
-            const double quantity = row.value(1).toDouble();
+            const double quantity = row.value("total_quantity").toDouble();
             summary.itemsSold += quantity;
             if (summary.topProducts.size() < kTopProductCount)
-                summary.topProducts.append(ProductSalesSummary {row.value(0).toString(), quantity});
+                summary.topProducts.append(ProductSalesSummary {row.value("product_name").toString(), quantity});
         }
     }
 
     for (const Row &row : db.query(kOutOfStockSql))
-        summary.outOfStockProducts << row.value(0).toString();
+        summary.outOfStockProducts << row.value("name").toString();
 
     summary.averageTicket = summary.paidOrderCount > 0 ? summary.totalRevenue / double(summary.paidOrderCount) : 0.0;
     summary.activeTableCount = summary.tableSales.size();

@@ -52,11 +52,15 @@ FrontOfficeMenu FrontOfficeService::loadMenuForTableToken(const QString &tableTo
         table.bindAll({token});
         if (!table.step())
             throw StateError(QStringLiteral("Table inconnue pour ce QR code."));
-        const bool active = !table.columnIsNull(4) && table.columnInt64(4) == 1;
-        menu.table.id = table.columnInt64(0);
-        menu.table.name = table.columnText(1);
-        menu.table.reference = optionalText(table, 2);
-        menu.table.qrToken = table.columnText(3);
+        const auto column = [&table](const char *name) {
+            return table.columnIndex(QLatin1String(name));
+        };
+        const int isActive = column("is_active");
+        const bool active = !table.columnIsNull(isActive) && table.columnInt64(isActive) == 1;
+        menu.table.id = table.columnInt64(column("id"));
+        menu.table.name = table.columnText(column("name"));
+        menu.table.reference = optionalText(table, column("reference"));
+        menu.table.qrToken = table.columnText(column("qr_token"));
         table.reset();
         if (!active)
             throw StateError(QStringLiteral("Cette table est actuellement inactive."));
@@ -64,28 +68,43 @@ FrontOfficeMenu FrontOfficeService::loadMenuForTableToken(const QString &tableTo
 
     Statement &rows = connection.cached(kMenuRows);
     rows.bindAll({nowTimestampText()});
+    const auto column = [&rows](const char *name) {
+        return rows.columnIndex(QLatin1String(name));
+    };
+    const int categoryIdColumn = column("category_id");
+    const int categoryNameColumn = column("category_name");
+    const int productIdColumn = column("product_id");
+    const int nameColumn = column("product_name");
+    const int referenceColumn = column("product_reference");
+    const int descriptionColumn = column("product_description");
+    const int imageColumn = column("product_image_uri");
+    const int unitPriceColumn = column("unit_price");
+    const int unitColumn = column("unit");
+    const int stockColumn = column("stock_quantity");
+    const int reservedColumn = column("reserved_quantity");
     QHash<qint64, qsizetype> categoryIndex;
     while (rows.step()) {
-        const double available = rows.columnDouble(9) - rows.columnDouble(10);
+        const double available = rows.columnDouble(stockColumn) - rows.columnDouble(reservedColumn);
         if (!(available > 0))
             continue;
-        const qint64 categoryId = rows.columnInt64(0);
+        const qint64 categoryId = rows.columnInt64(categoryIdColumn);
         auto found = categoryIndex.constFind(categoryId);
         if (found == categoryIndex.constEnd()) {
             FrontOfficeMenuCategory category;
             category.id = categoryId;
-            category.name = rows.columnIsNull(1) ? QStringLiteral("Categorie") : rows.columnText(1);
+            category.name = rows.columnIsNull(categoryNameColumn) ? QStringLiteral("Categorie")
+                                                                  : rows.columnText(categoryNameColumn);
             found = categoryIndex.insert(categoryId, menu.categories.size());
             menu.categories.append(std::move(category));
         }
         FrontOfficeMenuProduct product;
-        product.productId = rows.columnInt64(2);
-        product.productName = rows.columnText(3);
-        product.productReference = rows.columnText(4);
-        product.productDescription = optionalText(rows, 5);
-        product.productImageUri = optionalText(rows, 6);
-        product.unitPrice = rows.columnDouble(7);
-        product.unit = optionalText(rows, 8);
+        product.productId = rows.columnInt64(productIdColumn);
+        product.productName = rows.columnText(nameColumn);
+        product.productReference = rows.columnText(referenceColumn);
+        product.productDescription = optionalText(rows, descriptionColumn);
+        product.productImageUri = optionalText(rows, imageColumn);
+        product.unitPrice = rows.columnDouble(unitPriceColumn);
+        product.unit = optionalText(rows, unitColumn);
         product.availableQuantity = available;
         menu.categories[*found].products.append(std::move(product));
     }

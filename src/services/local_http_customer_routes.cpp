@@ -1,7 +1,7 @@
 #include "services/local_http_customer_routes.h"
 
 #include "common/errors.h"
-#include "database/read_snapshot.h"
+#include "database/transaction.h"
 #include "services/local_http_server_service.h"
 #include "web/front_office/front_office_error_html.h"
 #include "web/front_office/front_office_html.h"
@@ -33,6 +33,18 @@ std::optional<QString> formKeyOf(const HttpFields &form)
     if (!CheckoutGuard::isFormKey(key))
         return std::nullopt;
     return key;
+}
+
+// A checkout refused at once because the same address has enough of them running already.
+HttpResponse tooManyCheckouts(const HttpRequest &request)
+{
+    const std::optional<QString> table = request.queryValue(kTable);
+    HttpResponse response = HttpResponse::html(429,
+        frontOfficeErrorHtml(
+            QStringLiteral("Une commande de cet appareil est déjà en cours. Réessayez dans un instant."),
+            QStringLiteral("Trop de commandes en cours"), isBlank(table) ? std::nullopt : table));
+    response.headers.emplace_back("retry-after", "2");
+    return response;
 }
 
 nlohmann::ordered_json textOrNull(const std::optional<QString> &text)
@@ -94,12 +106,13 @@ FrontOfficeMenu LocalHttpCustomerRoutes::requireMenu(
 
 std::pair<FrontOfficeMenu, PapiSettings> LocalHttpCustomerRoutes::requireMenuAndSettings(const HttpRequest &request)
 {
-    // Several statements under one shared lock instead of taking and releasing it for each.
-    ReadSnapshot snapshot(m_database.database());
+    Transaction snapshot(m_database.database(), Transaction::Mode::ReadSnapshot);
     FrontOfficeMenu menu
         = requireMenu(request, QStringLiteral("Le QR code ne contient aucun token de table exploitable."),
             QStringLiteral("Menu indisponible"));
-    return {std::move(menu), m_papiSettings.load()};
+    PapiSettings settings = m_papiSettings.load();
+    snapshot.commit();
+    return {std::move(menu), std::move(settings)};
 }
 
 FrontOfficeService::Quantities LocalHttpCustomerRoutes::readBasket(const HttpRequest &request, HttpFields &form)
@@ -130,6 +143,9 @@ QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::order(const HttpRequest &requ
 
 QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::checkout(const HttpRequest &request)
 {
+    const std::optional<ClientCheckoutLimit::Slot> slot = m_checkoutLimit.tryEnter(request.clientAddress);
+    if (!slot)
+        co_return tooManyCheckouts(request);
     const FrontOfficeMenu menu
         = requireMenu(request, QStringLiteral("Le token de table est requis pour finaliser la commande."));
     HttpFields form;
@@ -180,6 +196,9 @@ HttpResponse LocalHttpCustomerRoutes::checkoutAnswer(const CheckoutResult &resul
 
 QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::manualConfirm(const HttpRequest &request)
 {
+    const std::optional<ClientCheckoutLimit::Slot> slot = m_checkoutLimit.tryEnter(request.clientAddress);
+    if (!slot)
+        co_return tooManyCheckouts(request);
     const FrontOfficeMenu menu
         = requireMenu(request, QStringLiteral("Le token de table est requis pour confirmer la commande."));
     HttpFields form;

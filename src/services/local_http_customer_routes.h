@@ -4,6 +4,7 @@
 #include "models/checkout_result.h"
 #include "models/front_office_menu.h"
 #include "models/papi_settings.h"
+#include "services/client_checkout_limit.h"
 #include "services/front_office_service.h"
 #include "services/menu_page_cache.h"
 #include "services/order_service.h"
@@ -52,4 +53,5 @@ private:
     PapiSettingsService &m_papiSettings;
     PaymentTransactionService &m_transactions;
     MenuPageCache m_menuPages;
+    ClientCheckoutLimit m_checkoutLimit;
 };

@@ -33,15 +33,6 @@ void keepLargeBuffersInTheHeap()
 #endif
 }
 
-// Every menu request reads the products with their images (tens of kilobytes each): with the default
-// page cache of 2 MB a catalogue of a few megabytes would be read back from the file, page by page, for
-// every request. A larger cache and a memory map keep it in memory.
-void keepTheMenuInMemory(SqliteConnection &connection)
-{
-    connection.execute(QStringLiteral("PRAGMA cache_size = -65536"));
-    connection.query(QStringLiteral("PRAGMA mmap_size = 268435456"));
-}
-
 // Marks the database file as served by this process for as long as the lock lives. Another process that
 // serves it already is named in plain words.
 std::unique_ptr<QLockFile> lockServedFile(const QString &databasePath)
@@ -129,7 +120,7 @@ QCoro::Task<QString> LocalHttpServerService::start()
     if (m_listener)
         co_return address();
     keepLargeBuffersInTheHeap();
-    keepTheMenuInMemory(m_database.database());
+    m_database.database(); // a file that cannot be opened fails the start, not the first request
     if (!m_paymentSync)
         m_paymentSync
             = std::make_unique<WebhookPaymentSyncService>(m_papiSettings, m_webhookSite, m_transactions, m_payments);

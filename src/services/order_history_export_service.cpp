@@ -44,24 +44,36 @@ QList<OrderHistoryExportRow> OrderHistoryExportService::listRows(const QDate &fr
     statement.bindAll({window.startText(), window.endText()});
     const auto resetStatement = qScopeGuard([&statement] { statement.reset(); });
 
+    const auto column = [&statement](const char *name) {
+        return statement.columnIndex(QLatin1String(name));
+    };
+    const int dateColumn = column("order_date");
+    const int tableColumn = column("table_name");
+    const int categoryColumn = column("category_name");
+    const int productColumn = column("product_name");
+    const int quantityColumn = column("quantity");
+    const int unitPriceColumn = column("unit_price");
+    const int totalColumn = column("total");
+    const int referenceColumn = column("payment_reference");
+
     QList<OrderHistoryExportRow> result;
     QString lastDateText;
     QDateTime lastDate;
     while (statement.step()) {
         OrderHistoryExportRow line;
-        const QString dateText = statement.columnText(0);
+        const QString dateText = statement.columnText(dateColumn);
         if (dateText != lastDateText) { // an order's lines share its date
             lastDate = parseTimestamp(dateText);
             lastDateText = dateText;
         }
         line.orderDate = lastDate;
-        line.tableName = statement.columnText(1);
-        line.categoryName = statement.columnText(2).trimmed();
-        line.productName = statement.columnText(3);
-        line.quantity = statement.columnDouble(4);
-        line.unitPrice = statement.columnDouble(5);
-        line.lineTotal = statement.columnDouble(6);
-        line.paymentReference = statement.columnText(7).trimmed();
+        line.tableName = statement.columnText(tableColumn);
+        line.categoryName = statement.columnText(categoryColumn).trimmed();
+        line.productName = statement.columnText(productColumn);
+        line.quantity = statement.columnDouble(quantityColumn);
+        line.unitPrice = statement.columnDouble(unitPriceColumn);
+        line.lineTotal = statement.columnDouble(totalColumn);
+        line.paymentReference = statement.columnText(referenceColumn).trimmed();
         result.append(std::move(line));
     }
     return result;

@@ -111,7 +111,7 @@ QList<TableFilterOption> OrderService::tableFilterOptions()
     QList<TableFilterOption> options;
     options.reserve(qsizetype(rows.size()));
     for (const Row &row : rows)
-        options.append({row.value(0).toLongLong(), row.value(1).toString()});
+        options.append({row.value("id").toLongLong(), row.value("name").toString()});
     return options;
 }
 
@@ -158,19 +158,31 @@ QList<OrderDetails> OrderService::readOrders(const OrderListOptions &options, st
             + (options.newestFirst ? QStringLiteral("DESC") : QStringLiteral("ASC")));
         statement.bindAll(params);
         const auto resetStatement = qScopeGuard([&statement] { statement.reset(); });
+        const auto column = [&statement](const char *name) {
+            return statement.columnIndex(QLatin1String(name));
+        };
+        const int idColumn = column("id");
+        const int numberColumn = column("order_number");
+        const int receiptColumn = column("receipt_number");
+        const int referenceColumn = column("payment_reference");
+        const int dateColumn = column("order_date");
+        const int serviceColumn = column("service_status");
+        const int paymentColumn = column("payment_status");
+        const int totalColumn = column("total");
+        const int tableColumn = column("table_name");
         while (statement.step()) {
             OrderDetails order;
-            order.id = statement.columnInt64(0);
-            order.orderNumber = statement.columnText(1);
-            if (!statement.columnIsNull(2))
-                order.receiptNumber = statement.columnText(2);
-            if (!statement.columnIsNull(3))
-                order.paymentReference = statement.columnText(3);
-            order.orderDate = parseTimestamp(statement.columnText(4));
-            order.serviceStatus = statement.columnText(5);
-            order.paymentStatus = statement.columnText(6);
-            order.total = statement.columnDouble(7);
-            order.tableName = statement.columnText(8);
+            order.id = statement.columnInt64(idColumn);
+            order.orderNumber = statement.columnText(numberColumn);
+            if (!statement.columnIsNull(receiptColumn))
+                order.receiptNumber = statement.columnText(receiptColumn);
+            if (!statement.columnIsNull(referenceColumn))
+                order.paymentReference = statement.columnText(referenceColumn);
+            order.orderDate = parseTimestamp(statement.columnText(dateColumn));
+            order.serviceStatus = statement.columnText(serviceColumn);
+            order.paymentStatus = statement.columnText(paymentColumn);
+            order.total = statement.columnDouble(totalColumn);
+            order.tableName = statement.columnText(tableColumn);
             indexById.insert(order.id, orders.size());
             orders.append(std::move(order));
         }
@@ -182,15 +194,23 @@ QList<OrderDetails> OrderService::readOrders(const OrderListOptions &options, st
     Statement &statement = connection.cached(kItemColumns + where + QStringLiteral(" ORDER BY oi.id"));
     statement.bindAll(params);
     const auto resetStatement = qScopeGuard([&statement] { statement.reset(); });
+    const auto column = [&statement](const char *name) {
+        return statement.columnIndex(QLatin1String(name));
+    };
+    const int orderColumn = column("order_id");
+    const int nameColumn = column("product_name");
+    const int quantityColumn = column("quantity");
+    const int unitPriceColumn = column("unit_price");
+    const int totalColumn = column("total");
     while (statement.step()) {
-        const auto found = indexById.constFind(statement.columnInt64(0));
+        const auto found = indexById.constFind(statement.columnInt64(orderColumn));
         if (found == indexById.cend())
             continue;
         OrderDetailsItem item;
-        item.productName = statement.columnText(1);
-        item.quantity = statement.columnDouble(2);
-        item.unitPrice = statement.columnDouble(3);
-        item.total = statement.columnDouble(4);
+        item.productName = statement.columnText(nameColumn);
+        item.quantity = statement.columnDouble(quantityColumn);
+        item.unitPrice = statement.columnDouble(unitPriceColumn);
+        item.total = statement.columnDouble(totalColumn);
         orders[*found].items.append(std::move(item));
     }
     return orders;

@@ -136,7 +136,7 @@ QCoro::Task<CheckoutResult> PaymentService::performCheckout(
         = db.query(QStringLiteral("SELECT id, is_active, name FROM tables WHERE id = ? LIMIT 1"), {tableId});
     if (tables.empty())
         throw StateError(QStringLiteral("Unknown table"));
-    const QVariant isActive = tables.front().value(1);
+    const QVariant isActive = tables.front().value("is_active");
     if (isActive.typeId() != QMetaType::LongLong || isActive.toLongLong() != 1)
         co_return makeResult(false, kRefused, QStringLiteral("La table est inactive."));
 
@@ -149,8 +149,8 @@ QCoro::Task<CheckoutResult> PaymentService::performCheckout(
         if (products.empty())
             throw StateError(QStringLiteral("Product %1 unavailable").arg(productId));
         const Row &product = products.front();
-        OrderDraftItem item {
-            productId, product.value(1).toString(), product.value(2).toString(), quantity, product.value(3).toDouble()};
+        OrderDraftItem item {productId, product.value("reference").toString(), product.value("name").toString(),
+            quantity, product.value("unit_price").toDouble()};
         total += item.unitPrice * quantity;
         items.append(item);
     }
@@ -171,43 +171,68 @@ QCoro::Task<CheckoutResult> PaymentService::performCheckout(
                     .arg(open));
     }
 
-    const qint64 attemptId = db.insert(
-        QStringLiteral("INSERT INTO payment_attempts (attempt_token, table_id, amount, status, provider_reference, "
-                       "payment_provider, cashier_status, expires_at, created_at, updated_at) "
-                       "VALUES (?, ?, ?, ?, ?, ?, 'pending', ?, ?, ?)"),
-        {attemptToken, tableId, total, kProcessing, paymentReference, providerValue,
-            timestampText(now.addSecs(kAttemptHoldSeconds)), nowText, nowText});
-    m_cashierSync.markPaymentsChanged();
+    const QString customerReference = options.customerPaymentReference.value_or(QString()).trimmed();
+    const bool hasCustomerReference = !customerReference.isEmpty();
+
+    // The attempt, its lines, its stock hold and (at the cashier) its acceptance are one commit: a crash
+    // leaves either all of them or none. A refused hold keeps the attempt and its lines, without hold.
+    qint64 attemptId = 0;
+    std::exception_ptr refusedHold;
+    {
+        Transaction transaction(db);
+        attemptId = transaction.insert(
+            QStringLiteral("INSERT INTO payment_attempts (attempt_token, table_id, amount, status, "
+                           "provider_reference, payment_provider, cashier_status, expires_at, created_at, updated_at) "
+                           "VALUES (?, ?, ?, ?, ?, ?, 'pending', ?, ?, ?)"),
+            {attemptToken, tableId, total, kProcessing, paymentReference, providerValue,
+                timestampText(now.addSecs(kAttemptHoldSeconds)), nowText, nowText});
+        static const QString itemSql = QStringLiteral(
+            "INSERT INTO payment_attempt_items (payment_attempt_id, product_id, product_reference, product_name, "
+            "quantity, unit_price, total) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        for (const OrderDraftItem &item : items)
+            transaction.insert(itemSql,
+                {attemptId, item.productId, item.productReference, item.productName, item.quantity, item.unitPrice,
+                    item.total()});
+
+        std::optional<QString> groupToken;
+        try {
+            groupToken = m_reservations.createReservationsInExecutor(transaction, cart);
+        } catch (const StateError &) {
+            refusedHold = std::current_exception();
+        }
+        if (groupToken && mode == PaymentCheckoutMode::manual) {
+            transaction.execute(QStringLiteral("UPDATE payment_attempts SET reservation_group_token = ?, status = ?, "
+                                               "customer_payment_reference = ?, error_message = NULL, updated_at = ? "
+                                               "WHERE id = ?"),
+                {*groupToken, kAccepted,
+                    nullableText(hasCustomerReference ? std::optional(customerReference) : std::nullopt),
+                    nowTimestampText(), attemptId});
+        } else if (groupToken) {
+            transaction.execute(
+                QStringLiteral("UPDATE payment_attempts SET reservation_group_token = ?, updated_at = ? WHERE id = ?"),
+                {*groupToken, nowTimestampText(), attemptId});
+        }
+        transaction.commit();
+    }
+    m_cashierSync.markPaymentsChanged(); // created
+    if (mode == PaymentCheckoutMode::manual && !refusedHold)
+        m_cashierSync.markPaymentsChanged(); // and accepted
     if (!client.isEmpty())
         m_guard.rememberClientAttempt(client, attemptId);
+    if (refusedHold)
+        std::rethrow_exception(refusedHold);
 
-    static const QString itemSql = QStringLiteral(
-        "INSERT INTO payment_attempt_items (payment_attempt_id, product_id, product_reference, product_name, "
-        "quantity, unit_price, total) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    for (const OrderDraftItem &item : items)
-        db.insert(itemSql,
-            {attemptId, item.productId, item.productReference, item.productName, item.quantity, item.unitPrice,
-                item.total()});
-
-    const QString groupToken = m_reservations.createReservations(cart);
-    db.execute(QStringLiteral("UPDATE payment_attempts SET reservation_group_token = ?, updated_at = ? WHERE id = ?"),
-        {groupToken, nowTimestampText(), attemptId});
     // From here on the attempt holds its stock: the same form submitted again answers with it.
     if (options.formKey && CheckoutGuard::isFormKey(*options.formKey))
         m_guard.rememberFormKey(options.clientAddress, tableId, *options.formKey, attemptId);
 
+    // A Papi link is asked for after the commit (no transaction spans the network). A crash while waiting
+    // for it leaves an attempt "processing" without link whose hold runs out after its 300 seconds, as
+    // when a customer leaves the payment page.
     if (mode == PaymentCheckoutMode::papiSandbox) {
         co_return co_await startPapiSandboxCheckout(requirePapiProvider(options.papiProvider), attemptId, attemptToken,
             paymentReference, options.publicBaseUri, total);
     }
-
-    const QString customerReference = options.customerPaymentReference.value_or(QString()).trimmed();
-    const bool hasCustomerReference = !customerReference.isEmpty();
-    db.execute(QStringLiteral("UPDATE payment_attempts SET status = ?, customer_payment_reference = ?, "
-                              "error_message = NULL, updated_at = ? WHERE id = ?"),
-        {kAccepted, nullableText(hasCustomerReference ? std::optional(customerReference) : std::nullopt),
-            nowTimestampText(), attemptId});
-    m_cashierSync.markPaymentsChanged();
 
     CheckoutResult result = makeResult(true, kAccepted,
         hasCustomerReference
@@ -268,11 +293,7 @@ QCoro::Task<CheckoutResult> PaymentService::startPapiSandboxCheckout(QString pro
         failure = describeError(error);
     }
 
-    releaseAttemptReservations(details);
-    m_database.database().execute(
-        QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = ?, updated_at = ? WHERE id = ?"),
-        {kTechnicalError, *failure, nowTimestampText(), attemptId});
-    m_cashierSync.markPaymentsChanged();
+    failAttempt(attemptId, kTechnicalError, *failure);
     CheckoutResult result = makeResult(false, kTechnicalError, *failure);
     result.providerReference = paymentReference;
     result.attemptToken = attemptToken;
@@ -280,13 +301,9 @@ QCoro::Task<CheckoutResult> PaymentService::startPapiSandboxCheckout(QString pro
 }
 
 CheckoutResult PaymentService::failPapiCheckoutStartup(
-    const PaymentAttemptDetails &details, const QString &text, qint64 attemptId)
+    const PaymentAttemptDetails &, const QString &text, qint64 attemptId)
 {
-    releaseAttemptReservations(details);
-    m_database.database().execute(
-        QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = ?, updated_at = ? WHERE id = ?"),
-        {kTechnicalError, text, nowTimestampText(), attemptId});
-    m_cashierSync.markPaymentsChanged();
+    failAttempt(attemptId, kTechnicalError, text);
     return makeResult(false, kTechnicalError, QStringLiteral("Impossible de demarrer le paiement Papi."));
 }
 
@@ -297,7 +314,7 @@ std::optional<PaymentAttemptDetails> PaymentService::findAttemptById(qint64 atte
     static const QString attemptSql = QStringLiteral(
         "SELECT a.id, a.attempt_token, a.table_id, a.amount, a.status, a.payment_provider, a.cashier_status, "
         "a.provider_reference, a.customer_payment_reference, a.error_message, a.confirmed_order_id, a.created_at, "
-        "a.expires_at, t.name, t.reference, t.qr_token "
+        "a.expires_at, t.name AS table_name, t.reference AS table_reference, t.qr_token AS table_token "
         "FROM payment_attempts a INNER JOIN tables t ON t.id = a.table_id WHERE a.id = ? LIMIT 1");
     static const QString itemsSql
         = QStringLiteral("SELECT product_name, quantity, unit_price, total FROM payment_attempt_items "
@@ -309,29 +326,31 @@ std::optional<PaymentAttemptDetails> PaymentService::findAttemptById(qint64 atte
     const Row &row = rows.front();
 
     PaymentAttemptDetails details;
-    details.id = row.value(0).toLongLong();
-    details.attemptToken = row.value(1).toString();
-    details.tableId = row.value(2).toLongLong();
-    details.amount = row.value(3).toDouble();
-    details.status = row.value(4).toString();
-    const QString provider = row.value(5).toString();
+    details.id = row.value("id").toLongLong();
+    details.attemptToken = row.value("attempt_token").toString();
+    details.tableId = row.value("table_id").toLongLong();
+    details.amount = row.value("amount").toDouble();
+    details.status = row.value("status").toString();
+    const QString provider = row.value("payment_provider").toString();
     details.paymentProvider = provider.isEmpty() ? QStringLiteral("demo") : provider;
-    const QString cashierStatus = row.value(6).toString();
+    const QString cashierStatus = row.value("cashier_status").toString();
     details.cashierStatus = cashierStatus.isEmpty() ? QStringLiteral("pending") : cashierStatus;
-    details.providerReference = optionalText(row.value(7));
-    details.customerPaymentReference = optionalText(row.value(8));
-    details.errorMessage = optionalText(row.value(9));
-    if (!row.value(10).isNull())
-        details.confirmedOrderId = row.value(10).toLongLong();
-    details.createdAt = parseTimestamp(row.value(11).toString());
-    if (!row.value(12).toString().trimmed().isEmpty())
-        details.expiresAt = parseTimestamp(row.value(12).toString());
-    details.tableName = row.value(13).toString();
-    details.tableReference = optionalText(row.value(14));
-    details.tableToken = row.value(15).toString();
+    details.providerReference = optionalText(row.value("provider_reference"));
+    details.customerPaymentReference = optionalText(row.value("customer_payment_reference"));
+    details.errorMessage = optionalText(row.value("error_message"));
+    const QVariant orderId = row.value("confirmed_order_id");
+    if (!orderId.isNull())
+        details.confirmedOrderId = orderId.toLongLong();
+    details.createdAt = parseTimestamp(row.value("created_at").toString());
+    const QString expiresAt = row.value("expires_at").toString();
+    if (!expiresAt.trimmed().isEmpty())
+        details.expiresAt = parseTimestamp(expiresAt);
+    details.tableName = row.value("table_name").toString();
+    details.tableReference = optionalText(row.value("table_reference"));
+    details.tableToken = row.value("table_token").toString();
     for (const Row &item : db.query(itemsSql, {attemptId}))
-        details.items.append(
-            {item.value(0).toString(), item.value(1).toDouble(), item.value(2).toDouble(), item.value(3).toDouble()});
+        details.items.append({item.value("product_name").toString(), item.value("quantity").toDouble(),
+            item.value("unit_price").toDouble(), item.value("total").toDouble()});
     return details;
 }
 
@@ -371,20 +390,31 @@ QList<PaymentAttemptDetails> PaymentService::cashierPendingApprovals()
         "ORDER BY created_at DESC, id DESC");
     QList<PaymentAttemptDetails> pending;
     for (const Row &row : m_database.database().query(sql))
-        if (std::optional<PaymentAttemptDetails> details = findAttemptById(row.value(0).toLongLong()))
+        if (std::optional<PaymentAttemptDetails> details = findAttemptById(row.value("id").toLongLong()))
             pending.append(std::move(*details));
     return pending;
 }
 
-void PaymentService::releaseAttemptReservations(const PaymentAttemptDetails &details)
+void PaymentService::releaseAttemptReservationsInExecutor(Transaction &transaction, qint64 attemptId)
 {
-    const Rows rows = m_database.database().query(
-        QStringLiteral("SELECT reservation_group_token FROM payment_attempts WHERE id = ? LIMIT 1"), {details.id});
+    const Rows rows = transaction.query(
+        QStringLiteral("SELECT reservation_group_token FROM payment_attempts WHERE id = ? LIMIT 1"), {attemptId});
     if (rows.empty())
         return;
-    const QString token = rows.front().value(0).toString();
+    const QString token = rows.front().value("reservation_group_token").toString();
     if (!token.trimmed().isEmpty())
-        m_reservations.releaseReservations(token);
+        m_reservations.releaseReservationsInExecutor(transaction, token);
+}
+
+void PaymentService::failAttempt(qint64 attemptId, const QString &status, const QString &errorMessage)
+{
+    Transaction transaction(m_database.database());
+    releaseAttemptReservationsInExecutor(transaction, attemptId);
+    transaction.execute(
+        QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = ?, updated_at = ? WHERE id = ?"),
+        {status, errorMessage, nowTimestampText(), attemptId});
+    transaction.commit();
+    m_cashierSync.markPaymentsChanged();
 }
 
 // ---- Confirmation and cashier decisions ---------------------------------------------------------
@@ -393,7 +423,7 @@ QString PaymentService::requireReservationGroupToken(qint64 attemptId)
 {
     const Rows rows = m_database.database().query(
         QStringLiteral("SELECT reservation_group_token FROM payment_attempts WHERE id = ? LIMIT 1"), {attemptId});
-    const QString token = rows.empty() ? QString() : rows.front().value(0).toString().trimmed();
+    const QString token = rows.empty() ? QString() : rows.front().value("reservation_group_token").toString().trimmed();
     if (token.isEmpty())
         throw StateError(QStringLiteral("Aucune réservation de stock n’est associée à ce paiement."));
     return token;
@@ -406,8 +436,9 @@ QList<OrderDraftItem> PaymentService::loadOrderDraftItems(qint64 attemptId)
              QStringLiteral("SELECT product_id, product_reference, product_name, quantity, unit_price "
                             "FROM payment_attempt_items WHERE payment_attempt_id = ? ORDER BY id"),
              {attemptId}))
-        items.append({row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString(),
-            row.value(3).toDouble(), row.value(4).toDouble()});
+        items.append({row.value("product_id").toLongLong(), row.value("product_reference").toString(),
+            row.value("product_name").toString(), row.value("quantity").toDouble(),
+            row.value("unit_price").toDouble()});
     if (items.isEmpty())
         throw StateError(QStringLiteral("La tentative de paiement ne contient aucun article."));
     return items;
@@ -496,12 +527,15 @@ CheckoutResult PaymentService::performCashierRefusePayment(qint64 attemptId)
         result.providerReference = customerOrProviderReference(details);
         return result;
     }
-    releaseAttemptReservations(details);
-    const QString now = nowTimestampText();
-    m_database.database().execute(
-        QStringLiteral("UPDATE payment_attempts SET cashier_status = 'refused', cashier_action_at = ?, "
-                       "error_message = ?, updated_at = ? WHERE id = ?"),
-        {now, QStringLiteral("Paiement refusé par la caisse."), now, attemptId});
+    {
+        Transaction transaction(m_database.database());
+        releaseAttemptReservationsInExecutor(transaction, attemptId);
+        const QString now = nowTimestampText();
+        transaction.execute(QStringLiteral("UPDATE payment_attempts SET cashier_status = 'refused', "
+                                           "cashier_action_at = ?, error_message = ?, updated_at = ? WHERE id = ?"),
+            {now, QStringLiteral("Paiement refusé par la caisse."), now, attemptId});
+        transaction.commit();
+    }
     m_cashierSync.markPaymentsChanged();
     CheckoutResult result
         = makeResult(true, details.status, QStringLiteral("Paiement refusé. La réservation de stock a été libérée."));

@@ -104,7 +104,10 @@ private:
 
     std::optional<PaymentAttemptDetails> findAttemptById(qint64 attemptId);
     PaymentAttemptDetails requirePaymentAttempt(const QString &token);
-    void releaseAttemptReservations(const PaymentAttemptDetails &details);
+    // Releases the hold whose group the attempt names (read afresh), if any.
+    void releaseAttemptReservationsInExecutor(Transaction &transaction, qint64 attemptId);
+    // Ends an attempt without order: its hold released and its status and error written, in one commit.
+    void failAttempt(qint64 attemptId, const QString &status, const QString &errorMessage);
 
     CheckoutResult confirmAcceptedAttempt(const PaymentAttemptDetails &details, qint64 attemptId,
         const std::optional<QString> &providerReference, const QString &message);

@@ -91,8 +91,8 @@ void PaymentService::performHandlePapiNotification(const Json &notification)
         {merchantReference});
     if (rows.empty())
         throw RejectedNotification(QStringLiteral("Tentative Papi introuvable."));
-    const qint64 attemptId = rows.front().value(0).toLongLong();
-    const QString storedToken = rows.front().value(1).toString().trimmed();
+    const qint64 attemptId = rows.front().value("id").toLongLong();
+    const QString storedToken = rows.front().value("notification_token").toString().trimmed();
     if (storedToken.isEmpty() || storedToken != token)
         throw RejectedNotification(QStringLiteral("Notification Papi invalide."));
 
@@ -118,15 +118,11 @@ void PaymentService::performHandlePapiNotification(const Json &notification)
         return;
     }
     if (paymentStatus == QLatin1String("FAILED")) {
-        releaseAttemptReservations(details);
         const auto message = notification.find("message");
         const QString text = message != notification.end() && message->is_string()
             ? QString::fromStdString(message->get<std::string>())
             : QStringLiteral("Le paiement a été refusé par Papi.");
-        db.execute(
-            QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = ?, updated_at = ? WHERE id = ?"),
-            {kRefused, text, nowTimestampText(), attemptId});
-        m_cashierSync.markPaymentsChanged();
+        failAttempt(attemptId, kRefused, text);
         return;
     }
     db.execute(QStringLiteral("UPDATE payment_attempts SET status = ?, updated_at = ? WHERE id = ?"),
@@ -231,12 +227,8 @@ QCoro::Task<CheckoutResult> PaymentService::performMarkPaymentFailed(QString att
         result.attemptToken = details.attemptToken;
         co_return result;
     }
-    releaseAttemptReservations(details);
     const QString message = QStringLiteral("Le paiement a été annulé ou refusé.");
-    m_database.database().execute(
-        QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = ?, updated_at = ? WHERE id = ?"),
-        {kRefused, message, nowTimestampText(), details.id});
-    m_cashierSync.markPaymentsChanged();
+    failAttempt(details.id, kRefused, message);
     CheckoutResult result = makeResult(false, kRefused, message);
     result.providerReference = details.providerReference;
     result.attemptToken = details.attemptToken;

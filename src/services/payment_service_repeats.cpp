@@ -46,7 +46,7 @@ CheckoutResult PaymentService::resultForExistingAttempt(const PaymentAttemptDeta
         result.providerReference = details.providerReference;
         const Rows rows = m_database.database().query(
             QStringLiteral("SELECT payment_link FROM payment_attempts WHERE id = ? LIMIT 1"), {details.id});
-        const QString link = rows.empty() ? QString() : rows.front().value(0).toString().trimmed();
+        const QString link = rows.empty() ? QString() : rows.front().value("payment_link").toString().trimmed();
         if (details.status == kProcessing && !link.isEmpty())
             result.redirectUri = QUrl(link);
     } else {

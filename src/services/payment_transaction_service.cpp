@@ -130,14 +130,14 @@ QList<StoredPaymentTransaction> PaymentTransactionService::pendingTransactions()
     QStringList unreadable;
     int retries = 0;
     for (const Row &row : m_database.database().query(sql)) {
-        if (row.value(2).toBool() && ++retries > kPendingLimit)
+        if (row.value("tried").toBool() && ++retries > kPendingLimit)
             break;
-        const QString raw = row.value(1).toString();
+        const QString raw = row.value("raw_payload").toString();
         Json payload = Json::parse(raw.toStdString(), nullptr, false);
         if (payload.is_object())
-            pending.append({row.value(0).toString(), std::move(payload)});
+            pending.append({row.value("webhook_request_uuid").toString(), std::move(payload)});
         else
-            unreadable.append(row.value(0).toString());
+            unreadable.append(row.value("webhook_request_uuid").toString());
     }
     // A stored payload that is not a JSON object can never be handled.
     for (const QString &uuid : std::as_const(unreadable))
@@ -184,6 +184,7 @@ std::optional<StoredPaymentTransactionStatus> PaymentTransactionService::findLat
     if (rows.empty())
         return std::nullopt;
     const Row &row = rows.front();
-    return StoredPaymentTransactionStatus {
-        row.value(0).toString(), optionalText(row.value(1)), optionalText(row.value(2)), optionalText(row.value(3))};
+    return StoredPaymentTransactionStatus {row.value("webhook_request_uuid").toString(),
+        optionalText(row.value("payment_status")), optionalText(row.value("merchant_payment_reference")),
+        optionalText(row.value("payment_reference"))};
 }

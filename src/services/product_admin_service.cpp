@@ -100,7 +100,7 @@ Product ProductAdminService::saveProduct(const ProductDraft &draft)
         const Rows stock = transaction.query(kStockSql, {id});
         if (stock.empty())
             throw productNotFound(id);
-        const double previous = stock.front().value(0).toDouble();
+        const double previous = stock.front().value("stock_quantity").toDouble();
         transaction.execute(kUpdateSql, values + Params {id});
         m_history.recordProductDeltaInExecutor(
             transaction, id, savedAt, draft.stockQuantity - previous, draft.stockQuantity, previous);

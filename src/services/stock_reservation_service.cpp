@@ -40,6 +40,18 @@ StateError productNotFound(qint64 productId)
     return StateError(QStringLiteral("Product %1 not found").arg(productId));
 }
 
+void release(SqlExecutor &executor, const QString &groupToken)
+{
+    executor.execute(
+        kMarkGroupSql, {QStringLiteral("released"), nowTimestampText(), groupPattern(groupToken), kActive});
+}
+
+void cleanupExpired(SqlExecutor &executor)
+{
+    const QString now = nowTimestampText();
+    executor.execute(kCleanupSql, {QStringLiteral("expired"), now, kActive, now});
+}
+
 } // namespace
 
 StockReservationService::StockReservationService(DatabaseHelper &database)
@@ -64,21 +76,38 @@ QString StockReservationService::formatAvailable(double value)
 
 QString StockReservationService::createReservations(const Quantities &quantities)
 {
-    cleanupExpiredReservations();
+    Transaction transaction(m_database.database());
+    QString groupToken;
+    try {
+        groupToken = createReservationsInExecutor(transaction, quantities);
+    } catch (const StateError &) {
+        transaction.commit(); // the expired holds stay marked
+        throw;
+    }
+    transaction.commit();
+    return groupToken;
+}
 
+QString StockReservationService::createReservationsInExecutor(Transaction &transaction, const Quantities &quantities)
+{
+    cleanupExpired(transaction);
+    return transaction.undoOnFailure([&] { return reserveInExecutor(transaction, quantities); });
+}
+
+QString StockReservationService::reserveInExecutor(Transaction &transaction, const Quantities &quantities)
+{
     const QString groupToken = m_numbers.nextToken(QStringLiteral("reservation"));
     const QDateTime createdAt = Clock::now();
     const QString createdText = timestampText(createdAt);
     const QString expiresText = timestampText(createdAt.addSecs(kHoldSeconds));
 
-    Transaction transaction(m_database.database());
     for (const auto &[productId, quantity] : quantities) {
         const Rows stockRows = transaction.query(kStockSql, {productId});
         if (stockRows.empty())
             throw productNotFound(productId);
-        const double stock = stockRows.front().value(0).toDouble();
+        const double stock = stockRows.front().value("stock_quantity").toDouble();
         const Rows reservedRows = transaction.query(kReservedSql, {productId, kActive, createdText});
-        const double reserved = reservedRows.empty() ? 0.0 : reservedRows.front().value(0).toDouble();
+        const double reserved = reservedRows.empty() ? 0.0 : reservedRows.front().value("reserved").toDouble();
         if (quantity <= 0)
             throw StateError(QStringLiteral("Reservation quantity must be positive"));
         const double available = stock - reserved;
@@ -91,14 +120,17 @@ QString StockReservationService::createReservations(const Quantities &quantities
         transaction.insert(
             kInsertSql, {lineToken, productId, quantity, kActive, expiresText, createdText, createdText});
     }
-    transaction.commit();
     return groupToken;
 }
 
 void StockReservationService::releaseReservations(const QString &groupToken)
 {
-    m_database.database().execute(
-        kMarkGroupSql, {QStringLiteral("released"), nowTimestampText(), groupPattern(groupToken), kActive});
+    release(m_database.database(), groupToken);
+}
+
+void StockReservationService::releaseReservationsInExecutor(Transaction &transaction, const QString &groupToken)
+{
+    release(transaction, groupToken);
 }
 
 void StockReservationService::consumeReservationsInExecutor(
@@ -119,10 +151,10 @@ void StockReservationService::consumeReservationsInExecutor(
     }
     const Rows rows = transaction.query(kActiveRowsSql, {groupPattern(groupToken), kActive});
     for (const Row &row : rows) {
-        const qint64 productId = row.value(1).toLongLong();
+        const qint64 productId = row.value("product_id").toLongLong();
         if (!sold.contains(productId) && !reserved.contains(productId))
             products.append(productId);
-        reserved[productId] += row.value(2).toDouble();
+        reserved[productId] += row.value("quantity").toDouble();
     }
 
     for (const qint64 productId : std::as_const(products)) {
@@ -132,7 +164,7 @@ void StockReservationService::consumeReservationsInExecutor(
         const Rows stockRows = transaction.query(kStockSql, {productId});
         if (stockRows.empty())
             throw productNotFound(productId);
-        const double stock = stockRows.front().value(0).toDouble();
+        const double stock = stockRows.front().value("stock_quantity").toDouble();
         // Never below zero, and a stock already below zero is left as it is.
         const double updated = std::max(stock - quantity, std::min(stock, 0.0));
         const double shortfall = quantity - (stock - updated);
@@ -148,6 +180,5 @@ void StockReservationService::consumeReservationsInExecutor(
 
 void StockReservationService::cleanupExpiredReservations()
 {
-    const QString now = nowTimestampText();
-    m_database.database().execute(kCleanupSql, {QStringLiteral("expired"), now, kActive, now});
+    cleanupExpired(m_database.database());
 }

@@ -24,8 +24,13 @@ public:
     // Writes every row of the group in one transaction and returns the group token; on any refusal
     // (unknown product, quantity not above 0, not enough available stock) nothing is written.
     QString createReservations(const Quantities &quantities);
+    // The same inside the caller's transaction (with the rows that record what the stock is held for),
+    // after marking the holds that ran out "expired". A refusal raises with no row of the group written
+    // and the transaction still usable.
+    QString createReservationsInExecutor(Transaction &transaction, const Quantities &quantities);
     // Every "active" row of the group becomes "released"; other rows are left alone.
     void releaseReservations(const QString &groupToken);
+    void releaseReservationsInExecutor(Transaction &transaction, const QString &groupToken);
     // Inside the caller's transaction, when a sale is confirmed: decreases each product's stock once, by
     // the group's active reservation for it when there is one (expired in time or not), else by the sold
     // quantity of `soldLines`; logs each decrease and marks the active rows "consumed". The stock never
@@ -40,6 +45,8 @@ public:
     static QString formatAvailable(double value);
 
 private:
+    QString reserveInExecutor(Transaction &transaction, const Quantities &quantities);
+
     DatabaseHelper &m_database;
     OrderNumberService m_numbers;
     InventoryHistoryService m_history;

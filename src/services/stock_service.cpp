@@ -36,7 +36,7 @@ void StockService::adjustStock(qint64 productId, double change)
     const Rows rows = transaction.query(kStockSql, {productId});
     if (rows.empty())
         throw productNotFound(productId);
-    const double current = rows.front().value(0).toDouble();
+    const double current = rows.front().value("stock_quantity").toDouble();
     const double updated = current + change;
     if (updated < 0)
         throw StateError(QStringLiteral("Stock cannot become negative"));
@@ -49,7 +49,7 @@ double StockService::reservedQuantityForProduct(qint64 productId)
 {
     const Rows rows
         = m_database.database().query(kReservedSql, {productId, QStringLiteral("active"), nowTimestampText()});
-    return rows.empty() ? 0.0 : rows.front().value(0).toDouble();
+    return rows.empty() ? 0.0 : rows.front().value("reserved").toDouble();
 }
 
 double StockService::availableQuantityForProduct(qint64 productId)
@@ -57,7 +57,7 @@ double StockService::availableQuantityForProduct(qint64 productId)
     const Rows rows = m_database.database().query(kStockSql, {productId});
     if (rows.empty())
         throw productNotFound(productId);
-    return rows.front().value(0).toDouble() - reservedQuantityForProduct(productId);
+    return rows.front().value("stock_quantity").toDouble() - reservedQuantityForProduct(productId);
 }
 
 QList<InventoryRow> StockService::inventoryRows()

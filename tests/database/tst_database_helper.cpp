@@ -154,6 +154,8 @@ private Q_SLOTS:
     void fileThatIsNotADatabaseIsNeverOverwritten();
     void aFileFromALaterReleaseIsOpenedAsItIs();
     void twoConnectionsWriteTheSameFile();
+    void connectionSettings_data();
+    void connectionSettings();
     void demoDataIsInsertedOnce();
     void demoDataReturnsOnlyWhenNoCategoryIsLeft();
     void firstIntValue_data();
@@ -428,6 +430,44 @@ void TestDatabaseHelper::twoConnectionsWriteTheSameFile()
     QCOMPARE(*firstIntValueFromQueryResult(db.connection().query(
                  QStringLiteral("SELECT COUNT(*) FROM categories WHERE name IN ('Autre processus', 'Caisse')"))),
         3);
+}
+
+void TestDatabaseHelper::connectionSettings_data()
+{
+    QTest::addColumn<QString>("pragma");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("write-ahead log") << "journal_mode"
+                                     << "wal";
+    QTest::addRow("every commit synced") << "synchronous"
+                                         << "2";
+    QTest::addRow("foreign keys as declared only") << "foreign_keys"
+                                                   << "0";
+    QTest::addRow("waits for another process") << "busy_timeout"
+                                               << "5000";
+    QTest::addRow("page cache") << "cache_size"
+                                << "-65536";
+    QTest::addRow("memory map") << "mmap_size"
+                                << "268435456";
+}
+
+void TestDatabaseHelper::connectionSettings()
+{
+    QFETCH(QString, pragma);
+    QFETCH(QString, expected);
+    const auto valueOf = [&pragma](SqliteConnection &connection) {
+        return connection.query(QStringLiteral("PRAGMA ") + pragma).front().value(0).toString();
+    };
+    TestDatabase db;
+    QCOMPARE(valueOf(db.connection()), expected);
+    // Opened again, as at the next start, and for a file migrated from an earlier version.
+    db.helper().close();
+    QCOMPARE(valueOf(db.connection()), expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("servora.db"));
+    createFileAtVersion(path, 7);
+    DatabaseHelper migrated(path);
+    QCOMPARE(valueOf(migrated.database()), expected);
+    QCOMPARE(migrated.database().userVersion(), DatabaseHelper::kSchemaVersion);
 }
 
 void TestDatabaseHelper::demoDataIsInsertedOnce()

@@ -1,23 +1,39 @@
 // A write cut at any point must leave the database consistent. A child process (this executable,
 // started again with SERVORA_POWER_CUT_DB set) runs a burst of cashier checkouts and confirmations on a
-// file; the test kills it with SIGKILL in the middle, several times, then opens the file and checks its
-// integrity and the invariants that tie payments, orders and stock together.
+// file; the test kills it with SIGKILL in the middle, several times (at a random moment, or from inside
+// at a random statement of an open transaction), then opens the file and checks its integrity and the
+// invariants that tie payments, reservations, orders and stock together.
 #include "database/database_helper.h"
 #include "services/payment_service.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <QCoroTask>
 
+#include <csignal>
 #include <cstdio>
+
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
 const char *const kChildVariable = "SERVORA_POWER_CUT_DB";
+// Set: the child kills itself at the first statement after this many that runs inside a transaction.
+const char *const kStatementVariable = "SERVORA_POWER_CUT_AFTER";
+
+qint64 g_statementsBeforeCut = -1;
+
+int cutInsideATransaction(unsigned, void *context, void *, void *)
+{
+    auto *db = static_cast<sqlite3 *>(context);
+    if (--g_statementsBeforeCut <= 0 && sqlite3_get_autocommit(db) == 0)
+        ::kill(::getpid(), SIGKILL);
+    return 0;
+}
 constexpr double kStartStock = 1'000'000;
 
 // The child: checkouts at the cashier, each confirmed (one in five refused), without end.
@@ -51,6 +67,11 @@ int runChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     DatabaseHelper database(qEnvironmentVariable(kChildVariable));
+    if (qEnvironmentVariableIsSet(kStatementVariable)) {
+        g_statementsBeforeCut = qEnvironmentVariableIntValue(kStatementVariable);
+        sqlite3 *handle = database.database().handle();
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, cutInsideATransaction, handle);
+    }
     PaymentService payments(database);
     QCoro::Task<> running = burst(payments);
     return app.exec();
@@ -80,33 +101,59 @@ void TestPowerCut::killedInTheMiddleOfABurstLeavesAConsistentFile()
         helper.database().execute(QStringLiteral("UPDATE products SET stock_quantity = ?"), {kStartStock});
     }
 
-    qint64 ordersBefore = 0;
-    int cutMidWrite = 0;
-    for (int round = 1; round <= 6; ++round) {
+    qint64 attemptsBefore = 0;
+    for (int round = 1; round <= 8; ++round) {
+        // Odd rounds: a kill from outside at a random moment. Even rounds: the child kills itself at a
+        // random statement inside a transaction, between two writes of one step.
+        const bool fromInside = round % 2 == 0;
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kChildVariable), path);
+        if (fromInside)
+            environment.insert(QString::fromLatin1(kStatementVariable),
+                QString::number(60 + QRandomGenerator::global()->bounded(400)));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
-        QVERIFY2(child.waitForReadyRead(20000), "the child wrote nothing");
-        // Somewhere in the middle of the burst.
-        QTest::qSleep(20 + int(QRandomGenerator::global()->bounded(200)));
-        child.kill(); // SIGKILL
-        QVERIFY(child.waitForFinished(10000));
+        if (!fromInside) {
+            QVERIFY2(child.waitForReadyRead(20000), "the child wrote nothing");
+            // Somewhere in the middle of the burst.
+            QTest::qSleep(20 + int(QRandomGenerator::global()->bounded(200)));
+            child.kill(); // SIGKILL
+        }
+        QVERIFY(child.waitForFinished(20000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-        // A journal left behind: the kill landed inside a transaction.
-        if (QFileInfo(path + QStringLiteral("-journal")).size() > 0)
-            ++cutMidWrite;
 
-        // Opening the file plays back the journal of the interrupted transaction, as the next start would.
+        // Opening the file recovers from the interrupted transaction, as the next start would.
         SqliteConnection connection(path);
         QCOMPARE(connection.query(QStringLiteral("PRAGMA integrity_check")).front().value(0).toString(),
             QStringLiteral("ok"));
-        const qint64 orders = number(connection, "SELECT COUNT(*) FROM orders");
-        QVERIFY2(orders > ordersBefore, qPrintable(QStringLiteral("round %1: %2 orders").arg(round).arg(orders)));
-        ordersBefore = orders;
+        const qint64 attempts = number(connection, "SELECT COUNT(*) FROM payment_attempts");
+        QVERIFY2(
+            attempts > attemptsBefore, qPrintable(QStringLiteral("round %1: %2 attempts").arg(round).arg(attempts)));
+        attemptsBefore = attempts;
+
+        // A checkout is whole or absent: every attempt is accepted, has its lines and holds its stock, and
+        // every reservation belongs to an attempt.
+        QCOMPARE(number(connection,
+                     "SELECT COUNT(*) FROM payment_attempts a WHERE a.status != 'accepted' "
+                     "OR a.reservation_group_token IS NULL "
+                     "OR NOT EXISTS (SELECT 1 FROM payment_attempt_items p WHERE p.payment_attempt_id = a.id) "
+                     "OR NOT EXISTS (SELECT 1 FROM stock_reservations r "
+                     "WHERE r.reservation_token LIKE a.reservation_group_token || ':%')"),
+            0);
+        QCOMPARE(number(connection,
+                     "SELECT COUNT(*) FROM stock_reservations r WHERE NOT EXISTS (SELECT 1 FROM payment_attempts a "
+                     "WHERE r.reservation_token LIKE a.reservation_group_token || ':%')"),
+            0);
+        // A decision is whole or absent: consumed exactly with an order, released exactly when refused.
+        QCOMPARE(number(connection,
+                     "SELECT COUNT(*) FROM payment_attempts a JOIN stock_reservations r "
+                     "ON r.reservation_token LIKE a.reservation_group_token || ':%' "
+                     "WHERE (r.status = 'consumed') != (a.confirmed_order_id IS NOT NULL) "
+                     "OR (r.status = 'released') != (a.cashier_status = 'refused')"),
+            0);
 
         // Every order belongs to exactly one confirmed attempt and matches its payment lines.
         QCOMPARE(number(connection,
@@ -143,8 +190,8 @@ void TestPowerCut::killedInTheMiddleOfABurstLeavesAConsistentFile()
                      "WHERE h.product_id = p.id)"),
             0);
     }
-    // The burst spends most of its time inside transactions: some kills must have cut one.
-    QVERIFY2(cutMidWrite > 0, "every kill fell between two transactions");
+    SqliteConnection connection(path);
+    QVERIFY(number(connection, "SELECT COUNT(*) FROM orders") > 0);
 }
 
 int main(int argc, char **argv)

@@ -420,6 +420,55 @@ private Q_SLOTS:
             10);
     }
 
+    void aFloodOfCheckoutsFromOneAddressLeavesOthersServed()
+    {
+        FakePapi papi; // holds the first checkout, and the payment queue behind it
+        qputenv("SERVORA_PAPI_BASE_URL", papi.baseUrl().toUtf8());
+        f->setPapi(true);
+        const qint64 soup = f->addProduct(QStringLiteral("Soupe"), 50);
+        const QByteArray form = "qty_" + QByteArray::number(soup) + "=1";
+        const QByteArray manual = postRequest("/order/manual-confirm?table=" + kTable, form);
+        std::vector<QCoro::Task<RawHttpResponse>> queued;
+        queued.push_back(rawExchange(
+            f->port(), postRequest("/order/checkout?table=" + kTable, form + "&payment_method=MVOLA"), false, 20000));
+        QTRY_COMPARE(papi.requestCount(), 1);
+        queued.push_back(rawExchange(f->port(), manual, false, 20000));
+        queued.push_back(rawExchange(f->port(), manual, false, 20000));
+        QTest::qWait(300); // both are read and wait their turn
+
+        // A fourth from the same address is answered at once, and writes nothing.
+        const RawHttpResponse refused = f->post("/order/manual-confirm?table=" + kTable, form);
+        QCOMPARE(refused.status, 429);
+        QVERIFY2(contains(refused, QStringLiteral("Trop de commandes en cours"))
+                && contains(refused,
+                    QStringLiteral("Une commande de cet appareil est déjà en cours. Réessayez dans "
+                                   "un instant.")),
+            qPrintable(refused.text()));
+        QCOMPARE(f->post("/order/checkout?table=" + kTable, form).status, 429);
+        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts")), 1);
+
+        // Another address still gets in line.
+        QTcpSocket other;
+        QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        other.connectToHost(QHostAddress::LocalHost, f->port());
+        QVERIFY(other.waitForConnected(2000));
+        other.write(manual);
+        QTest::qWait(300);
+        QByteArray received = other.readAll();
+        QVERIFY2(received.isEmpty(), received.constData()); // waiting its turn, not refused
+
+        papi.release();
+        QTRY_VERIFY_WITH_TIMEOUT((received += other.readAll(), !parseResponses(received).isEmpty()), 20000);
+        const RawHttpResponse served = parseResponses(received).front();
+        QCOMPARE(served.status, 200);
+        QVERIFY(contains(served, QStringLiteral("Retour automatique au menu...")));
+        for (auto &exchange : queued)
+            QCOMPARE(QCoro::waitFor(exchange).status, 200);
+        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts WHERE status = 'accepted'")), 3);
+        // The places are free again.
+        QCOMPARE(f->post("/order/manual-confirm?table=" + kTable, form).status, 200);
+    }
+
     void aClientThatLeavesWhileItsAnswerIsPendingLeavesTheServerServing()
     {
         FakePapi papi; // holds every request
