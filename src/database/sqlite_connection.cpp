@@ -28,9 +28,13 @@ QString describedFailure(int code, const QString &message)
 
 // DELETE without WHERE empties a table at once, without the row-by-row path that reports each row to the
 // update hook; ignoring the DELETE action keeps the statement working but takes that path.
-int keepDeletesRowByRow(void *, int action, const char *, const char *, const char *, const char *)
+// SQLite's own schema tables are left alone: ignoring their deletes would keep a dropped trigger, index or
+// table in force.
+int keepDeletesRowByRow(void *, int action, const char *table, const char *, const char *, const char *)
 {
-    return action == SQLITE_DELETE ? SQLITE_IGNORE : SQLITE_OK;
+    if (action != SQLITE_DELETE || (table && std::string_view(table).starts_with("sqlite_")))
+        return SQLITE_OK;
+    return SQLITE_IGNORE;
 }
 
 } // namespace
