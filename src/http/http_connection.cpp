@@ -129,7 +129,7 @@ void HttpConnection::refuse(int status, const QByteArray &text)
     complete(m_nextSequence++, HttpResponse::text(status, text).serialize(false, true), false);
 }
 
-void HttpConnection::complete(quint64 sequence, QByteArray message, bool keepAlive)
+void HttpConnection::complete(quint64 sequence, HttpMessage message, bool keepAlive)
 {
     if (m_closing)
         return;
@@ -149,7 +149,11 @@ void HttpConnection::flush()
         if (next == m_ready.end())
             return;
         const bool keepAlive = next->second.second;
-        m_socket->write(next->second.first);
+        const HttpMessage &message = next->second.first;
+        m_socket->write(message.head);
+        if (!message.body.isEmpty())
+            m_socket->write(message.body); // shared with the stored page, not copied
+
         m_ready.erase(next);
         ++m_nextToWrite;
         if (m_socket->bytesToWrite() > 0 && !m_writeTimer.isActive())

@@ -2,6 +2,7 @@
 
 #include "http/http_limits.h"
 #include "http/http_request_parser.h"
+#include "http/http_response.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -47,7 +48,7 @@ public:
 
     // Writes the answer once every earlier answer of the connection is written; closes the connection
     // after it when `keepAlive` is false.
-    void complete(quint64 sequence, QByteArray message, bool keepAlive);
+    void complete(quint64 sequence, HttpMessage message, bool keepAlive);
     // Drops the connection at once, answers unsent.
     void closeNow();
 
@@ -79,7 +80,7 @@ private:
     quint64 m_continuedRequest = 0;
     quint64 m_nextSequence = 0;
     quint64 m_nextToWrite = 0;
-    std::map<quint64, std::pair<QByteArray, bool>> m_ready;
+    std::map<quint64, std::pair<HttpMessage, bool>> m_ready;
     bool m_refused = false;
     bool m_closing = false;
     bool m_readScheduled = false;

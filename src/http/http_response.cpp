@@ -62,11 +62,13 @@ QByteArray HttpResponse::reasonPhrase(int status)
     }
 }
 
-QByteArray HttpResponse::serialize(bool headOnly, bool closeConnection) const
+HttpMessage HttpResponse::serialize(bool headOnly, bool closeConnection) const
 {
     const QByteArray length = QByteArray::number(body.size());
+    const bool withBody = !headOnly && status != 304;
+    const bool shared = withBody && body.size() >= kSharedBodyBytes;
     QByteArray out;
-    out.reserve(480 + contentType.size() + location.size() + (headOnly ? 0 : body.size()));
+    out.reserve(480 + contentType.size() + location.size() + (withBody && !shared ? body.size() : 0));
     out.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reasonPhrase(status));
     if (!contentType.isEmpty())
         out.append("\r\ncontent-type: ").append(contentType);
@@ -85,7 +87,9 @@ QByteArray HttpResponse::serialize(bool headOnly, bool closeConnection) const
     if (closeConnection)
         out.append("\r\nconnection: close");
     out.append("\r\n\r\n");
-    if (!headOnly && status != 304)
+    if (shared)
+        return {out, body};
+    if (withBody)
         out.append(body);
-    return out;
+    return {out, {}};
 }

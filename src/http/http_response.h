@@ -8,6 +8,13 @@
 #include <utility>
 #include <vector>
 
+// An answer as it goes out: the head, then the body. A large body stays the very bytes the route handed
+// over (a stored page is written without being copied); a small one is part of the head.
+struct HttpMessage {
+    QByteArray head;
+    QByteArray body;
+};
+
 // One answer of a route: status, content type, optional "location", body, optional "allow".
 struct HttpResponse {
     int status = 200;
@@ -24,9 +31,11 @@ struct HttpResponse {
     // 303 See Other to a relative or absolute address.
     static HttpResponse redirect(const QByteArray &location);
 
-    // The whole HTTP/1.1 message in one buffer; a HEAD answer keeps the headers (length included) and
-    // drops the body.
-    QByteArray serialize(bool headOnly, bool closeConnection) const;
+    // Bodies from this size on are written as they are rather than copied behind the head.
+    static constexpr qsizetype kSharedBodyBytes = 64 * 1024;
+
+    // The HTTP/1.1 message; a HEAD answer keeps the headers (length included) and drops the body.
+    HttpMessage serialize(bool headOnly, bool closeConnection) const;
 
     static QByteArray reasonPhrase(int status);
 };
