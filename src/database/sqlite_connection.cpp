@@ -26,17 +26,6 @@ QString describedFailure(int code, const QString &message)
         + message;
 }
 
-// DELETE without WHERE empties a table at once, without the row-by-row path that reports each row to the
-// update hook; ignoring the DELETE action keeps the statement working but takes that path.
-// SQLite's own schema tables are left alone: ignoring their deletes would keep a dropped trigger, index or
-// table in force.
-int keepDeletesRowByRow(void *, int action, const char *table, const char *, const char *, const char *)
-{
-    if (action != SQLITE_DELETE || (table && std::string_view(table).starts_with("sqlite_")))
-        return SQLITE_OK;
-    return SQLITE_IGNORE;
-}
-
 } // namespace
 
 DatabaseError::DatabaseError(int code, const QString &message)
@@ -255,7 +244,29 @@ SqliteConnection::SqliteConnection(const QString &path)
     // wait for it rather than failing at once.
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     sqlite3_update_hook(m_db, &SqliteConnection::countWrite, this);
-    sqlite3_set_authorizer(m_db, &keepDeletesRowByRow, nullptr);
+    sqlite3_set_authorizer(m_db, &SqliteConnection::authorize, this);
+}
+
+// DELETE without WHERE empties a table at once, without the row-by-row path that reports each row to the
+// update hook; ignoring the DELETE action keeps the statement working but takes that path. Two deletes
+// are left alone: those of SQLite's own schema tables, and the one that empties a table DROP TABLE is
+// removing — ignoring either would keep a dropped trigger, index or table in force. A dropped table
+// counts as written.
+int SqliteConnection::authorize(void *self, int action, const char *table, const char *, const char *, const char *)
+{
+    auto *connection = static_cast<SqliteConnection *>(self);
+    if (action == SQLITE_DROP_TABLE || action == SQLITE_DROP_TEMP_TABLE) {
+        connection->m_droppedTable = table ? table : "";
+        return SQLITE_OK;
+    }
+    if (action != SQLITE_DELETE || !table || std::string_view(table).starts_with("sqlite_"))
+        return SQLITE_OK;
+    if (connection->m_droppedTable == table) {
+        connection->m_droppedTable.clear();
+        countWrite(self, SQLITE_DELETE, nullptr, table, 0);
+        return SQLITE_OK;
+    }
+    return SQLITE_IGNORE;
 }
 
 void SqliteConnection::countWrite(void *self, int, const char *, const char *table, qint64)

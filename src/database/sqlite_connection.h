@@ -133,12 +133,14 @@ public:
 
 private:
     static void countWrite(void *self, int operation, const char *database, const char *table, qint64 rowId);
+    static int authorize(void *self, int action, const char *table, const char *, const char *, const char *);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     quint64 m_serial;
     std::unordered_map<QString, std::unique_ptr<Statement>> m_cache;
     std::vector<std::pair<std::string, quint64>> m_writeCounts; // a dozen tables: a list is quickest
+    std::string m_droppedTable; // the table a DROP TABLE being prepared removes
 };
 
 // Runs the statement once with its parameters and collects every row.
