@@ -63,6 +63,10 @@ int main(int argc, char **argv)
     running.tryLock(0);
 
     if (hasOption(argc, argv, "--serve")) {
+        // Without a window there is nothing to share GLib's loop with: Qt's own event dispatcher spends
+        // fewer system calls on every socket event the server handles.
+        if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+            qputenv("QT_NO_GLIB", "1");
         QCoreApplication app(argc, argv);
         return runHeadlessServer(app);
     }

@@ -41,6 +41,27 @@ QByteArray updateBody(qint64 revision, bool changed)
     return QByteArray::fromStdString(answer.dump());
 }
 
+// The answers to a refused token, built only when one is refused.
+HttpResponse cashierLinkRefused()
+{
+    return HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierLinkRefused));
+}
+
+HttpResponse cashierTokenRefused()
+{
+    return HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierTokenRefused));
+}
+
+HttpResponse serviceLinkRefused()
+{
+    return HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceLinkRefused));
+}
+
+HttpResponse serviceTokenRefused()
+{
+    return HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceTokenRefused));
+}
+
 HttpResponse invalidTokenJson()
 {
     return HttpResponse::json(403, {{"error", "invalid-token"}});
@@ -121,13 +142,13 @@ void LocalHttpStaffRoutes::registerOn(HttpRouter &router)
 }
 
 QCoro::Task<QString> LocalHttpStaffRoutes::requireStaffToken(
-    AccessTokenService &tokens, const HttpRequest &request, HttpResponse refusal)
+    AccessTokenService &tokens, const HttpRequest &request, HttpResponse (*refusal)())
 {
     const QString kind = tokens.settingKey();
     const QHostAddress client(request.clientAddress);
     const bool turn = co_await m_tokenGuesses.awaitTurn(kind, client);
     if (!turn)
-        throw HttpRefusal {std::move(refusal)};
+        throw HttpRefusal {refusal()};
     const std::optional<QString> candidate = request.queryValue(kTokenKey);
     if (tokens.isValidToken(candidate)) {
         m_tokenGuesses.recordSuccess(kind, client);
@@ -136,21 +157,19 @@ QCoro::Task<QString> LocalHttpStaffRoutes::requireStaffToken(
     // An absent or blank token is no guess.
     if (candidate && !candidate->trimmed().isEmpty())
         m_tokenGuesses.recordFailure(kind, client);
-    throw HttpRefusal {std::move(refusal)};
+    throw HttpRefusal {refusal()};
 }
 
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierPage(const HttpRequest &request)
 {
-    const QString token = co_await requireStaffToken(
-        m_cashierTokens, request, HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierLinkRefused)));
+    const QString token = co_await requireStaffToken(m_cashierTokens, request, &cashierLinkRefused);
     const QList<PaymentAttemptDetails> attempts = m_payments.cashierPendingApprovals();
     co_return HttpResponse::html(200, cashierBackOfficeHtml(token, m_cashierSync.revision(), attempts));
 }
 
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierDecide(const HttpRequest &request, bool confirm)
 {
-    const QString token = co_await requireStaffToken(
-        m_cashierTokens, request, HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierTokenRefused)));
+    const QString token = co_await requireStaffToken(m_cashierTokens, request, &cashierTokenRefused);
     if (confirm)
         co_await m_payments.cashierConfirmPayment(pathId(request));
     else
@@ -160,8 +179,7 @@ QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierDecide(const HttpRequest 
 
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierRefresh(const HttpRequest &request)
 {
-    const QString token = co_await requireStaffToken(
-        m_cashierTokens, request, HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierTokenRefused)));
+    const QString token = co_await requireStaffToken(m_cashierTokens, request, &cashierTokenRefused);
     co_return redirectWithToken("/cashier", token);
 }
 
@@ -180,14 +198,13 @@ HttpResponse LocalHttpStaffRoutes::UpdateAnswers::answer(const HttpRequest &requ
 
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierUpdates(const HttpRequest &request)
 {
-    co_await requireStaffToken(m_cashierTokens, request, invalidTokenJson());
+    co_await requireStaffToken(m_cashierTokens, request, &invalidTokenJson);
     co_return m_cashierUpdates.answer(request, m_cashierSync.revision());
 }
 
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::servicePage(const HttpRequest &request)
 {
-    const QString token = co_await requireStaffToken(
-        m_serviceTokens, request, HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceLinkRefused)));
+    const QString token = co_await requireStaffToken(m_serviceTokens, request, &serviceLinkRefused);
     const QList<OrderDetails> pending = m_orders.pendingOrders();
     const QList<OrderDetails> served = m_orders.servedOrders();
     co_return HttpResponse::html(200, serviceBackOfficeHtml(token, m_serviceSync.revision(), pending, served));
@@ -195,21 +212,19 @@ QCoro::Task<HttpResponse> LocalHttpStaffRoutes::servicePage(const HttpRequest &r
 
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::serviceServe(const HttpRequest &request)
 {
-    const QString token = co_await requireStaffToken(
-        m_serviceTokens, request, HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceTokenRefused)));
+    const QString token = co_await requireStaffToken(m_serviceTokens, request, &serviceTokenRefused);
     m_orders.markOrderServed(pathId(request));
     co_return redirectWithToken("/service", token);
 }
 
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::serviceRefresh(const HttpRequest &request)
 {
-    const QString token = co_await requireStaffToken(
-        m_serviceTokens, request, HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceTokenRefused)));
+    const QString token = co_await requireStaffToken(m_serviceTokens, request, &serviceTokenRefused);
     co_return redirectWithToken("/service", token);
 }
 
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::serviceUpdates(const HttpRequest &request)
 {
-    co_await requireStaffToken(m_serviceTokens, request, invalidTokenJson());
+    co_await requireStaffToken(m_serviceTokens, request, &invalidTokenJson);
     co_return m_serviceUpdates.answer(request, m_serviceSync.revision());
 }

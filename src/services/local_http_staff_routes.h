@@ -34,9 +34,9 @@ private:
 
     // The query's "token" when it is the current token of `tokens`, after the client address's turn
     // (repeated wrong tokens from one address are slowed down); otherwise raises an HttpRefusal with
-    // `refusal`.
+    // what `refusal` builds.
     QCoro::Task<QString> requireStaffToken(
-        AccessTokenService &tokens, const HttpRequest &request, HttpResponse refusal);
+        AccessTokenService &tokens, const HttpRequest &request, HttpResponse (*refusal)());
 
     QCoro::Task<HttpResponse> cashierPage(const HttpRequest &request);
     QCoro::Task<HttpResponse> cashierDecide(const HttpRequest &request, bool confirm);
