@@ -50,7 +50,7 @@ private:
 
 } // namespace
 
-class TestLocalHttpBackOfficeRoutes : public QObject {
+class TestLocalHttpStaffRoutes : public QObject {
     Q_OBJECT
 
 private:
@@ -313,5 +313,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalHttpBackOfficeRoutes)
-#include "tst_local_http_back_office_routes.moc"
+QTEST_GUILESS_MAIN(TestLocalHttpStaffRoutes)
+#include "tst_local_http_staff_routes.moc"

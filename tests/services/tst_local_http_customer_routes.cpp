@@ -34,7 +34,7 @@ QString formKeyIn(const RawHttpResponse &response)
 
 } // namespace
 
-class TestLocalHttpFrontOfficeRoutes : public QObject {
+class TestLocalHttpCustomerRoutes : public QObject {
     Q_OBJECT
 
 private:
@@ -602,5 +602,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalHttpFrontOfficeRoutes)
-#include "tst_local_http_front_office_routes.moc"
+QTEST_GUILESS_MAIN(TestLocalHttpCustomerRoutes)
+#include "tst_local_http_customer_routes.moc"
