@@ -36,6 +36,14 @@ public:
     };
 
     void add(HttpRequest::Method method, const QString &pattern, Handler handler, Effect effect = Effect::readOnly);
+    // A member function of `owner` as the handler; the owner outlives the router's use of it.
+    template <typename Owner>
+    void add(HttpRequest::Method method, const QString &pattern, Owner *owner,
+        QCoro::Task<HttpResponse> (Owner::*member)(const HttpRequest &), Effect effect = Effect::readOnly)
+    {
+        add(
+            method, pattern, [owner, member](const HttpRequest &request) { return (owner->*member)(request); }, effect);
+    }
     void clear() { m_routes.clear(); }
 
     // The matching route, with the request's path parameters filled in; nullptr when none matches.

@@ -71,24 +71,19 @@ void LocalHttpCustomerRoutes::registerOn(HttpRouter &router)
 {
     using M = HttpRequest::Method;
     using Self = LocalHttpCustomerRoutes;
-    const auto add = [this, &router](M method, const QString &pattern, auto member,
-                         HttpRouter::Effect effect = HttpRouter::Effect::readOnly) {
-        router.add(
-            method, pattern, [this, member](const HttpRequest &request) { return (this->*member)(request); }, effect);
-    };
-    add(M::Get, QStringLiteral("/health"), &Self::health);
-    add(M::Get, QStringLiteral("/order"), &Self::order);
-    add(M::Post, QStringLiteral("/order/checkout"), &Self::checkout);
-    add(M::Post, QStringLiteral("/order/manual-confirm"), &Self::manualConfirm);
+    router.add(M::Get, QStringLiteral("/health"), this, &Self::health);
+    router.add(M::Get, QStringLiteral("/order"), this, &Self::order);
+    router.add(M::Post, QStringLiteral("/order/checkout"), this, &Self::checkout);
+    router.add(M::Post, QStringLiteral("/order/manual-confirm"), this, &Self::manualConfirm);
     router.add(
         M::Get, QStringLiteral("/order/payment/success"),
         [this](const HttpRequest &request) { return paymentReturn(request, true); }, HttpRouter::Effect::changesState);
     router.add(
         M::Get, QStringLiteral("/order/payment/failure"),
         [this](const HttpRequest &request) { return paymentReturn(request, false); }, HttpRouter::Effect::changesState);
-    add(M::Post, QStringLiteral("/order/payment/reference"), &Self::paymentReference);
-    add(M::Get, QStringLiteral("/order/payment/status"), &Self::paymentStatus);
-    add(M::Post, QStringLiteral("/order/payment/papi/notify"), &Self::papiNotify);
+    router.add(M::Post, QStringLiteral("/order/payment/reference"), this, &Self::paymentReference);
+    router.add(M::Get, QStringLiteral("/order/payment/status"), this, &Self::paymentStatus);
+    router.add(M::Post, QStringLiteral("/order/payment/papi/notify"), this, &Self::papiNotify);
 }
 
 FrontOfficeMenu LocalHttpCustomerRoutes::requireMenu(
@@ -115,10 +110,27 @@ std::pair<FrontOfficeMenu, PapiSettings> LocalHttpCustomerRoutes::requireMenuAnd
     return {std::move(menu), std::move(settings)};
 }
 
-FrontOfficeService::Quantities LocalHttpCustomerRoutes::readBasket(const HttpRequest &request, HttpFields &form)
+LocalHttpCustomerRoutes::BasketForm LocalHttpCustomerRoutes::requireBasketForm(
+    const HttpRequest &request, const QString &missingMessage)
 {
-    form = request.formFields();
-    return m_frontOffice.sanitizeQuantities(LocalHttpServerService::parseBasket(form));
+    std::optional<ClientCheckoutLimit::Slot> slot = m_checkoutLimit.tryEnter(request.clientAddress);
+    if (!slot)
+        throw HttpRefusal {tooManyCheckouts(request)};
+    FrontOfficeMenu menu = requireMenu(request, missingMessage);
+    HttpFields fields = request.formFields();
+    FrontOfficeService::Quantities basket
+        = m_frontOffice.sanitizeQuantities(LocalHttpServerService::parseBasket(fields));
+    std::optional<QString> formKey = formKeyOf(fields);
+    return {std::move(*slot), std::move(menu), std::move(fields), std::move(basket), std::move(formKey)};
+}
+
+QCoro::Task<std::optional<CheckoutResult>> LocalHttpCustomerRoutes::previousCheckout(
+    const HttpRequest &request, const BasketForm &form)
+{
+    // The same form sent again finds its stock held by its own first submission: answer with that.
+    if (!form.formKey)
+        co_return std::nullopt;
+    co_return co_await m_payments.previousCheckout(request.clientAddress, form.menu.table.id, *form.formKey);
 }
 
 QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::health(const HttpRequest &)
@@ -143,27 +155,17 @@ QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::order(const HttpRequest &requ
 
 QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::checkout(const HttpRequest &request)
 {
-    const std::optional<ClientCheckoutLimit::Slot> slot = m_checkoutLimit.tryEnter(request.clientAddress);
-    if (!slot)
-        co_return tooManyCheckouts(request);
-    const FrontOfficeMenu menu
-        = requireMenu(request, QStringLiteral("Le token de table est requis pour finaliser la commande."));
-    HttpFields form;
-    const FrontOfficeService::Quantities basket = readBasket(request, form);
-    const std::optional<QString> formKey = formKeyOf(form);
+    const BasketForm form
+        = requireBasketForm(request, QStringLiteral("Le token de table est requis pour finaliser la commande."));
+    const auto &[slot, menu, fields, basket, formKey] = form;
     const PapiSettings settings = m_papiSettings.load();
     const QString method
-        = LocalHttpServerService::paymentMethodFromForm(form.value(QStringLiteral("payment_method")), settings);
+        = LocalHttpServerService::paymentMethodFromForm(fields.value(QStringLiteral("payment_method")), settings);
     const PaymentCheckoutMode mode = LocalHttpServerService::checkoutModeFromPaymentMethod(method, settings);
 
     if (basket.isEmpty()) {
-        // The same form sent again finds its stock held by its own first submission: answer with that.
-        if (formKey) {
-            const std::optional<CheckoutResult> previous
-                = co_await m_payments.previousCheckout(request.clientAddress, menu.table.id, *formKey);
-            if (previous)
-                co_return checkoutAnswer(*previous, menu.table);
-        }
+        if (const std::optional<CheckoutResult> previous = co_await previousCheckout(request, form))
+            co_return checkoutAnswer(*previous, menu.table);
         co_return HttpResponse::html(400,
             frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured(),
                 QStringLiteral("Votre panier est vide ou les quantités ont dépassé le stock disponible."), method));
@@ -196,28 +198,19 @@ HttpResponse LocalHttpCustomerRoutes::checkoutAnswer(const CheckoutResult &resul
 
 QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::manualConfirm(const HttpRequest &request)
 {
-    const std::optional<ClientCheckoutLimit::Slot> slot = m_checkoutLimit.tryEnter(request.clientAddress);
-    if (!slot)
-        co_return tooManyCheckouts(request);
-    const FrontOfficeMenu menu
-        = requireMenu(request, QStringLiteral("Le token de table est requis pour confirmer la commande."));
-    HttpFields form;
-    const FrontOfficeService::Quantities basket = readBasket(request, form);
-    const std::optional<QString> formKey = formKeyOf(form);
+    const BasketForm form
+        = requireBasketForm(request, QStringLiteral("Le token de table est requis pour confirmer la commande."));
+    const auto &[slot, menu, fields, basket, formKey] = form;
     if (basket.isEmpty()) {
-        if (formKey) {
-            const std::optional<CheckoutResult> previous
-                = co_await m_payments.previousCheckout(request.clientAddress, menu.table.id, *formKey);
-            if (previous)
-                co_return manualConfirmAnswer(*previous, menu.table);
-        }
+        if (const std::optional<CheckoutResult> previous = co_await previousCheckout(request, form))
+            co_return manualConfirmAnswer(*previous, menu.table);
         const PapiSettings settings = m_papiSettings.load();
         co_return HttpResponse::html(400,
             frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured(),
                 QStringLiteral("Votre panier n’est plus disponible. Relancez votre commande.")));
     }
     PaymentService::CheckoutOptions options;
-    options.customerPaymentReference = form.value(QStringLiteral("customer_payment_reference"));
+    options.customerPaymentReference = fields.value(QStringLiteral("customer_payment_reference"));
     options.formKey = formKey;
     options.clientAddress = request.clientAddress;
     const CheckoutResult result

@@ -33,7 +33,19 @@ private:
         const QString &unavailableTitle = QStringLiteral("Table indisponible"));
     // requireMenu for the menu page, with the mobile-money settings, read under one shared lock.
     std::pair<FrontOfficeMenu, PapiSettings> requireMenuAndSettings(const HttpRequest &request);
-    FrontOfficeService::Quantities readBasket(const HttpRequest &request, HttpFields &form);
+    // What a basket form sent: the checkout place of its client address, the menu of its table, the form,
+    // the basket within the stock and the form's one-time key. Raises an HttpRefusal (429) when the address
+    // has too many checkouts running already, or as requireMenu does.
+    struct BasketForm {
+        ClientCheckoutLimit::Slot slot;
+        FrontOfficeMenu menu;
+        HttpFields fields;
+        FrontOfficeService::Quantities basket;
+        std::optional<QString> formKey;
+    };
+    BasketForm requireBasketForm(const HttpRequest &request, const QString &missingMessage);
+    // The attempt an earlier submission of the same form created, when the form carries its key.
+    QCoro::Task<std::optional<CheckoutResult>> previousCheckout(const HttpRequest &request, const BasketForm &form);
 
     QCoro::Task<HttpResponse> health(const HttpRequest &request);
     QCoro::Task<HttpResponse> order(const HttpRequest &request);
