@@ -2,11 +2,11 @@
 // it: in steps on the event loop, checked in another process, flushed, renamed, pruned. Reports how
 // long it takes and the longest pause it causes to the event loop, measured from outside by a timer
 // that fires on every turn of the loop, and what each kind of work cost at most.
+#include "backups/database_backup_service.h"
 #include "common/clock.h"
 #include "database/database_backup.h"
 #include "database/database_helper.h"
 #include "order_seed.h"
-#include "services/database_backup_service.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 // CSV of the last 30 days.
 #include "database/database_helper.h"
 #include "order_seed.h"
-#include "services/daily_summary_service.h"
-#include "services/order_history_export_service.h"
+#include "reports/daily_summary_service.h"
+#include "reports/order_history_export_service.h"
 #include "services/order_service.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // with the file on disk and once on tmpfs to tell the disk's share from the rest.
 #include "common/clock.h"
 #include "database/database_helper.h"
-#include "services/payment_service.h"
+#include "payments/payment_service.h"
 
 #include <QCoreApplication>
 #include <QDir>

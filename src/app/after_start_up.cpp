@@ -1,10 +1,10 @@
 #include "app/after_start_up.h"
 
-#include "services/database_backup_scheduler.h"
-#include "services/database_backup_service.h"
-#include "services/local_server_config_service.h"
-#include "services/local_server_runtime_service.h"
-#include "services/server_auto_start_service.h"
+#include "backups/database_backup_scheduler.h"
+#include "backups/database_backup_service.h"
+#include "server/local_server_config_service.h"
+#include "server/local_server_runtime_service.h"
+#include "server/server_auto_start_service.h"
 
 #include <QCoroTask>
 

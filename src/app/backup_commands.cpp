@@ -1,9 +1,9 @@
 #include "app/backup_commands.h"
 
+#include "backups/database_backup_service.h"
+#include "backups/database_restore_service.h"
 #include "common/errors.h"
 #include "common/formats.h"
-#include "services/database_backup_service.h"
-#include "services/database_restore_service.h"
 
 #include <QDir>
 #include <QLocale>

@@ -4,8 +4,8 @@
 #include "app/bootstrap.h"
 #include "common/errors.h"
 #include "database/database_helper.h"
-#include "services/local_http_server_service.h"
-#include "services/local_server_runtime_service.h"
+#include "server/local_http_server_service.h"
+#include "server/local_server_runtime_service.h"
 #include "services/table_admin_service.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "app/backup_commands.h"
 #include "app/headless_server.h"
 #include "app/servora_app.h"
+#include "backups/database_restore_service.h"
 #include "database/database_helper.h"
-#include "services/database_restore_service.h"
 #include "widgets/theme.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "app/error_screen.h"
 #include "app/loading_screen.h"
 #include "database/database_helper.h"
-#include "screens/admin_shell.h"
-#include "services/local_http_server_service.h"
+#include "screens/shell/admin_shell.h"
+#include "server/local_http_server_service.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -2,7 +2,7 @@
 
 #include "documents/qr_pdf_layout.h"
 #include "models/app_table.h"
-#include "services/qr_code_service.h"
+#include "server/qr_code_service.h"
 
 #include <QByteArray>
 #include <QCoroTask>

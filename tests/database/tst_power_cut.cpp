@@ -4,7 +4,7 @@
 // at a random statement of an open transaction), then opens the file and checks its integrity and the
 // invariants that tie payments, reservations, orders and stock together.
 #include "database/database_helper.h"
-#include "services/payment_service.h"
+#include "payments/payment_service.h"
 
 #include <QCoreApplication>
 #include <QProcess>

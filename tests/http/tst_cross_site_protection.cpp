@@ -1,9 +1,9 @@
 // Requests from pages of other sites, and the headers every answer carries: against the real server on
 // loopback.
 #include "http/cross_site_check.h"
-#include "services/cashier_access_token_service.h"
-#include "services/local_http_server_service.h"
-#include "services/service_access_token_service.h"
+#include "server/cashier_access_token_service.h"
+#include "server/local_http_server_service.h"
+#include "server/service_access_token_service.h"
 #include "support/http_test_client.h"
 #include "support/test_database.h"
 

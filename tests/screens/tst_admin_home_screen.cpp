@@ -1,7 +1,7 @@
 #include "common/clock.h"
 #include "common/formats.h"
 #include "common/timestamps.h"
-#include "screens/admin_home_screen.h"
+#include "screens/home/admin_home_screen.h"
 #include "support/test_database.h"
 #include "support/widget_driver.h"
 #include "widgets/empty_state.h"

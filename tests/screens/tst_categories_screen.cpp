@@ -1,5 +1,5 @@
-#include "screens/categories_screen.h"
-#include "screens/category_form_dialog.h"
+#include "screens/categories/categories_screen.h"
+#include "screens/categories/category_form_dialog.h"
 #include "services/category_admin_service.h"
 #include "support/test_database.h"
 #include "support/widget_driver.h"

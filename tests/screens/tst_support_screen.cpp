@@ -1,5 +1,5 @@
-#include "screens/support_info_card.h"
-#include "screens/support_screen.h"
+#include "screens/support/support_info_card.h"
+#include "screens/support/support_screen.h"
 #include "support/widget_driver.h"
 
 #include <QAbstractButton>

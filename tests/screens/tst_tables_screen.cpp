@@ -1,5 +1,5 @@
-#include "screens/table_form_dialog.h"
-#include "screens/tables_screen.h"
+#include "screens/tables/table_form_dialog.h"
+#include "screens/tables/tables_screen.h"
 #include "services/table_admin_service.h"
 #include "support/test_database.h"
 #include "support/widget_driver.h"

@@ -1,7 +1,7 @@
 #include "common/clock.h"
 #include "database/app_settings.h"
-#include "services/catalogue_fixture.h"
 #include "services/inventory_history_service.h"
+#include "support/catalogue_fixture.h"
 #include "support/test_database.h"
 
 #include <QtTest>

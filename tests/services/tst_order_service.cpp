@@ -1,8 +1,8 @@
 #include "common/clock.h"
 #include "database/transaction.h"
-#include "services/catalogue_fixture.h"
 #include "services/order_service.h"
 #include "services/service_dashboard_sync_service.h"
+#include "support/catalogue_fixture.h"
 #include "support/test_database.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "common/clock.h"
-#include "services/catalogue_fixture.h"
 #include "services/product_admin_service.h"
+#include "support/catalogue_fixture.h"
 #include "support/test_database.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "common/errors.h"
-#include "services/catalogue_fixture.h"
 #include "services/product_image_service.h"
+#include "support/catalogue_fixture.h"
 
 #include <QDir>
 #include <QFile>

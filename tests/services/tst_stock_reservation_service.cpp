@@ -1,7 +1,7 @@
 #include "common/clock.h"
 #include "database/transaction.h"
-#include "services/catalogue_fixture.h"
 #include "services/stock_reservation_service.h"
+#include "support/catalogue_fixture.h"
 #include "support/test_database.h"
 
 #include <QRegularExpression>

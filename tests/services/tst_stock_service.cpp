@@ -1,8 +1,8 @@
 #include "common/clock.h"
 #include "database/transaction.h"
-#include "services/catalogue_fixture.h"
 #include "services/inventory_history_service.h"
 #include "services/stock_service.h"
+#include "support/catalogue_fixture.h"
 #include "support/test_database.h"
 
 #include <QtTest>

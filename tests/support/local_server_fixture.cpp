@@ -1,9 +1,9 @@
 #include "support/local_server_fixture.h"
 
 #include "models/papi_settings.h"
-#include "services/cashier_access_token_service.h"
+#include "server/cashier_access_token_service.h"
+#include "server/service_access_token_service.h"
 #include "services/papi_settings_service.h"
-#include "services/service_access_token_service.h"
 
 #include <QCoroTask>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/local_http_server_service.h"
+#include "server/local_http_server_service.h"
 #include "support/http_test_client.h"
 #include "support/test_database.h"
 

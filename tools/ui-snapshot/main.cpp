@@ -9,8 +9,8 @@
 // the "Validation" section would have.
 
 #include "database/database_helper.h"
-#include "screens/admin_shell.h"
-#include "services/local_http_server_service.h"
+#include "screens/shell/admin_shell.h"
+#include "server/local_http_server_service.h"
 #include "widgets/empty_state.h"
 #include "widgets/loading_indicator.h"
 #include "widgets/product_image_tile.h"

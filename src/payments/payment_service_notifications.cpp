@@ -1,0 +1,236 @@
+// PaymentService: Papi notifications and the customer's returns from Papi.
+#include "payments/payment_service.h"
+
+#include "common/errors.h"
+#include "common/timestamps.h"
+#include "payments/payment_attempt_outcome.h"
+#include "payments/rejected_notification.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace PaymentAttemptOutcome;
+
+const QString kPapiConfirmedMessage
+    = QStringLiteral("Paiement confirmé via Papi. La commande est transmise au service.");
+const QString kNotValidatedMessage = QStringLiteral("Le paiement n’a pas pu être validé pour cette commande.");
+
+// The keys of a notification that are read; each must be a string (or null) when present.
+constexpr const char *kMerchantReferenceKeys[]
+    = {"merchantPaymentReference", "paymentReference", "reference", "merchantReference"};
+constexpr const char *kProviderReferenceKeys[] = {"paymentReference", "providerReference", "transactionReference",
+    "transactionId", "externalReference", "merchantPaymentReference"};
+
+// The value of a notification key when it is a string; nothing when absent or null; a type error otherwise.
+std::optional<QString> notificationString(const Json &notification, const char *key)
+{
+    const auto found = notification.find(key);
+    if (found == notification.end() || found->is_null())
+        return std::nullopt;
+    if (!found->is_string())
+        throw MalformedNotification(std::string("Type error in a Papi notification: \"") + key + "\" is not a string");
+    return QString::fromStdString(found->get<std::string>());
+}
+
+void checkNotificationTypes(const Json &notification)
+{
+    if (!notification.is_object())
+        throw MalformedNotification("Type error in a Papi notification: not a JSON object");
+    for (const char *key : kMerchantReferenceKeys)
+        notificationString(notification, key);
+    for (const char *key : kProviderReferenceKeys)
+        notificationString(notification, key);
+    notificationString(notification, "notificationToken");
+    notificationString(notification, "paymentStatus");
+}
+
+// The attempt's last failure text, or the given text when it has none.
+QString errorMessageOr(const PaymentAttemptDetails &details, const QString &fallback)
+{
+    return isBlank(details.errorMessage) ? fallback : *details.errorMessage;
+}
+
+} // namespace
+
+// ---- Notifications and returns from Papi --------------------------------------------------------
+
+QString PaymentService::extractMerchantPaymentReference(const Json &notification)
+{
+    for (const char *key : kMerchantReferenceKeys) {
+        const std::optional<QString> value = notificationString(notification, key);
+        if (!isBlank(value))
+            return value->trimmed();
+    }
+    return {};
+}
+
+std::optional<QString> PaymentService::extractProviderPaymentReference(
+    const Json &notification, const QString &merchantReference)
+{
+    for (const char *key : kProviderReferenceKeys) {
+        const std::optional<QString> value = notificationString(notification, key);
+        if (!isBlank(value) && value->trimmed() != merchantReference)
+            return value->trimmed();
+    }
+    return std::nullopt;
+}
+
+void PaymentService::performHandlePapiNotification(const Json &notification)
+{
+    checkNotificationTypes(notification);
+    const QString merchantReference = extractMerchantPaymentReference(notification);
+    const QString token = notificationString(notification, "notificationToken").value_or(QString()).trimmed();
+    const QString paymentStatus = notificationString(notification, "paymentStatus").value_or(QString()).trimmed();
+    const std::optional<QString> payerReference = extractProviderPaymentReference(notification, merchantReference);
+    if (merchantReference.isEmpty() || token.isEmpty())
+        throw RejectedNotification(QStringLiteral("Notification Papi incomplete."));
+
+    SqliteConnection &db = m_database.database();
+    const Rows rows = db.query(
+        QStringLiteral("SELECT id, notification_token FROM payment_attempts WHERE provider_reference = ? LIMIT 1"),
+        {merchantReference});
+    if (rows.empty())
+        throw RejectedNotification(QStringLiteral("Tentative Papi introuvable."));
+    const qint64 attemptId = rows.front().value("id").toLongLong();
+    const QString storedToken = rows.front().value("notification_token").toString().trimmed();
+    if (storedToken.isEmpty() || storedToken != token)
+        throw RejectedNotification(QStringLiteral("Notification Papi invalide."));
+
+    const PaymentAttemptDetails details = paymentAttemptById(attemptId);
+    if (details.confirmedOrderId)
+        return;
+    if (details.status == kRefused && paymentStatus != QLatin1String("SUCCESS"))
+        return;
+
+    if (paymentStatus == QLatin1String("SUCCESS")) {
+        if (payerReference) {
+            db.execute(QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = NULL, updated_at = ?, "
+                                      "customer_payment_reference = ? WHERE id = ?"),
+                {kAccepted, nowTimestampText(), *payerReference, attemptId});
+        } else {
+            db.execute(QStringLiteral(
+                           "UPDATE payment_attempts SET status = ?, error_message = NULL, updated_at = ? WHERE id = ?"),
+                {kAccepted, nowTimestampText(), attemptId});
+        }
+        m_cashierSync.markPaymentsChanged();
+        const PaymentAttemptDetails accepted = paymentAttemptById(attemptId);
+        confirmAcceptedAttempt(accepted, attemptId, bestPaymentReferenceForAttempt(accepted), kPapiConfirmedMessage);
+        return;
+    }
+    if (paymentStatus == QLatin1String("FAILED")) {
+        const auto message = notification.find("message");
+        const QString text = message != notification.end() && message->is_string()
+            ? QString::fromStdString(message->get<std::string>())
+            : QStringLiteral("Le paiement a été refusé par Papi.");
+        failAttempt(attemptId, kRefused, text);
+        return;
+    }
+    db.execute(QStringLiteral("UPDATE payment_attempts SET status = ?, updated_at = ? WHERE id = ?"),
+        {kProcessing, nowTimestampText(), attemptId});
+    m_cashierSync.markPaymentsChanged();
+}
+
+QCoro::Task<PaymentAttemptDetails> PaymentService::refreshPapiAttemptFromWebhookSite(PaymentAttemptDetails details)
+{
+    if (!details.isPapiPayment() || details.confirmedOrderId || details.status != kProcessing)
+        co_return details;
+    const PapiSettings settings = m_papiSettings.load();
+    if (!settings.hasWebhookSiteUrl() || isBlank(details.providerReference))
+        co_return details;
+
+    std::optional<Json> notification;
+    try {
+        notification = co_await m_webhookSite.findLatestJsonPayload(
+            details.providerReference->trimmed(), settings.webhookSiteApiKey, settings.webhookSiteRetrievalUrl());
+    } catch (const std::exception &) {
+        // The capture service cannot be read: the attempt is judged on what is stored.
+        notification.reset();
+    }
+    if (!notification)
+        co_return details;
+    performHandlePapiNotification(*notification);
+    co_return paymentAttemptById(details.id);
+}
+
+QCoro::Task<CheckoutResult> PaymentService::performMarkPaymentSuccessful(QString attemptToken)
+{
+    const PaymentAttemptDetails details
+        = co_await refreshPapiAttemptFromWebhookSite(requirePaymentAttempt(attemptToken));
+
+    if (details.confirmedOrderId) {
+        CheckoutResult result = makeResult(true, details.status, QStringLiteral("La commande a déjà été finalisée."));
+        result.orderId = details.confirmedOrderId;
+        result.providerReference = customerOrProviderReference(details);
+        result.attemptToken = details.attemptToken;
+        co_return result;
+    }
+    if (details.status == kAccepted && details.isPapiPayment()) {
+        co_return confirmAcceptedAttempt(
+            details, details.id, bestPaymentReferenceForAttempt(details), kPapiConfirmedMessage);
+    }
+    if (details.status == kAccepted) {
+        CheckoutResult result = makeResult(true, kAccepted,
+            details.needsManualReference()
+                ? QStringLiteral("Paiement accepté. Ajoutez votre référence de paiement.")
+                : QStringLiteral("Référence déjà enregistrée. La caisse doit maintenant confirmer."));
+        result.providerReference = customerOrProviderReference(details);
+        result.attemptToken = details.attemptToken;
+        result.needsManualReference = details.needsManualReference();
+        result.waitingForCashierApproval = details.waitingForCashierApproval();
+        co_return result;
+    }
+    if (details.status == kProcessing && details.isPapiPayment()) {
+        CheckoutResult result = makeResult(false, kProcessing,
+            QStringLiteral("Retour reçu depuis Papi, mais la notification Captahook n’a pas encore confirmé le "
+                           "paiement. Rechargez dans quelques instants."));
+        result.providerReference = details.providerReference;
+        result.attemptToken = details.attemptToken;
+        co_return result;
+    }
+    if (details.status == kProcessing) {
+        m_database.database().execute(
+            QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = NULL, updated_at = ? WHERE id = ?"),
+            {kAccepted, nowTimestampText(), details.id});
+        m_cashierSync.markPaymentsChanged();
+        CheckoutResult result = makeResult(true, kAccepted,
+            QStringLiteral(
+                "Paiement accepté. Saisissez maintenant votre référence de paiement pour la vérification caisse."));
+        result.providerReference = details.providerReference;
+        result.attemptToken = details.attemptToken;
+        result.needsManualReference = true;
+        co_return result;
+    }
+    CheckoutResult result = makeResult(false, details.status, errorMessageOr(details, kNotValidatedMessage));
+    result.providerReference = details.providerReference;
+    result.attemptToken = details.attemptToken;
+    co_return result;
+}
+
+QCoro::Task<CheckoutResult> PaymentService::performMarkPaymentFailed(QString attemptToken)
+{
+    const PaymentAttemptDetails details
+        = co_await refreshPapiAttemptFromWebhookSite(requirePaymentAttempt(attemptToken));
+
+    if (details.confirmedOrderId || details.status == kAccepted) {
+        CheckoutResult result = makeResult(
+            false, details.status, QStringLiteral("Le paiement est déjà considéré comme accepté pour cette commande."));
+        result.providerReference = customerOrProviderReference(details);
+        result.attemptToken = details.attemptToken;
+        co_return result;
+    }
+    if (details.isPapiPayment()) {
+        CheckoutResult result = makeResult(false, details.status,
+            details.status == kProcessing
+                ? QStringLiteral("Le paiement reste en attente tant que Captahook n’a pas confirmé un échec Papi.")
+                : errorMessageOr(details, kNotValidatedMessage));
+        result.providerReference = customerOrProviderReference(details);
+        result.attemptToken = details.attemptToken;
+        co_return result;
+    }
+    const QString message = QStringLiteral("Le paiement a été annulé ou refusé.");
+    failAttempt(details.id, kRefused, message);
+    CheckoutResult result = makeResult(false, kRefused, message);
+    result.providerReference = details.providerReference;
+    result.attemptToken = details.attemptToken;
+    co_return result;
+}

@@ -1,0 +1,117 @@
+#include "reports/daily_summary_service.h"
+
+#include "common/clock.h"
+#include "common/timestamps.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+// The figures come from one pass over the day's orders and one over the lines of its accepted
+// orders: neither `orders.order_date` nor `order_items.order_id` is indexed, so every extra statement
+// would scan a whole table again.
+const QString kDayOrdersSql = QStringLiteral("SELECT id, table_id, payment_status, service_status, total FROM orders "
+                                             "WHERE order_date >= ? AND order_date < ? ORDER BY id");
+const QString kTableNamesSql = QStringLiteral("SELECT id, name FROM tables");
+const QString kProductSalesSql
+    = QStringLiteral("SELECT oi.product_name AS product_name, SUM(oi.quantity) AS total_quantity FROM order_items oi "
+                     "WHERE oi.order_id IN (SELECT value FROM json_each(?)) "
+                     "GROUP BY oi.product_name ORDER BY total_quantity DESC");
+const QString kOutOfStockSql = QStringLiteral("SELECT name FROM products WHERE stock_quantity <= 0 ORDER BY name ASC");
+
+const QString kAccepted = QStringLiteral("accepted");
+const QString kPending = QStringLiteral("pending");
+const QString kServed = QStringLiteral("served");
+
+} // namespace
+
+DailySummaryService::DailySummaryService(DatabaseHelper &database)
+    : m_database(database)
+{
+}
+
+DailySummary DailySummaryService::getSummaryForToday()
+{
+    return getSummaryForDate(Clock::now());
+}
+
+DailySummary DailySummaryService::getSummaryForDate(const QDateTime &day)
+{
+    const DayWindow window = dayWindow(day.toLocalTime().date());
+    SqliteConnection &db = m_database.database();
+    DailySummary summary;
+
+    // Counts and sums of the day's orders, and the accepted ones per table.
+    struct TableTotal {
+        qint64 orderCount = 0;
+        double totalSales = 0;
+    };
+    QHash<qint64, TableTotal> perTable;
+    QList<qint64> tableOrder; // first appearance
+    QString acceptedIds = QStringLiteral("[");
+    for (const Row &row : db.query(kDayOrdersSql, {window.startText(), window.endText()})) {
+        const QString serviceStatus = row.value("service_status").toString();
+        if (serviceStatus == kPending)
+            ++summary.pendingCount;
+        else if (serviceStatus == kServed)
+            ++summary.servedCount;
+        if (row.value("payment_status").toString() != kAccepted)
+            continue;
+        const double total = row.value("total").toDouble();
+        ++summary.paidOrderCount;
+        summary.totalRevenue += total;
+        if (acceptedIds.size() > 1)
+            acceptedIds += u',';
+        acceptedIds += QString::number(row.value("id").toLongLong());
+        const qint64 tableId = row.value("table_id").toLongLong();
+        if (!perTable.contains(tableId))
+            tableOrder << tableId;
+        TableTotal &table = perTable[tableId];
+        ++table.orderCount;
+        table.totalSales += total;
+    }
+    acceptedIds += u']';
+
+    // Tables are grouped by their current name; orders of a table that no longer exists are left out.
+    if (!perTable.isEmpty()) {
+        QHash<qint64, QString> names;
+        for (const Row &row : db.query(kTableNamesSql))
+            names.insert(row.value("id").toLongLong(), row.value("name").toString());
+        for (const qint64 tableId : std::as_const(tableOrder)) {
+            const auto name = names.constFind(tableId);
+            if (name == names.cend())
+                continue;
+            const TableTotal &total = perTable[tableId];
+            auto same = std::find_if(summary.tableSales.begin(), summary.tableSales.end(),
+                [&](const TableSalesSummary &entry) { return entry.tableName == *name; });
+            if (same == summary.tableSales.end()) {
+                summary.tableSales.append(TableSalesSummary {*name, total.orderCount, total.totalSales});
+            } else {
+                same->orderCount += total.orderCount;
+                same->totalSales += total.totalSales;
+            }
+        }
+        std::stable_sort(summary.tableSales.begin(), summary.tableSales.end(),
+            [](const TableSalesSummary &a, const TableSalesSummary &b) { return a.totalSales > b.totalSales; });
+    }
+
+    // Quantities per product name over the lines of the accepted orders: their sum is the items sold,
+    // the five largest are the best sellers.
+    if (summary.paidOrderCount > 0) {
+        for (const Row &row : db.query(kProductSalesSql, {acceptedIds})) {
+            const double quantity = row.value("total_quantity").toDouble();
+            summary.itemsSold += quantity;
+            if (summary.topProducts.size() < kTopProductCount)
+                summary.topProducts.append(ProductSalesSummary {row.value("product_name").toString(), quantity});
+        }
+    }
+
+    for (const Row &row : db.query(kOutOfStockSql))
+        summary.outOfStockProducts << row.value("name").toString();
+
+    summary.averageTicket = summary.paidOrderCount > 0 ? summary.totalRevenue / double(summary.paidOrderCount) : 0.0;
+    summary.activeTableCount = summary.tableSales.size();
+    return summary;
+}

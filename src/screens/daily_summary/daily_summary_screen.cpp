@@ -1,0 +1,375 @@
+#include "screens/daily_summary/daily_summary_screen.h"
+
+#include "common/clock.h"
+#include "common/errors.h"
+#include "common/formats.h"
+#include "database/database_helper.h"
+#include "screens/daily_summary/bar_row.h"
+#include "screens/daily_summary/stat_pill.h"
+#include "screens/daily_summary/summary_panel.h"
+#include "widgets/chip.h"
+#include "widgets/date_picker_dialog.h"
+#include "widgets/flow_layout.h"
+#include "widgets/header_card.h"
+#include "widgets/progress_track.h"
+#include "widgets/screen_frame.h"
+#include "widgets/status_badge.h"
+#include "widgets/summary_card_grid.h"
+#include "widgets/surface_card.h"
+#include "widgets/theme.h"
+#include "widgets/total_summary_card.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+constexpr qreal kCardRatio = 1.45;
+constexpr int kServiceBarThickness = 14;
+// How often an open screen checks whether the shown day is still today.
+constexpr int kDayWatchMs = 30 * 1000;
+
+const QColor kAmberTrack = QColor::fromRgba(0xFFFFF4D9);
+const QColor kBlueBackground = QColor::fromRgba(0xFFDBEAFE);
+const QColor kBlueText = QColor::fromRgba(0xFF1D4ED8);
+const QColor kRedBackground = QColor::fromRgba(0xFFFCE4E4);
+const QColor kRedText = QColor::fromRgba(0xFF991B1B);
+
+QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel *mutedLine(const QString &text, QWidget *parent)
+{
+    return textLabel(text, Theme::font(14), Theme::onSurfaceVariant(), parent);
+}
+
+// Midnight of the current local day.
+QDate today()
+{
+    return Clock::now().date();
+}
+
+// A light red rounded box with a warning icon before a product's name.
+QWidget *outOfStockBox(const QString &name, QWidget *parent)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("outOfStockBox"));
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(QStringLiteral("QFrame#outOfStockBox { background: %1; border-radius: 14px; }")
+                           .arg(kRedBackground.name(QColor::HexRgb)));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    auto *icon = new QLabel(box);
+    icon->setPixmap(AppIcons::pixmap(AppIcon::Warning, 20, kRedText, box->devicePixelRatioF()));
+    icon->setFixedSize(20, 20);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(textLabel(name, Theme::font(14, QFont::DemiBold), kRedText, box), 1);
+    return box;
+}
+
+} // namespace
+
+DailySummaryScreen::DailySummaryScreen(QWidget *parent)
+    : DailySummaryScreen(DatabaseHelper::instance(), parent)
+{
+}
+
+DailySummaryScreen::DailySummaryScreen(DatabaseHelper &database, QWidget *parent)
+    : QWidget(parent)
+    , m_service(database)
+    , m_selectedDate(today())
+    , m_frame(new ScreenFrame(this))
+    , m_dayWatch(new QTimer(this))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_frame);
+
+    m_dayWatch->setInterval(kDayWatchMs);
+    connect(m_dayWatch, &QTimer::timeout, this, &DailySummaryScreen::refreshDateChip);
+    m_dayWatch->start();
+
+    loadSummary();
+}
+
+bool DailySummaryScreen::isLoading() const
+{
+    return m_frame->isLoading();
+}
+
+EmptyState *DailySummaryScreen::errorState() const
+{
+    return m_frame->errorState();
+}
+
+Chip *DailySummaryScreen::dateChip() const
+{
+    return m_dateChip;
+}
+
+QPushButton *DailySummaryScreen::dateButton() const
+{
+    return m_dateButton;
+}
+
+ProgressTrack *DailySummaryScreen::serviceBar() const
+{
+    return m_serviceBar;
+}
+
+int DailySummaryScreen::cardColumns() const
+{
+    return m_grid ? m_grid->columns() : 0;
+}
+
+qreal DailySummaryScreen::serviceRate(const DailySummary &summary)
+{
+    const qint64 total = summary.pendingCount + summary.servedCount;
+    return total > 0 ? qreal(summary.servedCount) / qreal(total) : 0.0;
+}
+
+void DailySummaryScreen::loadSummary()
+{
+    m_frame->showLoading();
+    m_cards.clear();
+    m_bestSellers.clear();
+    m_pairs.clear();
+    // The query runs on the next turn of the event loop, so that the indicator is painted first.
+    // The timer belongs to the screen: a screen left meanwhile is never called back. A newer load
+    // supersedes an older one still waiting.
+    const int generation = ++m_loadGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation != m_loadGeneration)
+            return;
+        const QDate day = m_selectedDate;
+        try {
+            showSummary(m_service.getSummaryForDate(QDateTime(day, QTime(0, 0))));
+        } catch (const std::exception &error) {
+            m_frame->showError(QStringLiteral("Impossible de charger le résumé"), describeError(error));
+        }
+        Q_EMIT loaded();
+    });
+}
+
+void DailySummaryScreen::pickSummaryDate()
+{
+    DatePickerDialog::pick(this, QStringLiteral("Choisir le jour à analyser"), m_selectedDate, firstSelectableDay(),
+        today(), [this](QDate picked) {
+            // Picking the day already shown changes nothing and reloads nothing.
+            if (!picked.isValid() || picked == m_selectedDate)
+                return;
+            m_selectedDate = picked;
+            loadSummary();
+        });
+}
+
+void DailySummaryScreen::refreshDateChip()
+{
+    if (!m_dateChip)
+        return;
+    const QString day = formatDay(m_selectedDate);
+    if (m_selectedDate == today()) {
+        m_dateChip->setIcon(AppIcon::CalendarToday);
+        m_dateChip->setText(QStringLiteral("Données du jour : ") + day);
+    } else {
+        m_dateChip->setIcon(AppIcon::EventAvailable);
+        m_dateChip->setText(QStringLiteral("Date analysée : ") + day);
+    }
+}
+
+void DailySummaryScreen::showEvent(QShowEvent *event)
+{
+    refreshDateChip();
+    QWidget::showEvent(event);
+}
+
+void DailySummaryScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangePairs();
+}
+
+void DailySummaryScreen::arrangePairs()
+{
+    const int pageWidth = width() - 2 * ScreenFrame::kPagePadding;
+    const auto direction = pageWidth >= kPairsSideBySideFrom ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    for (QBoxLayout *pair : std::as_const(m_pairs)) {
+        if (pair->direction() != direction)
+            pair->setDirection(direction);
+    }
+}
+
+void DailySummaryScreen::showSummary(const DailySummary &summary)
+{
+    QWidget *page = m_frame->newPage();
+    QVBoxLayout *column = m_frame->pageLayout();
+
+    column->addWidget(headerBlock(page));
+    column->addWidget(cardGrid(summary, page));
+
+    auto *service = new QBoxLayout(QBoxLayout::LeftToRight);
+    service->setSpacing(SummaryCardGrid::kSpacing);
+    service->addWidget(serviceCard(summary, page), 5);
+    service->addWidget(outOfStockCard(summary, page), 4);
+    column->addLayout(service);
+
+    auto *sales = new QBoxLayout(QBoxLayout::LeftToRight);
+    sales->setSpacing(SummaryCardGrid::kSpacing);
+    sales->addWidget(bestSellersPanel(summary, page), 1);
+    sales->addWidget(tableSalesPanel(summary, page), 1);
+    column->addLayout(sales);
+    column->addStretch(1);
+
+    m_pairs = {service, sales};
+    arrangePairs();
+    refreshDateChip();
+    m_frame->showPage();
+}
+
+QWidget *DailySummaryScreen::headerBlock(QWidget *page)
+{
+    auto *header = new HeaderCard(QStringLiteral("Résumé du jour"),
+        QStringLiteral(
+            "Choisissez un jour passé ou le jour courant pour afficher uniquement les ventes de cette date."),
+        page);
+
+    auto *controls = new QWidget(header);
+    auto *flow = new FlowLayout(controls, 12, 10);
+    m_dateButton = new QPushButton(QStringLiteral("Choisir une date"), controls);
+    m_dateButton->setProperty("variant", QStringLiteral("outlined"));
+    m_dateButton->setIcon(AppIcons::icon(AppIcon::Calendar, Theme::primary()));
+    connect(m_dateButton, &QPushButton::clicked, this, &DailySummaryScreen::pickSummaryDate);
+    flow->addWidget(m_dateButton);
+    m_dateChip = new Chip(AppIcon::CalendarToday, QString(), controls);
+    flow->addWidget(m_dateChip);
+    header->addRow(controls);
+    return header;
+}
+
+QWidget *DailySummaryScreen::cardGrid(const DailySummary &summary, QWidget *page)
+{
+    const QString day = formatDay(m_selectedDate);
+    m_grid = new SummaryCardGrid(kCardRatio, page);
+    m_cards = {
+        new TotalSummaryCard(QStringLiteral("Commandes payées"), QString::number(summary.paidOrderCount),
+            QStringLiteral("Commandes acceptées le ") + day, AppIcon::Receipt),
+        new TotalSummaryCard(QStringLiteral("Total encaisse"), formatMoney(summary.totalRevenue),
+            QStringLiteral("Chiffre du ") + day, AppIcon::Payments),
+        new TotalSummaryCard(QStringLiteral("Ticket moyen"), formatMoney(summary.averageTicket),
+            QStringLiteral("Panier moyen par commande"), AppIcon::TrendingUp),
+        new TotalSummaryCard(QStringLiteral("Articles vendus"), formatWholeQuantity(summary.itemsSold),
+            QStringLiteral("Quantités vendues le ") + day, AppIcon::Inventory),
+    };
+    for (TotalSummaryCard *card : std::as_const(m_cards))
+        m_grid->addCard(card);
+    return m_grid;
+}
+
+QWidget *DailySummaryScreen::serviceCard(const DailySummary &summary, QWidget *page)
+{
+    auto *panel = new SummaryPanel(QStringLiteral("Cadence de service"), page);
+
+    auto *pills = new QHBoxLayout;
+    pills->setSpacing(12);
+    const StatusBadge::Look pending = StatusBadge::lookFor(QStringLiteral("pending"));
+    const StatusBadge::Look served = StatusBadge::lookFor(QStringLiteral("served"));
+    const QList<StatPill *> row = {
+        new StatPill(QStringLiteral("En attente"), QString::number(summary.pendingCount), pending.background,
+            pending.foreground, panel),
+        new StatPill(QStringLiteral("Traitées"), QString::number(summary.servedCount), served.background,
+            served.foreground, panel),
+        new StatPill(QStringLiteral("Tables actives"), QString::number(summary.activeTableCount), kBlueBackground,
+            kBlueText, panel),
+    };
+    for (StatPill *pill : row) {
+        // Equal widths whatever the figures: the room is shared by the stretch factors alone.
+        pill->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        pills->addWidget(pill, 1);
+    }
+    panel->contentLayout()->addLayout(pills);
+
+    const qreal rate = serviceRate(summary);
+    panel->contentLayout()->addSpacing(4);
+    panel->contentLayout()->addWidget(
+        textLabel(QStringLiteral("Taux de commandes servies le ") + formatDay(m_selectedDate) + QStringLiteral(": ")
+                + QString::number(qRound(rate * 100)) + QStringLiteral("%"),
+            Theme::font(15, QFont::Bold), Theme::onSurface(), panel));
+    m_serviceBar = new ProgressTrack(kServiceBarThickness, kAmberTrack, Theme::primary(), panel);
+    m_serviceBar->setFraction(rate);
+    panel->contentLayout()->addWidget(m_serviceBar);
+    return panel;
+}
+
+QWidget *DailySummaryScreen::outOfStockCard(const DailySummary &summary, QWidget *page)
+{
+    auto *panel = new SummaryPanel(QStringLiteral("Ruptures de stock"), page);
+    QVBoxLayout *content = panel->contentLayout();
+    content->setSpacing(10);
+    content->addWidget(
+        mutedLine(QStringLiteral("État actuel du stock. Cet encart reste basé sur le stock courant."), panel));
+    if (summary.outOfStockProducts.isEmpty()) {
+        content->addWidget(textLabel(
+            QStringLiteral("Aucun produit en rupture."), Theme::font(14, QFont::DemiBold), Theme::onSurface(), panel));
+        return panel;
+    }
+    for (const QString &name : summary.outOfStockProducts)
+        content->addWidget(outOfStockBox(name, panel));
+    return panel;
+}
+
+QWidget *DailySummaryScreen::bestSellersPanel(const DailySummary &summary, QWidget *page)
+{
+    auto *panel = new SummaryPanel(QStringLiteral("Produits les plus commandés"), page);
+    if (summary.topProducts.isEmpty()) {
+        panel->contentLayout()->addWidget(mutedLine(QStringLiteral("Aucune vente enregistrée pour le moment."), panel));
+        return panel;
+    }
+    // The bars are relative to the first (largest) quantity: the first bar is full.
+    const double largest = summary.topProducts.first().totalQuantity;
+    for (const ProductSalesSummary &product : summary.topProducts) {
+        const qreal fraction = largest > 0 ? product.totalQuantity / largest : 0.0;
+        auto *row = new BarRow(product.productName, formatWholeQuantity(product.totalQuantity), fraction, panel);
+        m_bestSellers.append(row);
+        panel->contentLayout()->addWidget(row);
+    }
+    return panel;
+}
+
+QWidget *DailySummaryScreen::tableSalesPanel(const DailySummary &summary, QWidget *page)
+{
+    auto *panel = new SummaryPanel(QStringLiteral("Ventes par table"), page);
+    if (summary.tableSales.isEmpty()) {
+        panel->contentLayout()->addWidget(
+            mutedLine(QStringLiteral("Aucune commande par table pour le moment."), panel));
+        return panel;
+    }
+    for (const TableSalesSummary &table : summary.tableSales) {
+        auto *row = new QWidget(panel);
+        row->setAccessibleName(table.tableName);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(12);
+        auto *names = new QVBoxLayout;
+        names->setSpacing(2);
+        names->addWidget(textLabel(table.tableName, Theme::font(15, QFont::Bold), Theme::onSurface(), row));
+        names->addWidget(mutedLine(QString::number(table.orderCount) + QStringLiteral(" commandes"), row));
+        line->addLayout(names, 1);
+        auto *total = textLabel(formatMoney(table.totalSales), Theme::font(15, QFont::Bold), Theme::onSurface(), row);
+        total->setWordWrap(false);
+        line->addWidget(total, 0, Qt::AlignRight | Qt::AlignVCenter);
+        panel->contentLayout()->addWidget(row);
+    }
+    return panel;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "models/csv_export.h"
+#include "reports/inventory_history_export_service.h"
+#include "reports/order_history_export_service.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class DatabaseHelper;
+class HistoryExportCard;
+class QFileDialog;
+
+// The "Export" section: two cards that save the order history and the inventory history of one
+// shared, inclusive range of days as CSV files chosen through the platform's save dialog. Each card
+// is busy only during its own export; the save dialogs do not block the window, so both exports can
+// run at once. A screen left during an export reports nothing.
+class OrderHistoryExportScreen : public QWidget {
+    Q_OBJECT
+public:
+    // The earliest day the date pickers offer.
+    static QDate firstSelectableDay() { return {2020, 1, 1}; }
+
+    explicit OrderHistoryExportScreen(QWidget *parent = nullptr);
+    explicit OrderHistoryExportScreen(DatabaseHelper &database, QWidget *parent = nullptr);
+    ~OrderHistoryExportScreen() override;
+
+    QDate fromDate() const { return m_fromDate; }
+    QDate toDate() const { return m_toDate; }
+    HistoryExportCard *orderCard() const { return m_orders.card; }
+    HistoryExportCard *inventoryCard() const { return m_inventory.card; }
+
+private:
+    enum class SaveOutcome { Written, Cancelled };
+
+    // What differs between the two cards.
+    struct Export {
+        HistoryExportCard *card = nullptr;
+        QString dialogTitle;
+        QString successText; // "%1" stands for the number of rows
+        QString emptyText;
+        std::function<CsvExport(QDate, QDate)> build;
+        QPointer<QFileDialog> dialog;
+    };
+
+    void pickDate(bool start);
+    void setRange(QDate from, QDate to);
+    void exportOrderCsv();
+    void exportInventoryCsv();
+    void exportCsv(Export &job);
+    // Asks where to save and writes the bytes there; onDone gets the outcome, or the write failure's
+    // text. Never called back once the screen is gone.
+    void saveCsvFile(Export &job, const QString &fileName, const QByteArray &bytes,
+        std::function<void(SaveOutcome, const QString &)> onDone);
+
+    OrderHistoryExportService m_orderExports;
+    InventoryHistoryExportService m_inventoryExports;
+    QDate m_fromDate;
+    QDate m_toDate;
+    Export m_orders;
+    Export m_inventory;
+};

@@ -1,0 +1,119 @@
+#include "screens/products/product_card.h"
+
+#include "common/formats.h"
+#include "widgets/action_menu_button.h"
+#include "widgets/chip.h"
+#include "widgets/flow_layout.h"
+#include "widgets/product_image_tile.h"
+#include "widgets/status_badge.h"
+#include "widgets/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kInfoChipBackground(0xFFF3ECDF); // light beige
+
+QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+ProductCard::ProductCard(const ProductListItem &item, QWidget *parent)
+    : SurfaceCard(parent)
+    , m_item(item)
+    , m_tile(new ProductImageTile(
+          item.product.name, item.product.imageUri.value_or(QString()), kTileSize, kTileSize, kTileRadius, this))
+    , m_subtitle(textLabel(item.categoryName + QStringLiteral(" - ") + item.product.reference, Theme::font(14),
+          Theme::onSurfaceVariant(), this))
+    , m_badge(new StatusBadge(item.product.isActive ? QStringLiteral("active") : QStringLiteral("inactive"), this))
+    , m_menu(new ActionMenuButton(this))
+{
+    const Product &product = item.product;
+    setAccessibleName(product.name);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 18, 14, 18);
+    row->setSpacing(18);
+    row->addWidget(m_tile, 0, Qt::AlignTop);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(6);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(10);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(textLabel(product.name, Theme::font(18, QFont::Bold), Theme::onSurface(), this));
+    titles->addWidget(m_subtitle);
+    top->addLayout(titles, 1);
+    top->addWidget(m_badge, 0, Qt::AlignTop);
+    m_menu->addEntry(QStringLiteral("Modifier"), QStringLiteral("edit"));
+    m_menu->addEntry(QStringLiteral("Supprimer"), QStringLiteral("delete"));
+    top->addWidget(m_menu, 0, Qt::AlignTop);
+    column->addLayout(top);
+
+    const QString description = product.description.value_or(QString());
+    if (!description.trimmed().isEmpty()) {
+        m_description = textLabel(description, Theme::font(14), Theme::onSurface(), this);
+        column->addSpacing(2);
+        column->addWidget(m_description);
+    }
+
+    auto *chips = new FlowLayout(nullptr, 8, 8);
+    for (const QString &text : infoTexts(product)) {
+        auto *chip = new Chip(text, this);
+        chip->setColors(kInfoChipBackground, Theme::onSurface());
+        chips->addWidget(chip);
+        m_chips.append(chip);
+    }
+    column->addSpacing(6);
+    column->addLayout(chips);
+    row->addLayout(column, 1);
+
+    connect(m_menu, &ActionMenuButton::chosen, this, [this](const QString &value) {
+        if (value == QLatin1String("edit"))
+            Q_EMIT editRequested();
+        else
+            Q_EMIT deleteRequested();
+    });
+}
+
+QStringList ProductCard::infoTexts(const Product &product)
+{
+    const QString unit = product.unit.value_or(QString()).trimmed();
+    return {
+        QStringLiteral("Prix: ") + formatMoney(product.unitPrice),
+        QStringLiteral("Stock: ") + formatWholeQuantity(product.stockQuantity),
+        QStringLiteral("Unite: ") + (unit.isEmpty() ? QStringLiteral("-") : unit),
+        QStringLiteral("Menu: ") + (product.showInMenu ? QStringLiteral("Visible") : QStringLiteral("Masque")),
+    };
+}
+
+QString ProductCard::subtitle() const
+{
+    return m_subtitle->text();
+}
+
+QString ProductCard::description() const
+{
+    return m_description ? m_description->text() : QString();
+}
+
+QStringList ProductCard::chipTexts() const
+{
+    QStringList texts;
+    for (const Chip *chip : m_chips)
+        texts << chip->text();
+    return texts;
+}

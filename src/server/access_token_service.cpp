@@ -1,0 +1,57 @@
+#include "server/access_token_service.h"
+
+#include "common/timestamps.h"
+#include "database/app_settings.h"
+
+namespace {
+
+const QString kInsertIfMissing
+    = QStringLiteral("INSERT INTO app_settings (setting_key, setting_value, updated_at) VALUES (?, ?, ?) "
+                     "ON CONFLICT(setting_key) DO NOTHING");
+
+} // namespace
+
+AccessTokenService::AccessTokenService(DatabaseHelper &database, QString settingKey, QString tokenPrefix)
+    : m_database(database)
+    , m_settingKey(std::move(settingKey))
+    , m_tokenPrefix(std::move(tokenPrefix))
+{
+}
+
+AccessTokenService::Stamp AccessTokenService::stampOf(SqliteConnection &connection)
+{
+    return {connection.serial(), connection.dataVersion(), connection.writeCount("app_settings")};
+}
+
+QString AccessTokenService::getOrCreateToken()
+{
+    SqliteConnection &connection = m_database.database();
+    const Stamp before = stampOf(connection);
+    if (m_known && before == m_knownAt)
+        return *m_known;
+    m_known = AppSettings::read(connection, m_settingKey);
+    if (!m_known) {
+        // Another writer may have stored a token since the read: keep theirs and answer the stored one.
+        connection.execute(kInsertIfMissing, {m_settingKey, m_numbers.nextToken(m_tokenPrefix), nowTimestampText()});
+        m_known = AppSettings::read(connection, m_settingKey).value_or(QString());
+    }
+    m_knownAt = {before.connection, before.dataVersion, connection.writeCount("app_settings")};
+    return *m_known;
+}
+
+QString AccessTokenService::regenerateToken()
+{
+    const QString token = m_numbers.nextToken(m_tokenPrefix);
+    AppSettings::write(m_database.database(), m_settingKey, token);
+    return token;
+}
+
+bool AccessTokenService::isValidToken(const std::optional<QString> &candidate)
+{
+    if (!candidate)
+        return false;
+    const QString trimmed = candidate->trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    return getOrCreateToken() == trimmed;
+}

@@ -1,0 +1,230 @@
+#include "server/local_http_staff_routes.h"
+
+#include "payments/cashier_dashboard_sync_service.h"
+#include "services/service_dashboard_sync_service.h"
+#include "web/cashier_back_office/cashier_back_office_error_html.h"
+#include "web/cashier_back_office/cashier_back_office_html.h"
+#include "web/service_back_office/service_back_office_error_html.h"
+#include "web/service_back_office/service_back_office_html.h"
+
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kTokenKey = QStringLiteral("token");
+
+const QString kCashierLinkRefused
+    = QStringLiteral("Le lien caisse est invalide ou a été régénéré. Demandez la nouvelle URL à l’administrateur.");
+const QString kCashierTokenRefused = QStringLiteral("Le token caisse fourni est invalide.");
+const QString kServiceLinkRefused = QStringLiteral("Le lien service est invalide ou a été régénéré. Demandez le "
+                                                   "nouveau QR ou la nouvelle URL à l’administrateur.");
+const QString kServiceTokenRefused = QStringLiteral("Le token service fourni est invalide.");
+
+qint64 sinceOf(const HttpRequest &request)
+{
+    if (const std::optional<QString> text = request.queryValue(QStringLiteral("since"))) {
+        bool ok = false;
+        const qint64 parsed = text->trimmed().toLongLong(&ok);
+        if (ok)
+            return parsed;
+    }
+    return -1;
+}
+
+QByteArray updateBody(qint64 revision, bool changed)
+{
+    nlohmann::ordered_json answer;
+    answer["revision"] = revision;
+    answer["changed"] = changed;
+    return QByteArray::fromStdString(answer.dump());
+}
+
+// The answers to a refused token, built only when one is refused.
+HttpResponse cashierLinkRefused()
+{
+    return HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierLinkRefused));
+}
+
+HttpResponse cashierTokenRefused()
+{
+    return HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierTokenRefused));
+}
+
+HttpResponse serviceLinkRefused()
+{
+    return HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceLinkRefused));
+}
+
+HttpResponse serviceTokenRefused()
+{
+    return HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceTokenRefused));
+}
+
+HttpResponse invalidTokenJson()
+{
+    return HttpResponse::json(403, {{"error", "invalid-token"}});
+}
+
+HttpResponse redirectWithToken(const char *path, const QString &token)
+{
+    QByteArray location(path);
+    location.append("?token=").append(QUrl::toPercentEncoding(token));
+    return HttpResponse::redirect(location);
+}
+
+// The id of a path like "/cashier/attempts/<id>/confirm": only digits reach here, but they may be too many
+// for an integer.
+qint64 pathId(const HttpRequest &request)
+{
+    bool ok = false;
+    const qint64 id = request.pathParameters.value(0).toLongLong(&ok);
+    if (!ok)
+        throw std::out_of_range("Identifier out of range: " + request.pathParameters.value(0).toStdString());
+    return id;
+}
+
+// Staff addresses carry their token: no page they lead to may read it from a Referer.
+QCoro::Task<HttpResponse> withoutReferrer(QCoro::Task<HttpResponse> answer)
+{
+    HttpResponse response;
+    try {
+        response = co_await std::move(answer);
+    } catch (HttpRefusal &refusal) {
+        response = std::move(refusal.response);
+    }
+    response.headers.emplace_back("referrer-policy", "no-referrer");
+    co_return response;
+}
+
+} // namespace
+
+LocalHttpStaffRoutes::LocalHttpStaffRoutes(DatabaseHelper &database, PaymentService &payments, OrderService &orders,
+    CashierDashboardSyncService &cashierSync, ServiceDashboardSyncService &serviceSync)
+    : m_payments(payments)
+    , m_orders(orders)
+    , m_cashierSync(cashierSync)
+    , m_serviceSync(serviceSync)
+    , m_serviceTokens(database)
+    , m_cashierTokens(database)
+{
+}
+
+void LocalHttpStaffRoutes::registerOn(HttpRouter &router)
+{
+    using M = HttpRequest::Method;
+    using Self = LocalHttpStaffRoutes;
+    const auto add = [&router](M method, const QString &pattern, auto handler,
+                         HttpRouter::Effect effect = HttpRouter::Effect::readOnly) {
+        router.add(
+            method, pattern, [handler](const HttpRequest &request) { return withoutReferrer(handler(request)); },
+            effect);
+    };
+    const auto member = [this](auto function) {
+        return [this, function](const HttpRequest &request) {
+            return (this->*function)(request);
+        };
+    };
+    add(M::Get, QStringLiteral("/cashier"), member(&Self::cashierPage));
+    add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/confirm"),
+        [this](const HttpRequest &request) { return cashierDecide(request, true); });
+    add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/refuse"),
+        [this](const HttpRequest &request) { return cashierDecide(request, false); });
+    add(M::Get, QStringLiteral("/cashier/refresh"), member(&Self::cashierRefresh));
+    add(M::Get, QStringLiteral("/cashier/updates"), member(&Self::cashierUpdates));
+    add(M::Get, QStringLiteral("/service"), member(&Self::servicePage));
+    add(M::Post, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), member(&Self::serviceServe));
+    add(M::Get, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), member(&Self::serviceServe),
+        HttpRouter::Effect::changesState);
+    add(M::Get, QStringLiteral("/service/refresh"), member(&Self::serviceRefresh));
+    add(M::Get, QStringLiteral("/service/updates"), member(&Self::serviceUpdates));
+}
+
+QCoro::Task<QString> LocalHttpStaffRoutes::requireStaffToken(
+    AccessTokenService &tokens, const HttpRequest &request, HttpResponse (*refusal)())
+{
+    const QString kind = tokens.settingKey();
+    const QHostAddress client(request.clientAddress);
+    const bool turn = co_await m_tokenGuesses.awaitTurn(kind, client);
+    if (!turn)
+        throw HttpRefusal {refusal()};
+    const std::optional<QString> candidate = request.queryValue(kTokenKey);
+    if (tokens.isValidToken(candidate)) {
+        m_tokenGuesses.recordSuccess(kind, client);
+        co_return *candidate;
+    }
+    // An absent or blank token is no guess.
+    if (candidate && !candidate->trimmed().isEmpty())
+        m_tokenGuesses.recordFailure(kind, client);
+    throw HttpRefusal {refusal()};
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierPage(const HttpRequest &request)
+{
+    const QString token = co_await requireStaffToken(m_cashierTokens, request, &cashierLinkRefused);
+    const QList<PaymentAttemptDetails> attempts = m_payments.cashierPendingApprovals();
+    co_return HttpResponse::html(200, cashierBackOfficeHtml(token, m_cashierSync.revision(), attempts));
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierDecide(const HttpRequest &request, bool confirm)
+{
+    const QString token = co_await requireStaffToken(m_cashierTokens, request, &cashierTokenRefused);
+    if (confirm)
+        co_await m_payments.cashierConfirmPayment(pathId(request));
+    else
+        co_await m_payments.cashierRefusePayment(pathId(request));
+    co_return redirectWithToken("/cashier", token);
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierRefresh(const HttpRequest &request)
+{
+    const QString token = co_await requireStaffToken(m_cashierTokens, request, &cashierTokenRefused);
+    co_return redirectWithToken("/cashier", token);
+}
+
+HttpResponse LocalHttpStaffRoutes::UpdateAnswers::answer(const HttpRequest &request, qint64 current)
+{
+    if (revision != current) {
+        revision = current;
+        changed = updateBody(current, true);
+        unchanged = updateBody(current, false);
+    }
+    HttpResponse response;
+    response.contentType = QByteArrayLiteral("application/json");
+    response.body = sinceOf(request) < current ? changed : unchanged;
+    return response;
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierUpdates(const HttpRequest &request)
+{
+    co_await requireStaffToken(m_cashierTokens, request, &invalidTokenJson);
+    co_return m_cashierUpdates.answer(request, m_cashierSync.revision());
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::servicePage(const HttpRequest &request)
+{
+    const QString token = co_await requireStaffToken(m_serviceTokens, request, &serviceLinkRefused);
+    const QList<OrderDetails> pending = m_orders.pendingOrders();
+    const QList<OrderDetails> served = m_orders.servedOrders();
+    co_return HttpResponse::html(200, serviceBackOfficeHtml(token, m_serviceSync.revision(), pending, served));
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::serviceServe(const HttpRequest &request)
+{
+    const QString token = co_await requireStaffToken(m_serviceTokens, request, &serviceTokenRefused);
+    m_orders.markOrderServed(pathId(request));
+    co_return redirectWithToken("/service", token);
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::serviceRefresh(const HttpRequest &request)
+{
+    const QString token = co_await requireStaffToken(m_serviceTokens, request, &serviceTokenRefused);
+    co_return redirectWithToken("/service", token);
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::serviceUpdates(const HttpRequest &request)
+{
+    co_await requireStaffToken(m_serviceTokens, request, &invalidTokenJson);
+    co_return m_serviceUpdates.answer(request, m_serviceSync.revision());
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "http/http_router.h"
+#include "payments/payment_service.h"
+#include "server/cashier_access_token_service.h"
+#include "server/service_access_token_service.h"
+#include "server/token_guess_throttle.h"
+#include "services/order_service.h"
+
+#include <QCoroTask>
+
+class CashierDashboardSyncService;
+class ServiceDashboardSyncService;
+
+// The staff routes of the local web server: the cashier's and the waiters' pages, their actions and the
+// revision polling of their scripts. Every one is protected by the token in the query's "token"; a
+// refused token never reaches the services, and repeated wrong tokens from one address are slowed down.
+class LocalHttpStaffRoutes {
+public:
+    LocalHttpStaffRoutes(DatabaseHelper &database, PaymentService &payments, OrderService &orders,
+        CashierDashboardSyncService &cashierSync, ServiceDashboardSyncService &serviceSync);
+
+    void registerOn(HttpRouter &router);
+
+private:
+    // The update answers of the current revision, built once: {"revision":R,"changed":since<R}.
+    struct UpdateAnswers {
+        std::optional<qint64> revision;
+        QByteArray changed;
+        QByteArray unchanged;
+
+        HttpResponse answer(const HttpRequest &request, qint64 current);
+    };
+
+    // The query's "token" when it is the current token of `tokens`, after the client address's turn
+    // (repeated wrong tokens from one address are slowed down); otherwise raises an HttpRefusal with
+    // what `refusal` builds.
+    QCoro::Task<QString> requireStaffToken(
+        AccessTokenService &tokens, const HttpRequest &request, HttpResponse (*refusal)());
+
+    QCoro::Task<HttpResponse> cashierPage(const HttpRequest &request);
+    QCoro::Task<HttpResponse> cashierDecide(const HttpRequest &request, bool confirm);
+    QCoro::Task<HttpResponse> cashierRefresh(const HttpRequest &request);
+    QCoro::Task<HttpResponse> cashierUpdates(const HttpRequest &request);
+    QCoro::Task<HttpResponse> servicePage(const HttpRequest &request);
+    QCoro::Task<HttpResponse> serviceServe(const HttpRequest &request);
+    QCoro::Task<HttpResponse> serviceRefresh(const HttpRequest &request);
+    QCoro::Task<HttpResponse> serviceUpdates(const HttpRequest &request);
+
+    PaymentService &m_payments;
+    OrderService &m_orders;
+    CashierDashboardSyncService &m_cashierSync;
+    ServiceDashboardSyncService &m_serviceSync;
+    ServiceAccessTokenService m_serviceTokens;
+    CashierAccessTokenService m_cashierTokens;
+    TokenGuessThrottle m_tokenGuesses;
+    UpdateAnswers m_cashierUpdates;
+    UpdateAnswers m_serviceUpdates;
+};

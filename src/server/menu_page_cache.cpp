@@ -1,0 +1,103 @@
+#include "server/menu_page_cache.h"
+
+#include "common/clock.h"
+#include "common/timestamps.h"
+
+namespace {
+
+// Every table whose rows the menu page shows or depends on.
+constexpr std::string_view kShownTables[] = {"categories", "products", "stock_reservations", "tables", "app_settings"};
+
+const QString kEarliestActiveExpiry
+    = QStringLiteral("SELECT MIN(expires_at) FROM stock_reservations WHERE status = 'active' AND expires_at > ?");
+
+} // namespace
+
+MenuPageCache::MenuPageCache(DatabaseHelper &database)
+    : m_database(database)
+{
+}
+
+MenuPageCache::Ticket MenuPageCache::current()
+{
+    SqliteConnection &connection = m_database.database();
+    Ticket ticket;
+    ticket.connection = connection.serial();
+    ticket.dataVersion = connection.dataVersion();
+    for (const std::string_view table : kShownTables)
+        ticket.writes += connection.writeCount(table);
+    return ticket;
+}
+
+void MenuPageCache::dropOutdated()
+{
+    const Ticket ticket = current();
+    // The menu counts a reservation while its end is later than now, compared as text: so does this. And a
+    // clock set back makes reservations that had ended count again.
+    bool outOfTime = false;
+    if (m_validBeforeKnown) {
+        const QDateTime now = Clock::now();
+        outOfTime = now < m_validFrom || (m_validBefore && timestampText(now) >= *m_validBefore);
+    }
+    if (ticket == m_builtFrom && !outOfTime)
+        return;
+    m_pages.clear();
+    m_bytes = 0;
+    m_builtFrom = ticket;
+    m_validBefore.reset();
+    m_validBeforeKnown = false;
+}
+
+std::shared_ptr<HttpCachedBody> MenuPageCache::find(const QString &tableToken)
+{
+    dropOutdated();
+    const auto found = m_pages.find(tableToken);
+    if (found == m_pages.end())
+        return nullptr;
+    found->lastUse = ++m_uses;
+    return found->page;
+}
+
+MenuPageCache::Ticket MenuPageCache::ticket()
+{
+    dropOutdated();
+    if (!m_validBeforeKnown) {
+        // Taken before the menu's own "now": a reservation that ends in between makes the pages expire at
+        // once rather than late.
+        m_validFrom = Clock::now();
+        const Rows rows = m_database.database().query(kEarliestActiveExpiry, {timestampText(m_validFrom)});
+        const QVariant earliest = rows.empty() ? QVariant() : rows.front().value(0);
+        m_validBefore = earliest.isNull() ? std::nullopt : std::optional(earliest.toString());
+        m_validBeforeKnown = true;
+    }
+    return m_builtFrom;
+}
+
+std::shared_ptr<HttpCachedBody> MenuPageCache::store(const QString &tableToken, const Ticket &ticket, QByteArray page)
+{
+    auto body = std::make_shared<HttpCachedBody>(QByteArrayLiteral("text/html; charset=utf-8"), std::move(page));
+    // Built from what was current when the pages were last checked, and small enough to keep.
+    if (ticket != m_builtFrom || !m_validBeforeKnown || body->body().size() > kMaxBytes)
+        return body;
+    if (const auto previous = m_pages.find(tableToken); previous != m_pages.end()) {
+        m_bytes -= previous->page->body().size();
+        m_pages.erase(previous);
+    }
+    makeRoom(body->body().size());
+    m_pages.insert(tableToken, {body, ++m_uses});
+    m_bytes += body->body().size();
+    return body;
+}
+
+void MenuPageCache::makeRoom(qsizetype bytes)
+{
+    while (!m_pages.isEmpty() && m_bytes + bytes > kMaxBytes) {
+        auto oldest = m_pages.begin();
+        for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
+            if (it->lastUse < oldest->lastUse)
+                oldest = it;
+        }
+        m_bytes -= oldest->page->body().size();
+        m_pages.erase(oldest);
+    }
+}
