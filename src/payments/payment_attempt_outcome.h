@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// Vocabulary and result helpers shared by the parts of PaymentService.
+// Vocabulary and result helpers shared by the roles of PaymentService.
 namespace PaymentAttemptOutcome {
 
 inline const QString kProcessing = QStringLiteral("processing");

@@ -582,7 +582,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, base);
         QFETCH(QString, expected);
-        QCOMPARE(PaymentService::routeFromBase(QUrl(base), "/order/payment/success",
+        QCOMPARE(PaymentCheckout::routeFromBase(QUrl(base), "/order/payment/success",
                      {{QStringLiteral("attempt"), QStringLiteral("attempt-1-2")}}),
             expected);
     }

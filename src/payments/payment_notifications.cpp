@@ -1,5 +1,4 @@
-// PaymentService: Papi notifications and the customer's returns from Papi.
-#include "payments/payment_service.h"
+#include "payments/payment_notifications.h"
 
 #include "common/errors.h"
 #include "common/timestamps.h"
@@ -52,9 +51,13 @@ QString errorMessageOr(const PaymentAttemptDetails &details, const QString &fall
 
 } // namespace
 
-// ---- Notifications and returns from Papi --------------------------------------------------------
+PaymentNotifications::PaymentNotifications(PaymentContext &context, CashierDecisions &decisions)
+    : m_context(context)
+    , m_decisions(decisions)
+{
+}
 
-QString PaymentService::extractMerchantPaymentReference(const Json &notification)
+QString PaymentNotifications::extractMerchantPaymentReference(const Json &notification)
 {
     for (const char *key : kMerchantReferenceKeys) {
         const std::optional<QString> value = notificationString(notification, key);
@@ -64,7 +67,7 @@ QString PaymentService::extractMerchantPaymentReference(const Json &notification
     return {};
 }
 
-std::optional<QString> PaymentService::extractProviderPaymentReference(
+std::optional<QString> PaymentNotifications::extractProviderPaymentReference(
     const Json &notification, const QString &merchantReference)
 {
     for (const char *key : kProviderReferenceKeys) {
@@ -75,7 +78,7 @@ std::optional<QString> PaymentService::extractProviderPaymentReference(
     return std::nullopt;
 }
 
-void PaymentService::performHandlePapiNotification(const Json &notification)
+void PaymentNotifications::handleNotification(const Json &notification)
 {
     checkNotificationTypes(notification);
     const QString merchantReference = extractMerchantPaymentReference(notification);
@@ -85,7 +88,7 @@ void PaymentService::performHandlePapiNotification(const Json &notification)
     if (merchantReference.isEmpty() || token.isEmpty())
         throw RejectedNotification(QStringLiteral("Notification Papi incomplete."));
 
-    SqliteConnection &db = m_database.database();
+    SqliteConnection &db = m_context.connection();
     const Rows rows = db.query(
         QStringLiteral("SELECT id, notification_token FROM payment_attempts WHERE provider_reference = ? LIMIT 1"),
         {merchantReference});
@@ -96,7 +99,7 @@ void PaymentService::performHandlePapiNotification(const Json &notification)
     if (storedToken.isEmpty() || storedToken != token)
         throw RejectedNotification(QStringLiteral("Notification Papi invalide."));
 
-    const PaymentAttemptDetails details = paymentAttemptById(attemptId);
+    const PaymentAttemptDetails details = m_context.attemptById(attemptId);
     if (details.confirmedOrderId)
         return;
     if (details.status == kRefused && paymentStatus != QLatin1String("SUCCESS"))
@@ -112,9 +115,10 @@ void PaymentService::performHandlePapiNotification(const Json &notification)
                            "UPDATE payment_attempts SET status = ?, error_message = NULL, updated_at = ? WHERE id = ?"),
                 {kAccepted, nowTimestampText(), attemptId});
         }
-        m_cashierSync.markPaymentsChanged();
-        const PaymentAttemptDetails accepted = paymentAttemptById(attemptId);
-        confirmAcceptedAttempt(accepted, attemptId, bestPaymentReferenceForAttempt(accepted), kPapiConfirmedMessage);
+        m_context.cashierSync().markPaymentsChanged();
+        const PaymentAttemptDetails accepted = m_context.attemptById(attemptId);
+        m_decisions.confirmAcceptedAttempt(
+            accepted, attemptId, CashierDecisions::bestPaymentReferenceForAttempt(accepted), kPapiConfirmedMessage);
         return;
     }
     if (paymentStatus == QLatin1String("FAILED")) {
@@ -122,25 +126,26 @@ void PaymentService::performHandlePapiNotification(const Json &notification)
         const QString text = message != notification.end() && message->is_string()
             ? QString::fromStdString(message->get<std::string>())
             : QStringLiteral("Le paiement a été refusé par Papi.");
-        failAttempt(attemptId, kRefused, text);
+        m_context.failAttempt(attemptId, kRefused, text);
         return;
     }
     db.execute(QStringLiteral("UPDATE payment_attempts SET status = ?, updated_at = ? WHERE id = ?"),
         {kProcessing, nowTimestampText(), attemptId});
-    m_cashierSync.markPaymentsChanged();
+    m_context.cashierSync().markPaymentsChanged();
 }
 
-QCoro::Task<PaymentAttemptDetails> PaymentService::refreshPapiAttemptFromWebhookSite(PaymentAttemptDetails details)
+QCoro::Task<PaymentAttemptDetails> PaymentNotifications::refreshPapiAttemptFromWebhookSite(
+    PaymentAttemptDetails details)
 {
     if (!details.isPapiPayment() || details.confirmedOrderId || details.status != kProcessing)
         co_return details;
-    const PapiSettings settings = m_papiSettings.load();
+    const PapiSettings settings = m_context.papiSettings().load();
     if (!settings.hasWebhookSiteUrl() || isBlank(details.providerReference))
         co_return details;
 
     std::optional<Json> notification;
     try {
-        notification = co_await m_webhookSite.findLatestJsonPayload(
+        notification = co_await m_context.webhookSite().findLatestJsonPayload(
             details.providerReference->trimmed(), settings.webhookSiteApiKey, settings.webhookSiteRetrievalUrl());
     } catch (const std::exception &) {
         // The capture service cannot be read: the attempt is judged on what is stored.
@@ -148,14 +153,14 @@ QCoro::Task<PaymentAttemptDetails> PaymentService::refreshPapiAttemptFromWebhook
     }
     if (!notification)
         co_return details;
-    performHandlePapiNotification(*notification);
-    co_return paymentAttemptById(details.id);
+    handleNotification(*notification);
+    co_return m_context.attemptById(details.id);
 }
 
-QCoro::Task<CheckoutResult> PaymentService::performMarkPaymentSuccessful(QString attemptToken)
+QCoro::Task<CheckoutResult> PaymentNotifications::markPaymentSuccessful(QString attemptToken)
 {
     const PaymentAttemptDetails details
-        = co_await refreshPapiAttemptFromWebhookSite(requirePaymentAttempt(attemptToken));
+        = co_await refreshPapiAttemptFromWebhookSite(m_context.requireAttempt(attemptToken));
 
     if (details.confirmedOrderId) {
         CheckoutResult result = makeResult(true, details.status, QStringLiteral("La commande a déjà été finalisée."));
@@ -165,8 +170,8 @@ QCoro::Task<CheckoutResult> PaymentService::performMarkPaymentSuccessful(QString
         co_return result;
     }
     if (details.status == kAccepted && details.isPapiPayment()) {
-        co_return confirmAcceptedAttempt(
-            details, details.id, bestPaymentReferenceForAttempt(details), kPapiConfirmedMessage);
+        co_return m_decisions.confirmAcceptedAttempt(
+            details, details.id, CashierDecisions::bestPaymentReferenceForAttempt(details), kPapiConfirmedMessage);
     }
     if (details.status == kAccepted) {
         CheckoutResult result = makeResult(true, kAccepted,
@@ -188,10 +193,10 @@ QCoro::Task<CheckoutResult> PaymentService::performMarkPaymentSuccessful(QString
         co_return result;
     }
     if (details.status == kProcessing) {
-        m_database.database().execute(
+        m_context.connection().execute(
             QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = NULL, updated_at = ? WHERE id = ?"),
             {kAccepted, nowTimestampText(), details.id});
-        m_cashierSync.markPaymentsChanged();
+        m_context.cashierSync().markPaymentsChanged();
         CheckoutResult result = makeResult(true, kAccepted,
             QStringLiteral(
                 "Paiement accepté. Saisissez maintenant votre référence de paiement pour la vérification caisse."));
@@ -206,10 +211,10 @@ QCoro::Task<CheckoutResult> PaymentService::performMarkPaymentSuccessful(QString
     co_return result;
 }
 
-QCoro::Task<CheckoutResult> PaymentService::performMarkPaymentFailed(QString attemptToken)
+QCoro::Task<CheckoutResult> PaymentNotifications::markPaymentFailed(QString attemptToken)
 {
     const PaymentAttemptDetails details
-        = co_await refreshPapiAttemptFromWebhookSite(requirePaymentAttempt(attemptToken));
+        = co_await refreshPapiAttemptFromWebhookSite(m_context.requireAttempt(attemptToken));
 
     if (details.confirmedOrderId || details.status == kAccepted) {
         CheckoutResult result = makeResult(
@@ -228,7 +233,7 @@ QCoro::Task<CheckoutResult> PaymentService::performMarkPaymentFailed(QString att
         co_return result;
     }
     const QString message = QStringLiteral("Le paiement a été annulé ou refusé.");
-    failAttempt(details.id, kRefused, message);
+    m_context.failAttempt(details.id, kRefused, message);
     CheckoutResult result = makeResult(false, kRefused, message);
     result.providerReference = details.providerReference;
     result.attemptToken = details.attemptToken;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "models/checkout_result.h"
+#include "models/payment_attempt_details.h"
+#include "payments/cashier_decisions.h"
+#include "payments/payment_context.h"
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// What Papi says about a payment: its notifications (read back from the capture service by the poller,
+// or posted to the server), and the customer's browser coming back to the success or failure address.
+// A "SUCCESS" creates the order at once, through the cashier's confirmation of an accepted attempt.
+//
+// The operations are bodies run inside a turn of the payment queue (PaymentService takes it).
+class PaymentNotifications {
+public:
+    PaymentNotifications(PaymentContext &context, CashierDecisions &decisions);
+    PaymentNotifications(const PaymentNotifications &) = delete;
+    PaymentNotifications &operator=(const PaymentNotifications &) = delete;
+
+    // Raises a RejectedNotification (a StateError) for a notification that names no attempt or carries the
+    // wrong token, a MalformedNotification for wrong JSON types.
+    void handleNotification(const nlohmann::ordered_json &notification);
+    QCoro::Task<CheckoutResult> markPaymentSuccessful(QString attemptToken);
+    QCoro::Task<CheckoutResult> markPaymentFailed(QString attemptToken);
+
+    // The "PAY-" reference the notification answers; empty when it names none.
+    static QString extractMerchantPaymentReference(const nlohmann::ordered_json &notification);
+    // The payer's own reference, when the notification gives one other than the merchant's.
+    static std::optional<QString> extractProviderPaymentReference(
+        const nlohmann::ordered_json &notification, const QString &merchantReference);
+
+private:
+    // A Papi attempt still waiting, handled with the latest notification the capture service holds for it.
+    QCoro::Task<PaymentAttemptDetails> refreshPapiAttemptFromWebhookSite(PaymentAttemptDetails details);
+
+    PaymentContext &m_context;
+    CashierDecisions &m_decisions;
+};
