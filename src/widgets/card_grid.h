@@ -1,15 +1,22 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
-// Cards laid out in rows: as many columns as fit with each card at most `maxCardWidth` wide, the
-// same gap between cards in both directions, each card `ratio` times as wide as it is high. A card
-// whose content needs more height at that width gets it (its whole row grows), so nothing is cut.
+class CardGridLayout;
+
+// A widget holding cards in a CardGridLayout: as many columns as fit with each card at most
+// `maxCardWidth` wide, or a number of columns chosen by the window's width. Either way each card is
+// `ratio` times as wide as it is high unless its content needs more height.
 class CardGrid : public QWidget {
     Q_OBJECT
 public:
     CardGrid(int maxCardWidth, qreal ratio, int spacing, QWidget *parent = nullptr);
+    // `wide` columns when the window is at least `breakpoint` wide, else `narrow`: the grid follows the
+    // window rather than the room left to it beside the sidebar.
+    static CardGrid *byWindowWidth(
+        int breakpoint, int narrow, int wide, qreal ratio, int spacing, QWidget *parent = nullptr);
 
     // The grid takes the card as its child.
     void addCard(QWidget *card);
@@ -18,27 +25,20 @@ public:
     int columnsFor(int width) const;
     int columns() const { return columnsFor(width()); }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    struct Row {
-        int top;
-        int height;
+    struct Breakpoint {
+        int width;
+        int narrow;
+        int wide;
     };
-    // The rows at this width, top to bottom.
-    QList<Row> rowsFor(int width) const;
-    void placeCards();
-    qreal cardWidthFor(int width) const;
+    CardGrid(Breakpoint breakpoint, qreal ratio, int spacing, QWidget *parent);
 
-    int m_maxCardWidth;
-    qreal m_ratio;
-    int m_spacing;
+    CardGridLayout *m_layout;
     QList<QWidget *> m_cards;
+    Breakpoint m_breakpoint {};
+    QPointer<QWidget> m_window;
 };

@@ -5,9 +5,29 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The width a grid asks for when its columns follow a rule rather than a card width.
+constexpr int kRuledGridWidth = 600;
+
+} // namespace
+
 CardGridLayout::CardGridLayout(QWidget *parent, int maxItemWidth, qreal aspectRatio, int spacing)
+    : CardGridLayout(
+        parent,
+        [maxItemWidth, spacing](int width) {
+            // The fewest columns that keep every one within the maximum width.
+            return std::max(1, int(std::ceil(double(width + spacing) / double(maxItemWidth + spacing))));
+        },
+        aspectRatio, spacing)
+{
+    m_maxItemWidth = maxItemWidth;
+}
+
+CardGridLayout::CardGridLayout(QWidget *parent, ColumnRule columns, qreal aspectRatio, int spacing)
     : QLayout(parent)
-    , m_maxItemWidth(maxItemWidth)
+    , m_columns(std::move(columns))
+    , m_maxItemWidth(0)
     , m_aspectRatio(aspectRatio)
     , m_spacing(spacing)
 {
@@ -70,7 +90,7 @@ QSize CardGridLayout::minimumSize() const
 QSize CardGridLayout::sizeHint() const
 {
     const QMargins margins = contentsMargins();
-    const int width = m_maxItemWidth * 2 + m_spacing;
+    const int width = m_maxItemWidth > 0 ? m_maxItemWidth * 2 + m_spacing : kRuledGridWidth;
     return {width + margins.left() + margins.right(), heightForWidth(width + margins.left() + margins.right())};
 }
 
@@ -82,8 +102,7 @@ void CardGridLayout::setGeometry(const QRect &rect)
 
 int CardGridLayout::columnsFor(int width) const
 {
-    // The fewest columns that keep every one within the maximum width.
-    return std::max(1, int(std::ceil(double(width + m_spacing) / double(m_maxItemWidth + m_spacing))));
+    return std::max(1, m_columns(width));
 }
 
 int CardGridLayout::itemHeight(const QLayoutItem *item, int width) const

@@ -3,13 +3,21 @@
 #include <QLayout>
 #include <QList>
 
-// A grid of cards, as many per row as fit: each column at most `maxItemWidth` wide (all columns share
-// the width equally), each card `width / aspectRatio` high, or higher when its content needs more, so
-// nothing is ever cut; the cards of a row are as high as its highest. The grid grows in height: it sits
-// in a scrolling page rather than scrolling itself.
+#include <functional>
+
+// A grid of cards: columns sharing the width equally, the same gap between cards in both directions,
+// each card `width / aspectRatio` high, or higher when its content needs more, so nothing is ever cut;
+// the cards of a row are as high as its highest. The grid grows in height: it sits in a scrolling page
+// rather than scrolling itself. Hidden cards take no place.
 class CardGridLayout : public QLayout {
 public:
+    // The number of columns for the grid's width.
+    using ColumnRule = std::function<int(int width)>;
+
+    // As many columns as fit with each at most `maxItemWidth` wide.
     CardGridLayout(QWidget *parent, int maxItemWidth, qreal aspectRatio, int spacing);
+    // As many columns as the rule says.
+    CardGridLayout(QWidget *parent, ColumnRule columns, qreal aspectRatio, int spacing);
     ~CardGridLayout() override;
 
     void addItem(QLayoutItem *item) override;
@@ -33,6 +41,7 @@ private:
     int itemHeight(const QLayoutItem *item, int width) const;
 
     QList<QLayoutItem *> m_items;
+    ColumnRule m_columns;
     int m_maxItemWidth;
     qreal m_aspectRatio;
     int m_spacing;

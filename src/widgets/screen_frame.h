@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/app_icons.h"
+#include "widgets/theme.h"
 
 #include <QWidget>
 
@@ -16,8 +17,8 @@ class QVBoxLayout;
 class ScreenFrame : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kPagePadding = 32;
-    static constexpr int kBlockSpacing = 20;
+    static constexpr int kPagePadding = Theme::kSpace8xl;
+    static constexpr int kBlockSpacing = Theme::kSpace5xl;
 
     explicit ScreenFrame(QWidget *parent = nullptr);
 

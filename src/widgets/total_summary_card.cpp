@@ -1,5 +1,6 @@
 #include "widgets/total_summary_card.h"
 
+#include "widgets/card_grid.h"
 #include "widgets/elided_label.h"
 #include "widgets/theme.h"
 
@@ -56,6 +57,11 @@ QPixmap iconTile(AppIcon icon, const Density &density)
 }
 
 } // namespace
+
+CardGrid *TotalSummaryCard::grid(qreal ratio, QWidget *parent)
+{
+    return CardGrid::byWindowWidth(kFourPerRowFrom, 2, 4, ratio, kGridSpacing, parent);
+}
 
 TotalSummaryCard::TotalSummaryCard(
     const QString &title, const QString &value, const QString &subtitle, AppIcon icon, QWidget *parent)

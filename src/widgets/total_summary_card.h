@@ -3,6 +3,7 @@
 #include "widgets/app_icons.h"
 #include "widgets/surface_card.h"
 
+class CardGrid;
 class ElidedLabel;
 class QLabel;
 
@@ -11,6 +12,14 @@ class QLabel;
 class TotalSummaryCard : public SurfaceCard {
     Q_OBJECT
 public:
+    // The window width from which four cards stand on one row, rather than two.
+    static constexpr int kFourPerRowFrom = 1100;
+    static constexpr int kGridSpacing = 16;
+
+    // The grid these cards stand in: four per row in a wide window, else two, each `ratio` times as
+    // wide as it is high.
+    static CardGrid *grid(qreal ratio, QWidget *parent);
+
     TotalSummaryCard(
         const QString &title, const QString &value, const QString &subtitle, AppIcon icon, QWidget *parent = nullptr);
 

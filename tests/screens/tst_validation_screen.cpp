@@ -69,13 +69,23 @@ private:
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<LocalHttpServerService> m_server;
 
-    std::unique_ptr<ValidationScreen> openScreen(QSize size = {1280, 800})
+    // The configuration of the tests: two addresses, the tokens stored in the database.
+    LocalServerConfigService testConfig(std::function<QString()> serviceToken = {})
     {
         DatabaseHelper &database = m_db->helper();
-        LocalServerConfigService config([] { return kHosts; },
-            [&database] { return ServiceAccessTokenService(database).getOrCreateToken(); },
+        if (!serviceToken)
+            serviceToken = [&database] {
+                return ServiceAccessTokenService(database).getOrCreateToken();
+            };
+        return LocalServerConfigService([] { return kHosts; }, std::move(serviceToken),
             [&database] { return CashierAccessTokenService(database).getOrCreateToken(); });
-        auto screen = std::make_unique<ValidationScreen>(database, *m_server, std::move(config));
+    }
+
+    std::unique_ptr<ValidationScreen> openScreen(QSize size = {1280, 800}) { return openScreen(testConfig(), size); }
+
+    std::unique_ptr<ValidationScreen> openScreen(LocalServerConfigService config, QSize size = {1280, 800})
+    {
+        auto screen = std::make_unique<ValidationScreen>(m_db->helper(), *m_server, std::move(config));
         QSignalSpy loaded(screen.get(), &ValidationScreen::loaded);
         screen->resize(size);
         screen->show();
@@ -576,6 +586,21 @@ private Q_SLOTS:
         auto screen = openScreen();
         QVERIFY(screen->testLinks().isEmpty());
         QVERIFY(accessibleNames(screen.get()).contains(QStringLiteral("Aucune table active à tester pour le moment.")));
+    }
+
+    // A token too long for any QR code: its link still shows, the code's place says why it is
+    // missing, and the rest of the page works.
+    void aLinkTooLongForAQrCodeSaysSo()
+    {
+        const QString longToken(3000, u'x');
+        auto screen = openScreen(testConfig([longToken] { return longToken; }));
+        QVERIFY(screen);
+        QVERIFY(!screen->errorState());
+        QVERIFY(screen->serviceLink()->text().endsWith(longToken));
+        QCOMPARE(screen->serviceQrCode()->text(), QStringLiteral("Lien trop long pour un QR code"));
+        QCOMPARE(screen->serviceQrCode()->accessibleDescription(), screen->serviceLink()->text());
+        QVERIFY(!screen->cashierQrCode()->pixmap().isNull());
+        QVERIFY(screen->startButton()->isEnabled());
     }
 
     void aFailedTablesLoadShowsTheErrorState()

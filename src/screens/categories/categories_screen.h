@@ -1,45 +1,29 @@
 #pragma once
 
 #include "models/category.h"
+#include "screens/categories/category_form_dialog.h"
+#include "screens/shared/record_list_screen.h"
 #include "services/category_admin_service.h"
 
-#include <QList>
-#include <QWidget>
-
-#include <optional>
-
 class DatabaseHelper;
-class ScreenFrame;
-struct CategoryFormData;
 
 // The "Categories" section: the menu categories in display order, one card each with its state and
-// a menu to edit or delete it, and a button to create one. Every change goes through the dialog or
-// the confirmation, then reloads the list and reports in the window's message bar.
-class CategoriesScreen : public QWidget {
+// a menu to edit or delete it, and a button to create one.
+class CategoriesScreen : public RecordListScreen<Category, CategoryFormDialog> {
     Q_OBJECT
 public:
     explicit CategoriesScreen(QWidget *parent = nullptr);
     explicit CategoriesScreen(DatabaseHelper &database, QWidget *parent = nullptr);
 
-    bool isLoading() const;
     // The cards of the categories shown, in their order.
-    QList<QWidget *> categoryCards() const;
-    ScreenFrame *frame() const { return m_frame; }
-
-Q_SIGNALS:
-    // The list was read (or failed to be), and the screen shows it.
-    void loaded();
+    QList<QWidget *> categoryCards() const { return cards(); }
 
 private:
-    void reload();
-    void showCategories(const QList<Category> &categories);
-    QWidget *categoryCard(const Category &category, QWidget *parent);
-    void openForm(const std::optional<Category> &category);
-    void save(std::optional<qint64> id, const CategoryFormData &data);
-    void confirmDeletion(const Category &category);
-    void remove(qint64 id);
+    QList<Category> readRecords() override;
+    QWidget *recordCard(const Category &category, QWidget *parent) override;
+    CategoryFormData formStart(const std::optional<Category> &category) const override;
+    void store(std::optional<qint64> id, const CategoryFormData &data) override;
+    void erase(qint64 id) override;
 
     CategoryAdminService m_service;
-    ScreenFrame *m_frame;
-    QList<QWidget *> m_cards;
 };

@@ -21,9 +21,9 @@ BarRow::BarRow(const QString &label, const QString &value, qreal fraction, QWidg
     setAccessibleName(label);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
-    m_label->setFont(Theme::font(14, QFont::Bold));
+    m_label->setFont(Theme::font(Theme::kFontBody, QFont::Bold));
     m_value->setTextFormat(Qt::PlainText);
-    m_value->setFont(Theme::font(14, QFont::DemiBold));
+    m_value->setFont(Theme::font(Theme::kFontBody, QFont::DemiBold));
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette muted = m_value->palette();
     muted.setColor(QPalette::WindowText, Theme::onSurfaceVariant());
@@ -32,8 +32,8 @@ BarRow::BarRow(const QString &label, const QString &value, qreal fraction, QWidg
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(8);
+    grid->setHorizontalSpacing(Theme::kSpaceXl);
+    grid->setVerticalSpacing(Theme::kSpaceMd);
     grid->addWidget(m_label, 0, 0);
     grid->addWidget(m_value, 0, 1, Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(m_bar, 1, 0, 1, 2);

@@ -1,12 +1,12 @@
 #include "screens/daily_summary/daily_summary_screen.h"
 
 #include "common/clock.h"
-#include "common/errors.h"
 #include "common/formats.h"
 #include "database/database_helper.h"
 #include "screens/daily_summary/bar_row.h"
 #include "screens/daily_summary/stat_pill.h"
 #include "screens/daily_summary/summary_panel.h"
+#include "widgets/card_grid.h"
 #include "widgets/chip.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/flow_layout.h"
@@ -14,8 +14,8 @@
 #include "widgets/progress_track.h"
 #include "widgets/screen_frame.h"
 #include "widgets/status_badge.h"
-#include "widgets/summary_card_grid.h"
 #include "widgets/surface_card.h"
+#include "widgets/text_label.h"
 #include "widgets/theme.h"
 #include "widgets/total_summary_card.h"
 
@@ -37,21 +37,9 @@ const QColor kBlueText = QColor::fromRgba(0xFF1D4ED8);
 const QColor kRedBackground = QColor::fromRgba(0xFFFCE4E4);
 const QColor kRedText = QColor::fromRgba(0xFF991B1B);
 
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QLabel *mutedLine(const QString &text, QWidget *parent)
 {
-    return textLabel(text, Theme::font(14), Theme::onSurfaceVariant(), parent);
+    return textLabel(text, Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), parent);
 }
 
 // Midnight of the current local day.
@@ -66,16 +54,17 @@ QWidget *outOfStockBox(const QString &name, QWidget *parent)
     auto *box = new QFrame(parent);
     box->setObjectName(QStringLiteral("outOfStockBox"));
     box->setAttribute(Qt::WA_StyledBackground, true);
-    box->setStyleSheet(QStringLiteral("QFrame#outOfStockBox { background: %1; border-radius: 14px; }")
-                           .arg(kRedBackground.name(QColor::HexRgb)));
+    box->setStyleSheet(QStringLiteral("QFrame#outOfStockBox { background: %1; border-radius: %2px; }")
+                           .arg(kRedBackground.name(QColor::HexRgb))
+                           .arg(Theme::kRadiusMd));
     auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(10);
+    row->setContentsMargins(Theme::kSpace2xl, Theme::kSpaceLg, Theme::kSpace2xl, Theme::kSpaceLg);
+    row->setSpacing(Theme::kSpaceLg);
     auto *icon = new QLabel(box);
-    icon->setPixmap(AppIcons::pixmap(AppIcon::Warning, 20, kRedText, box->devicePixelRatioF()));
-    icon->setFixedSize(20, 20);
+    icon->setPixmap(AppIcons::pixmap(AppIcon::Warning, Theme::kIconMd, kRedText, box->devicePixelRatioF()));
+    icon->setFixedSize(Theme::kIconMd, Theme::kIconMd);
     row->addWidget(icon, 0, Qt::AlignTop);
-    row->addWidget(textLabel(name, Theme::font(14, QFont::DemiBold), kRedText, box), 1);
+    row->addWidget(textLabel(name, Theme::font(Theme::kFontBody, QFont::DemiBold), kRedText, box), 1);
     return box;
 }
 
@@ -87,31 +76,14 @@ DailySummaryScreen::DailySummaryScreen(QWidget *parent)
 }
 
 DailySummaryScreen::DailySummaryScreen(DatabaseHelper &database, QWidget *parent)
-    : QWidget(parent)
+    : DataScreen(parent)
     , m_service(database)
     , m_selectedDate(today())
-    , m_frame(new ScreenFrame(this))
     , m_dayWatch(new QTimer(this))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_frame);
-
     m_dayWatch->setInterval(kDayWatchMs);
     connect(m_dayWatch, &QTimer::timeout, this, &DailySummaryScreen::refreshDateChip);
     m_dayWatch->start();
-
-    loadSummary();
-}
-
-bool DailySummaryScreen::isLoading() const
-{
-    return m_frame->isLoading();
-}
-
-EmptyState *DailySummaryScreen::errorState() const
-{
-    return m_frame->errorState();
 }
 
 Chip *DailySummaryScreen::dateChip() const
@@ -142,25 +114,20 @@ qreal DailySummaryScreen::serviceRate(const DailySummary &summary)
 
 void DailySummaryScreen::loadSummary()
 {
-    m_frame->showLoading();
     m_cards.clear();
     m_bestSellers.clear();
     m_pairs.clear();
-    // The query runs on the next turn of the event loop, so that the indicator is painted first.
-    // The timer belongs to the screen: a screen left meanwhile is never called back. A newer load
-    // supersedes an older one still waiting.
-    const int generation = ++m_loadGeneration;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation != m_loadGeneration)
-            return;
-        const QDate day = m_selectedDate;
-        try {
-            showSummary(m_service.getSummaryForDate(QDateTime(day, QTime(0, 0))));
-        } catch (const std::exception &error) {
-            m_frame->showError(QStringLiteral("Impossible de charger le résumé"), describeError(error));
-        }
-        Q_EMIT loaded();
-    });
+    reload();
+}
+
+void DailySummaryScreen::load()
+{
+    showSummary(m_service.getSummaryForDate(QDateTime(m_selectedDate, QTime(0, 0))));
+}
+
+QString DailySummaryScreen::loadErrorTitle() const
+{
+    return QStringLiteral("Impossible de charger le résumé");
 }
 
 void DailySummaryScreen::pickSummaryDate()
@@ -213,20 +180,20 @@ void DailySummaryScreen::arrangePairs()
 
 void DailySummaryScreen::showSummary(const DailySummary &summary)
 {
-    QWidget *page = m_frame->newPage();
-    QVBoxLayout *column = m_frame->pageLayout();
+    QWidget *page = frame()->newPage();
+    QVBoxLayout *column = frame()->pageLayout();
 
     column->addWidget(headerBlock(page));
     column->addWidget(cardGrid(summary, page));
 
     auto *service = new QBoxLayout(QBoxLayout::LeftToRight);
-    service->setSpacing(SummaryCardGrid::kSpacing);
+    service->setSpacing(TotalSummaryCard::kGridSpacing);
     service->addWidget(serviceCard(summary, page), 5);
     service->addWidget(outOfStockCard(summary, page), 4);
     column->addLayout(service);
 
     auto *sales = new QBoxLayout(QBoxLayout::LeftToRight);
-    sales->setSpacing(SummaryCardGrid::kSpacing);
+    sales->setSpacing(TotalSummaryCard::kGridSpacing);
     sales->addWidget(bestSellersPanel(summary, page), 1);
     sales->addWidget(tableSalesPanel(summary, page), 1);
     column->addLayout(sales);
@@ -235,7 +202,7 @@ void DailySummaryScreen::showSummary(const DailySummary &summary)
     m_pairs = {service, sales};
     arrangePairs();
     refreshDateChip();
-    m_frame->showPage();
+    frame()->showPage();
 }
 
 QWidget *DailySummaryScreen::headerBlock(QWidget *page)
@@ -246,7 +213,7 @@ QWidget *DailySummaryScreen::headerBlock(QWidget *page)
         page);
 
     auto *controls = new QWidget(header);
-    auto *flow = new FlowLayout(controls, 12, 10);
+    auto *flow = new FlowLayout(controls, Theme::kSpaceXl, Theme::kSpaceLg);
     m_dateButton = new QPushButton(QStringLiteral("Choisir une date"), controls);
     m_dateButton->setProperty("variant", QStringLiteral("outlined"));
     m_dateButton->setIcon(AppIcons::icon(AppIcon::Calendar, Theme::primary()));
@@ -261,7 +228,7 @@ QWidget *DailySummaryScreen::headerBlock(QWidget *page)
 QWidget *DailySummaryScreen::cardGrid(const DailySummary &summary, QWidget *page)
 {
     const QString day = formatDay(m_selectedDate);
-    m_grid = new SummaryCardGrid(kCardRatio, page);
+    m_grid = TotalSummaryCard::grid(kCardRatio, page);
     m_cards = {
         new TotalSummaryCard(QStringLiteral("Commandes payées"), QString::number(summary.paidOrderCount),
             QStringLiteral("Commandes acceptées le ") + day, AppIcon::Receipt),
@@ -282,7 +249,7 @@ QWidget *DailySummaryScreen::serviceCard(const DailySummary &summary, QWidget *p
     auto *panel = new SummaryPanel(QStringLiteral("Cadence de service"), page);
 
     auto *pills = new QHBoxLayout;
-    pills->setSpacing(12);
+    pills->setSpacing(Theme::kSpaceXl);
     const StatusBadge::Look pending = StatusBadge::lookFor(QStringLiteral("pending"));
     const StatusBadge::Look served = StatusBadge::lookFor(QStringLiteral("served"));
     const QList<StatPill *> row = {
@@ -301,11 +268,11 @@ QWidget *DailySummaryScreen::serviceCard(const DailySummary &summary, QWidget *p
     panel->contentLayout()->addLayout(pills);
 
     const qreal rate = serviceRate(summary);
-    panel->contentLayout()->addSpacing(4);
+    panel->contentLayout()->addSpacing(Theme::kSpaceXs);
     panel->contentLayout()->addWidget(
         textLabel(QStringLiteral("Taux de commandes servies le ") + formatDay(m_selectedDate) + QStringLiteral(": ")
                 + QString::number(qRound(rate * 100)) + QStringLiteral("%"),
-            Theme::font(15, QFont::Bold), Theme::onSurface(), panel));
+            Theme::font(Theme::kFontBodyLarge, QFont::Bold), Theme::onSurface(), panel));
     m_serviceBar = new ProgressTrack(kServiceBarThickness, kAmberTrack, Theme::primary(), panel);
     m_serviceBar->setFraction(rate);
     panel->contentLayout()->addWidget(m_serviceBar);
@@ -316,12 +283,12 @@ QWidget *DailySummaryScreen::outOfStockCard(const DailySummary &summary, QWidget
 {
     auto *panel = new SummaryPanel(QStringLiteral("Ruptures de stock"), page);
     QVBoxLayout *content = panel->contentLayout();
-    content->setSpacing(10);
+    content->setSpacing(Theme::kSpaceLg);
     content->addWidget(
         mutedLine(QStringLiteral("État actuel du stock. Cet encart reste basé sur le stock courant."), panel));
     if (summary.outOfStockProducts.isEmpty()) {
-        content->addWidget(textLabel(
-            QStringLiteral("Aucun produit en rupture."), Theme::font(14, QFont::DemiBold), Theme::onSurface(), panel));
+        content->addWidget(textLabel(QStringLiteral("Aucun produit en rupture."),
+            Theme::font(Theme::kFontBody, QFont::DemiBold), Theme::onSurface(), panel));
         return panel;
     }
     for (const QString &name : summary.outOfStockProducts)
@@ -360,13 +327,15 @@ QWidget *DailySummaryScreen::tableSalesPanel(const DailySummary &summary, QWidge
         row->setAccessibleName(table.tableName);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(12);
+        line->setSpacing(Theme::kSpaceXl);
         auto *names = new QVBoxLayout;
-        names->setSpacing(2);
-        names->addWidget(textLabel(table.tableName, Theme::font(15, QFont::Bold), Theme::onSurface(), row));
+        names->setSpacing(Theme::kSpace2xs);
+        names->addWidget(
+            textLabel(table.tableName, Theme::font(Theme::kFontBodyLarge, QFont::Bold), Theme::onSurface(), row));
         names->addWidget(mutedLine(QString::number(table.orderCount) + QStringLiteral(" commandes"), row));
         line->addLayout(names, 1);
-        auto *total = textLabel(formatMoney(table.totalSales), Theme::font(15, QFont::Bold), Theme::onSurface(), row);
+        auto *total = textLabel(
+            formatMoney(table.totalSales), Theme::font(Theme::kFontBodyLarge, QFont::Bold), Theme::onSurface(), row);
         total->setWordWrap(false);
         line->addWidget(total, 0, Qt::AlignRight | Qt::AlignVCenter);
         panel->contentLayout()->addWidget(row);

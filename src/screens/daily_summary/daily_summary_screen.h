@@ -1,29 +1,27 @@
 #pragma once
 
 #include "reports/daily_summary_service.h"
+#include "widgets/data_screen.h"
 
 #include <QDate>
 #include <QList>
 #include <QPointer>
-#include <QWidget>
 
 class BarRow;
+class CardGrid;
 class Chip;
 class DatabaseHelper;
-class EmptyState;
 class ProgressTrack;
 class QBoxLayout;
 class QPushButton;
 class QTimer;
-class ScreenFrame;
-class SummaryCardGrid;
 class TotalSummaryCard;
 
 // The "Resume du jour" section: the figures of one calendar day (today when the screen opens, or a
 // past day picked in the calendar), the progress of service, the products out of stock, the best
 // sellers and the sales per table. Every load runs on a later turn of the event loop, so that the
 // progress indicator shows first; a screen left meanwhile is never called back.
-class DailySummaryScreen : public QWidget {
+class DailySummaryScreen : public DataScreen {
     Q_OBJECT
 public:
     // The earliest day the date picker offers.
@@ -35,9 +33,6 @@ public:
     explicit DailySummaryScreen(DatabaseHelper &database, QWidget *parent = nullptr);
 
     QDate selectedDate() const { return m_selectedDate; }
-    bool isLoading() const;
-    // The error panel after a failed load, else null.
-    EmptyState *errorState() const;
     // The page's pieces while a summary is shown, else null or empty.
     Chip *dateChip() const;
     QPushButton *dateButton() const;
@@ -50,16 +45,14 @@ public:
     // The service rate: served ÷ (pending + served), 0 when there is neither.
     static qreal serviceRate(const DailySummary &summary);
 
-Q_SIGNALS:
-    // A load has ended, with the figures or with the error panel.
-    void loaded();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void loadSummary();
+    void load() override;
+    QString loadErrorTitle() const override;
     void pickSummaryDate();
     void showSummary(const DailySummary &summary);
     // The chip tells whether the shown day is today, decided anew at each call.
@@ -75,12 +68,10 @@ private:
 
     DailySummaryService m_service;
     QDate m_selectedDate;
-    int m_loadGeneration = 0;
-    ScreenFrame *m_frame;
     QTimer *m_dayWatch;
     QPointer<Chip> m_dateChip;
     QPointer<QPushButton> m_dateButton;
-    QPointer<SummaryCardGrid> m_grid;
+    QPointer<CardGrid> m_grid;
     QPointer<ProgressTrack> m_serviceBar;
     QList<TotalSummaryCard *> m_cards;
     QList<BarRow *> m_bestSellers;

@@ -26,13 +26,13 @@ StatPill::StatPill(
         palette.setColor(QPalette::WindowText, foreground);
         text->setPalette(palette);
     }
-    m_value->setFont(Theme::font(26, QFont::ExtraBold));
-    m_label->setFont(Theme::font(13, QFont::DemiBold));
+    m_value->setFont(Theme::font(Theme::kFontHeadline, QFont::ExtraBold));
+    m_label->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     m_label->setWordWrap(true);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(2);
+    column->setContentsMargins(Theme::kNotePadding);
+    column->setSpacing(Theme::kSpace2xs);
     column->addWidget(m_value);
     column->addWidget(m_label);
     column->addStretch(1);

@@ -13,13 +13,13 @@ SummaryPanel::SummaryPanel(const QString &title, QWidget *parent)
     setAccessibleName(title);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
-    m_title->setFont(Theme::font(19, QFont::ExtraBold));
+    m_title->setFont(Theme::font(Theme::kFontTitle, QFont::ExtraBold));
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 22, 24, 24);
-    column->setSpacing(16);
+    column->setContentsMargins(Theme::kPanelPadding);
+    column->setSpacing(Theme::kSpace3xl);
     column->addWidget(m_title);
-    m_content->setSpacing(14);
+    m_content->setSpacing(Theme::kSpace2xl);
     column->addLayout(m_content);
     column->addStretch(1);
 }

@@ -4,6 +4,7 @@
 #include "widgets/date_field.h"
 #include "widgets/flow_layout.h"
 #include "widgets/note_box.h"
+#include "widgets/text_label.h"
 #include "widgets/theme.h"
 
 #include <QLabel>
@@ -13,25 +14,13 @@ namespace {
 
 constexpr int kButtonHeight = 56;
 
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 } // namespace
 
 HistoryExportCard::HistoryExportCard(
     const QString &title, const QString &description, const QString &columnsText, QWidget *parent)
     : SurfaceCard(parent)
     , m_columnsText(columnsText)
-    , m_title(textLabel(title, Theme::font(22, QFont::ExtraBold), Theme::onSurface(), this))
+    , m_title(textLabel(title, Theme::font(Theme::kFontTitleLarge, QFont::ExtraBold), Theme::onSurface(), this))
     , m_from(new DateField(
           QStringLiteral("Depuis"), AppIcon::CalendarToday, QStringLiteral("Choisir la date de début"), this))
     , m_to(new DateField(
@@ -43,15 +32,15 @@ HistoryExportCard::HistoryExportCard(
     setAccessibleName(title);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 24, 28, 26);
+    column->setContentsMargins(Theme::kCardPadding);
     column->setSpacing(0);
     column->addWidget(m_title);
-    column->addSpacing(8);
-    column->addWidget(textLabel(description, Theme::font(15), Theme::onSurfaceVariant(), this));
-    column->addSpacing(22);
+    column->addSpacing(Theme::kSpaceMd);
+    column->addWidget(textLabel(description, Theme::font(Theme::kFontBodyLarge), Theme::onSurfaceVariant(), this));
+    column->addSpacing(Theme::kSpace6xl);
 
     auto *controls = new QWidget(this);
-    auto *flow = new FlowLayout(controls, 16, 16);
+    auto *flow = new FlowLayout(controls, Theme::kSpace3xl, Theme::kSpace3xl);
     flow->setLineAlignment(Qt::AlignBottom);
     flow->addWidget(m_from);
     flow->addWidget(m_to);
@@ -60,10 +49,10 @@ HistoryExportCard::HistoryExportCard(
     m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     flow->addWidget(m_button);
     column->addWidget(controls);
-    column->addSpacing(20);
+    column->addSpacing(Theme::kSpace5xl);
 
     auto *note = new NoteBox(this);
-    m_summary = textLabel(QString(), Theme::font(14, QFont::Medium), Theme::onSurface(), note);
+    m_summary = textLabel(QString(), Theme::font(Theme::kFontBody, QFont::Medium), Theme::onSurface(), note);
     note->contentLayout()->addWidget(m_summary);
     column->addWidget(note);
 

@@ -1,49 +1,34 @@
 #include "screens/home/admin_home_screen.h"
 
-#include "common/errors.h"
 #include "common/formats.h"
 #include "database/database_helper.h"
 #include "models/daily_summary.h"
 #include "reports/daily_summary_service.h"
-#include "widgets/empty_state.h"
-#include "widgets/loading_indicator.h"
-#include "widgets/summary_card_grid.h"
+#include "widgets/card_grid.h"
+#include "widgets/screen_frame.h"
 #include "widgets/surface_card.h"
+#include "widgets/text_label.h"
 #include "widgets/theme.h"
 #include "widgets/total_summary_card.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
-#include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kPagePadding = 32;
 constexpr qreal kCardRatio = 1.5;
-
-QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 // A small filled circle that starts each line of the welcome card.
 class Bullet : public QWidget {
 public:
+    static constexpr int kDiameter = Theme::kSpaceMd;
+
     explicit Bullet(QWidget *parent)
         : QWidget(parent)
     {
-        setFixedSize(8, 20);
+        setFixedSize(kDiameter, Theme::kIconMd);
     }
 
 protected:
@@ -53,7 +38,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::primary());
-        painter.drawEllipse(QRectF(0, 6, 8, 8));
+        painter.drawEllipse(QRectF(0, (Theme::kIconMd - kDiameter) / 2, kDiameter, kDiameter));
     }
 };
 
@@ -62,11 +47,11 @@ QWidget *welcomeCard(QWidget *parent)
     auto *card = new SurfaceCard(parent);
     card->setAccessibleName(QStringLiteral("Bienvenue dans servora"));
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(28, 24, 28, 26);
-    column->setSpacing(12);
-    column->addWidget(
-        makeLabel(QStringLiteral("Bienvenue dans servora"), Theme::font(18, QFont::Bold), Theme::onSurface(), card));
-    column->addSpacing(2);
+    column->setContentsMargins(Theme::kCardPadding);
+    column->setSpacing(Theme::kSpaceXl);
+    column->addWidget(textLabel(QStringLiteral("Bienvenue dans servora"),
+        Theme::font(Theme::kFontTitleSmall, QFont::Bold), Theme::onSurface(), card));
+    column->addSpacing(Theme::kSpace2xs);
     const QStringList lines = {
         QStringLiteral("Pour commencer : créez des catégories"),
         QStringLiteral("Créez des produits à l'intérieur des catégories"),
@@ -76,9 +61,9 @@ QWidget *welcomeCard(QWidget *parent)
     };
     for (const QString &text : lines) {
         auto *row = new QHBoxLayout;
-        row->setSpacing(14);
+        row->setSpacing(Theme::kSpace2xl);
         row->addWidget(new Bullet(card), 0, Qt::AlignTop);
-        row->addWidget(makeLabel(text, Theme::font(14, QFont::Medium), Theme::onSurface(), card), 1);
+        row->addWidget(textLabel(text, Theme::font(Theme::kFontBody, QFont::Medium), Theme::onSurface(), card), 1);
         column->addLayout(row);
     }
     return card;
@@ -92,23 +77,9 @@ AdminHomeScreen::AdminHomeScreen(QWidget *parent)
 }
 
 AdminHomeScreen::AdminHomeScreen(DatabaseHelper &database, QWidget *parent)
-    : QWidget(parent)
+    : DataScreen(parent)
     , m_database(database)
-    , m_stack(new QStackedLayout(this))
-    , m_indicator(new LoadingIndicator(44, this))
 {
-    auto *loading = new QWidget(this);
-    auto *centre = new QVBoxLayout(loading);
-    centre->addWidget(m_indicator, 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
-
-    // Query on the next turn of the event loop so that the indicator can be painted first.
-    QTimer::singleShot(0, this, &AdminHomeScreen::load);
-}
-
-bool AdminHomeScreen::isLoading() const
-{
-    return m_stack->currentIndex() == 0;
 }
 
 int AdminHomeScreen::cardColumns() const
@@ -116,46 +87,27 @@ int AdminHomeScreen::cardColumns() const
     return m_grid ? m_grid->columns() : 0;
 }
 
+QString AdminHomeScreen::loadErrorTitle() const
+{
+    return QStringLiteral("Erreur de chargement");
+}
+
 void AdminHomeScreen::load()
 {
-    try {
-        const DailySummary summary = DailySummaryService(m_database).getSummaryForToday();
-        showSummary(summary);
-    } catch (const std::exception &error) {
-        showError(describeError(error));
-    }
-    Q_EMIT loaded();
-}
-
-void AdminHomeScreen::showError(const QString &text)
-{
-    m_error = new EmptyState(AppIcon::ErrorOutline, QStringLiteral("Erreur de chargement"), text, this);
-    m_stack->addWidget(m_error);
-    m_stack->setCurrentWidget(m_error);
-}
-
-void AdminHomeScreen::showSummary(const DailySummary &summary)
-{
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    auto *page = new QWidget(scroll);
-    page->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
+    const DailySummary summary = DailySummaryService(m_database).getSummaryForToday();
+    QWidget *page = frame()->newPage();
+    QVBoxLayout *column = frame()->pageLayout();
     column->setSpacing(0);
 
-    column->addWidget(
-        makeLabel(QStringLiteral("Vue d'ensemble"), Theme::font(30, QFont::ExtraBold), Theme::onSurface(), page));
-    column->addSpacing(8);
-    column->addWidget(makeLabel(QStringLiteral("Base admin pour le MVP local-first. Les données sont préparées pour "
+    column->addWidget(textLabel(QStringLiteral("Vue d'ensemble"), Theme::font(Theme::kFontDisplay, QFont::ExtraBold),
+        Theme::onSurface(), page));
+    column->addSpacing(Theme::kSpaceMd);
+    column->addWidget(textLabel(QStringLiteral("Base admin pour le MVP local-first. Les données sont préparées pour "
                                                "catégories, stock, commandes, QR et résumé."),
-        Theme::font(15), Theme::onSurfaceVariant(), page));
-    column->addSpacing(28);
+        Theme::font(Theme::kFontBodyLarge), Theme::onSurfaceVariant(), page));
+    column->addSpacing(Theme::kSpace7xl);
 
-    m_grid = new SummaryCardGrid(kCardRatio, page);
+    m_grid = TotalSummaryCard::grid(kCardRatio, page);
     const auto count = [](qint64 value) {
         return QString::number(value);
     };
@@ -169,16 +121,11 @@ void AdminHomeScreen::showSummary(const DailySummary &summary)
         new TotalSummaryCard(QStringLiteral("Traitées"), count(summary.servedCount),
             QStringLiteral("Commandes marquées comme servies"), AppIcon::TaskDone),
     };
-    for (TotalSummaryCard *card : m_cards)
+    for (TotalSummaryCard *card : std::as_const(m_cards))
         m_grid->addCard(card);
     column->addWidget(m_grid);
-    column->addSpacing(24);
+    column->addSpacing(Theme::kSpace6xl);
     column->addWidget(welcomeCard(page));
     column->addStretch(1);
-
-    scroll->setWidget(page);
-    scroll->viewport()->setAutoFillBackground(false);
-    page->setAutoFillBackground(false);
-    m_stack->addWidget(scroll);
-    m_stack->setCurrentWidget(scroll);
+    frame()->showPage();
 }

@@ -21,19 +21,19 @@ public:
         , m_value(new QLabel(value, this))
     {
         setAccessibleName(label);
-        m_value->setFont(Theme::font(17, QFont::Bold));
+        m_value->setFont(Theme::font(Theme::kFontTitleSmall, QFont::Bold));
         m_value->setTextFormat(Qt::PlainText);
         m_value->setAlignment(Qt::AlignCenter);
         auto *caption = new QLabel(label, this);
-        caption->setFont(Theme::font(12));
+        caption->setFont(Theme::font(Theme::kFontCaption));
         caption->setTextFormat(Qt::PlainText);
         caption->setAlignment(Qt::AlignCenter);
         QPalette palette = caption->palette();
         palette.setColor(QPalette::WindowText, Theme::onSurfaceVariant());
         caption->setPalette(palette);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 10, 12, 10);
-        column->setSpacing(2);
+        column->setContentsMargins(Theme::kSpaceXl, Theme::kSpaceLg, Theme::kSpaceXl, Theme::kSpaceLg);
+        column->setSpacing(Theme::kSpace2xs);
         column->addWidget(m_value);
         column->addWidget(caption);
         setMinimumWidth(84);
@@ -49,7 +49,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(QColor(0xFFE4E7EB), 1));
         painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::kRadiusMd, Theme::kRadiusMd);
     }
 
 private:
@@ -65,17 +65,17 @@ InventoryCard::InventoryCard(const InventoryRow &row, QWidget *parent)
 {
     setAccessibleName(row.name);
     auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(22, 18, 18, 18);
-    line->setSpacing(16);
+    line->setContentsMargins(Theme::kSpace6xl, Theme::kSpace4xl, Theme::kSpace4xl, Theme::kSpace4xl);
+    line->setSpacing(Theme::kSpace3xl);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(Theme::kSpaceXs);
     auto *name = new QLabel(row.name, this);
-    name->setFont(Theme::font(18, QFont::ExtraBold));
+    name->setFont(Theme::font(Theme::kFontTitleSmall, QFont::ExtraBold));
     name->setWordWrap(true);
     name->setTextFormat(Qt::PlainText);
     auto *reference = new QLabel(row.reference, this);
-    reference->setFont(Theme::font(14));
+    reference->setFont(Theme::font(Theme::kFontBody));
     reference->setWordWrap(true);
     reference->setTextFormat(Qt::PlainText);
     QPalette palette = reference->palette();
@@ -86,7 +86,7 @@ InventoryCard::InventoryCard(const InventoryRow &row, QWidget *parent)
     texts->addStretch(1);
     line->addLayout(texts, 2);
 
-    auto *figures = new FlowLayout(nullptr, 10, 10);
+    auto *figures = new FlowLayout(nullptr, Theme::kSpaceLg, Theme::kSpaceLg);
     figures->setAlignment(Qt::AlignRight);
     const QList<std::pair<QString, double>> values = {
         {QStringLiteral("Stock"), row.stockQuantity},
@@ -98,7 +98,7 @@ InventoryCard::InventoryCard(const InventoryRow &row, QWidget *parent)
         figures->addWidget(box);
         m_metrics.append({label, box->value()});
     }
-    m_adjust->setIcon(AppIcons::icon(AppIcon::SwapVert, Theme::onPrimary(), 18));
+    m_adjust->setIcon(AppIcons::icon(AppIcon::SwapVert, Theme::onPrimary(), Theme::kIconSm));
     m_adjust->setAccessibleName(QStringLiteral("Ajuster"));
     figures->addWidget(m_adjust);
     line->addLayout(figures, 3);

@@ -1,17 +1,13 @@
 #include "screens/inventory/inventory_screen.h"
 
-#include "common/errors.h"
 #include "database/database_helper.h"
 #include "screens/inventory/inventory_card.h"
 #include "screens/inventory/stock_adjustment_dialog.h"
-#include "widgets/empty_state.h"
 #include "widgets/header_card.h"
 #include "widgets/lazy_card_column.h"
 #include "widgets/message_bar.h"
 #include "widgets/screen_frame.h"
-#include "widgets/surface_card.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 InventoryScreen::InventoryScreen(QWidget *parent)
@@ -20,24 +16,9 @@ InventoryScreen::InventoryScreen(QWidget *parent)
 }
 
 InventoryScreen::InventoryScreen(DatabaseHelper &database, QWidget *parent)
-    : QWidget(parent)
+    : DataScreen(parent)
     , m_stock(database)
-    , m_frame(new ScreenFrame(this))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_frame);
-    reload();
-}
-
-bool InventoryScreen::isLoading() const
-{
-    return m_frame->isLoading();
-}
-
-EmptyState *InventoryScreen::errorState() const
-{
-    return m_frame->errorState();
 }
 
 QList<InventoryCard *> InventoryScreen::cards() const
@@ -59,30 +40,23 @@ InventoryCard *InventoryScreen::cardFor(const QString &name)
     return nullptr;
 }
 
-void InventoryScreen::reload()
+QString InventoryScreen::loadErrorTitle() const
 {
-    m_frame->showLoading();
-    // Query on the next turn of the event loop so that the indicator can be painted first.
-    QTimer::singleShot(0, this, &InventoryScreen::load);
+    return QStringLiteral("Impossible de charger l’inventaire");
+}
+
+void InventoryScreen::forgetPage()
+{
+    m_rows.clear();
+    m_list = nullptr;
+    m_empty = nullptr;
 }
 
 void InventoryScreen::load()
 {
-    try {
-        showRows(m_stock.inventoryRows());
-    } catch (const std::exception &error) {
-        m_rows.clear();
-        m_list = nullptr;
-        m_empty = nullptr;
-        m_frame->showError(QStringLiteral("Impossible de charger l’inventaire"), describeError(error));
-    }
-    Q_EMIT loaded();
-}
-
-void InventoryScreen::showRows(const QList<InventoryRow> &rows)
-{
-    QWidget *page = m_frame->newPage();
-    QVBoxLayout *column = m_frame->pageLayout();
+    const QList<InventoryRow> rows = m_stock.inventoryRows();
+    QWidget *page = frame()->newPage();
+    QVBoxLayout *column = frame()->pageLayout();
     m_rows = rows;
     m_list = nullptr;
     m_empty = nullptr;
@@ -92,13 +66,8 @@ void InventoryScreen::showRows(const QList<InventoryRow> &rows)
         page));
 
     if (rows.isEmpty()) {
-        auto *card = new SurfaceCard(page);
-        auto *inside = new QVBoxLayout(card);
-        inside->setContentsMargins(24, 32, 24, 32);
-        m_empty = new EmptyState(AppIcon::Inventory, QStringLiteral("Inventaire vide"),
-            QStringLiteral("Le stock apparaîtra ici dès que des produits seront créés."), card);
-        inside->addWidget(m_empty);
-        column->addWidget(card);
+        m_empty = addEmptyCard(AppIcon::Inventory, QStringLiteral("Inventaire vide"),
+            QStringLiteral("Le stock apparaîtra ici dès que des produits seront créés."));
     } else {
         m_list = new LazyCardColumn(ScreenFrame::kBlockSpacing, page);
         m_list->setItems(int(rows.size()), [this](int index, QWidget *parent) -> QWidget * {
@@ -110,7 +79,7 @@ void InventoryScreen::showRows(const QList<InventoryRow> &rows)
         column->addWidget(m_list);
     }
     column->addStretch(1);
-    m_frame->showPage();
+    frame()->showPage();
 }
 
 void InventoryScreen::adjustStock(const InventoryRow &row)

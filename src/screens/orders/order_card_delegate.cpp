@@ -10,15 +10,15 @@
 
 namespace {
 
-constexpr int kPaddingX = 24;
-constexpr int kPaddingY = 20;
-constexpr int kAfterTitle = 6;
-constexpr int kBlockGap = 10;
+constexpr int kPaddingX = Theme::kSpace6xl;
+constexpr int kPaddingY = Theme::kSpace5xl;
+constexpr int kAfterTitle = Theme::kSpaceSm;
+constexpr int kBlockGap = Theme::kSpaceLg;
 constexpr int kLineGap = 3;
-constexpr int kBadgeGap = 8;
-constexpr int kBadgePaddingX = 10;
-constexpr int kBadgePaddingY = 4;
-constexpr int kTitleToBadges = 16;
+constexpr int kBadgeGap = Theme::kSpaceMd;
+constexpr int kBadgePaddingX = Theme::kSpaceLg;
+constexpr int kBadgePaddingY = Theme::kSpaceXs;
+constexpr int kTitleToBadges = Theme::kSpace3xl;
 
 int lineHeight(const QFont &font)
 {
@@ -29,8 +29,9 @@ int lineHeight(const QFont &font)
 
 OrderCardDelegate::OrderCardDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
-    , m_fonts {Theme::font(17, QFont::Bold), Theme::font(12, QFont::Bold), Theme::font(13),
-          Theme::font(14, QFont::Medium), Theme::font(15, QFont::Bold)}
+    , m_fonts {Theme::font(Theme::kFontTitleSmall, QFont::Bold), Theme::font(Theme::kFontCaption, QFont::Bold),
+          Theme::font(Theme::kFontLabel), Theme::font(Theme::kFontBody, QFont::Medium),
+          Theme::font(Theme::kFontBodyLarge, QFont::Bold)}
 {
     m_badgeHeight = lineHeight(m_fonts.badge) + 2 * kBadgePaddingY;
     m_titleHeight = qMax(lineHeight(m_fonts.title), m_badgeHeight);

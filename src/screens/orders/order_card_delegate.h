@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/theme.h"
+
 #include <QFont>
 #include <QStyledItemDelegate>
 
@@ -13,7 +15,7 @@ class OrderCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     // Space left between two cards.
-    static constexpr int kCardGap = 14;
+    static constexpr int kCardGap = Theme::kSpace2xl;
 
     explicit OrderCardDelegate(QObject *parent = nullptr);
 

@@ -1,6 +1,5 @@
 #include "screens/orders/orders_screen.h"
 
-#include "common/errors.h"
 #include "database/database_helper.h"
 #include "screens/orders/order_list_model.h"
 #include "screens/orders/order_list_view.h"
@@ -9,17 +8,13 @@
 #include "widgets/flow_layout.h"
 #include "widgets/header_card.h"
 #include "widgets/screen_frame.h"
-#include "widgets/surface_card.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <exception>
 
 namespace {
 
@@ -43,9 +38,9 @@ QComboBox *labelledDropDown(const QString &label, FlowLayout *row, QWidget *pare
     auto *field = new QWidget(parent);
     auto *column = new QVBoxLayout(field);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Theme::kSpaceSm);
     auto *title = new QLabel(label, field);
-    title->setFont(Theme::font(13, QFont::DemiBold));
+    title->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     title->setTextFormat(Qt::PlainText);
     auto *combo = new QComboBox(field);
     combo->setAccessibleName(label);
@@ -68,21 +63,9 @@ OrdersScreen::OrdersScreen(QWidget *parent)
 }
 
 OrdersScreen::OrdersScreen(DatabaseHelper &database, QWidget *parent)
-    : QWidget(parent)
+    : DataScreen(parent)
     , m_orders(database)
-    , m_frame(new ScreenFrame(this))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_frame);
-    m_frame->showLoading();
-    // Both loads run once the screen has shown its progress indicator.
-    const int generation = ++m_generation;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation != m_generation)
-            return;
-        loadTables();
-    });
 }
 
 QString OrdersScreen::filterSummary(const std::optional<QString> &serviceStatus, const QString &tableName)
@@ -95,39 +78,36 @@ QString OrdersScreen::filterSummary(const std::optional<QString> &serviceStatus,
     return status + QStringLiteral(" • ") + (tableName.isEmpty() ? QString::fromUtf8(kAllTables) : tableName);
 }
 
-bool OrdersScreen::isLoading() const
+QString OrdersScreen::loadErrorTitle() const
 {
-    return m_frame->isLoading();
+    // The table choices are read once, with the first load; the orders at every load.
+    return m_chip ? QStringLiteral("Impossible de charger les commandes")
+                  : QStringLiteral("Impossible de charger les filtres");
 }
 
-EmptyState *OrdersScreen::errorState() const
+void OrdersScreen::load()
 {
-    return m_frame->errorState();
-}
-
-void OrdersScreen::loadTables()
-{
-    try {
+    if (!m_chip) {
         m_tables = m_orders.tableFilterOptions();
-    } catch (const std::exception &error) {
-        showFailure(QStringLiteral("Impossible de charger les filtres"), error);
-        return;
+        buildPage();
     }
-    buildPage();
-    loadOrders();
+    OrderListOptions options;
+    options.serviceStatus = m_serviceStatus;
+    options.tableId = m_tableId;
+    showOrders(m_orders.listOrders(options));
 }
 
 void OrdersScreen::buildPage()
 {
-    QWidget *page = m_frame->newPage();
-    QVBoxLayout *layout = m_frame->pageLayout();
+    QWidget *page = frame()->newPage();
+    QVBoxLayout *layout = frame()->pageLayout();
 
     m_header = new HeaderCard(QStringLiteral("Commandes"),
         QStringLiteral(
             "Filtrez les commandes par statut de service et par table pour retrouver plus vite la bonne file."),
         page);
     auto *filters = new QWidget(m_header);
-    auto *row = new FlowLayout(filters, 16, 12);
+    auto *row = new FlowLayout(filters, Theme::kSpace3xl, Theme::kSpaceXl);
     row->setLineAlignment(Qt::AlignBottom);
 
     m_statusFilter = labelledDropDown(QStringLiteral("Statut"), row, filters);
@@ -148,15 +128,10 @@ void OrdersScreen::buildPage()
     connect(m_statusFilter, &QComboBox::activated, this, &OrdersScreen::chooseStatus);
     connect(m_tableFilter, &QComboBox::activated, this, &OrdersScreen::chooseTable);
 
-    auto *emptyCard = new SurfaceCard(page);
-    emptyCard->setAccessibleName(QStringLiteral("Aucune commande"));
-    auto *emptyColumn = new QVBoxLayout(emptyCard);
-    emptyColumn->setContentsMargins(24, 28, 24, 28);
-    emptyColumn->addWidget(new EmptyState(AppIcon::Receipt, QStringLiteral("Aucune commande"),
-        QStringLiteral("Aucune commande ne correspond aux filtres actuels."), emptyCard));
-    emptyCard->hide();
-    m_emptyCard = emptyCard;
-    layout->addWidget(emptyCard);
+    EmptyState *empty = addEmptyCard(AppIcon::Receipt, QStringLiteral("Aucune commande"),
+        QStringLiteral("Aucune commande ne correspond aux filtres actuels."));
+    m_emptyCard = empty->parentWidget();
+    m_emptyCard->hide();
 
     m_list = new OrderListView(page);
     m_list->setMinimumHeight(kListMinHeight);
@@ -184,27 +159,7 @@ void OrdersScreen::refreshOrders()
     // Only the progress indicator while the list loads again; the latest choice wins.
     if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         m_refocus = focused;
-    m_frame->showLoading();
-    const int generation = ++m_generation;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation == m_generation)
-            loadOrders();
-    });
-}
-
-void OrdersScreen::loadOrders()
-{
-    OrderListOptions options;
-    options.serviceStatus = m_serviceStatus;
-    options.tableId = m_tableId;
-    QList<OrderDetails> orders;
-    try {
-        orders = m_orders.listOrders(options);
-    } catch (const std::exception &error) {
-        showFailure(QStringLiteral("Impossible de charger les commandes"), error);
-        return;
-    }
-    showOrders(std::move(orders));
+    reload();
 }
 
 void OrdersScreen::showOrders(QList<OrderDetails> orders)
@@ -224,16 +179,9 @@ void OrdersScreen::showOrders(QList<OrderDetails> orders)
     m_list->setVisible(!empty);
     m_emptyCard->setVisible(empty);
 
-    m_frame->showPage();
+    frame()->showPage();
     // The page comes back where the user left it: the filter just used gets the keyboard focus back.
     if (m_refocus && m_refocus->isVisibleTo(this))
         m_refocus->setFocus();
     m_refocus.clear();
-    Q_EMIT loaded();
-}
-
-void OrdersScreen::showFailure(const QString &title, const std::exception &error)
-{
-    m_frame->showError(title, describeError(error));
-    Q_EMIT loaded();
 }

@@ -6,6 +6,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/product_image_tile.h"
 #include "widgets/status_badge.h"
+#include "widgets/text_label.h"
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
@@ -16,18 +17,6 @@ namespace {
 
 const QColor kInfoChipBackground(0xFFF3ECDF); // light beige
 
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 } // namespace
 
 ProductCard::ProductCard(const ProductListItem &item, QWidget *parent)
@@ -35,8 +24,8 @@ ProductCard::ProductCard(const ProductListItem &item, QWidget *parent)
     , m_item(item)
     , m_tile(new ProductImageTile(
           item.product.name, item.product.imageUri.value_or(QString()), kTileSize, kTileSize, kTileRadius, this))
-    , m_subtitle(textLabel(item.categoryName + QStringLiteral(" - ") + item.product.reference, Theme::font(14),
-          Theme::onSurfaceVariant(), this))
+    , m_subtitle(textLabel(item.categoryName + QStringLiteral(" - ") + item.product.reference,
+          Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), this))
     , m_badge(new StatusBadge(item.product.isActive ? QStringLiteral("active") : QStringLiteral("inactive"), this))
     , m_menu(new ActionMenuButton(this))
 {
@@ -44,17 +33,18 @@ ProductCard::ProductCard(const ProductListItem &item, QWidget *parent)
     setAccessibleName(product.name);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(18, 18, 14, 18);
-    row->setSpacing(18);
+    row->setContentsMargins(Theme::kSpace4xl, Theme::kSpace4xl, Theme::kSpace2xl, Theme::kSpace4xl);
+    row->setSpacing(Theme::kSpace4xl);
     row->addWidget(m_tile, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
-    column->setSpacing(6);
+    column->setSpacing(Theme::kSpaceSm);
     auto *top = new QHBoxLayout;
-    top->setSpacing(10);
+    top->setSpacing(Theme::kSpaceLg);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    titles->addWidget(textLabel(product.name, Theme::font(18, QFont::Bold), Theme::onSurface(), this));
+    titles->setSpacing(Theme::kSpaceXs);
+    titles->addWidget(
+        textLabel(product.name, Theme::font(Theme::kFontTitleSmall, QFont::Bold), Theme::onSurface(), this));
     titles->addWidget(m_subtitle);
     top->addLayout(titles, 1);
     top->addWidget(m_badge, 0, Qt::AlignTop);
@@ -65,19 +55,19 @@ ProductCard::ProductCard(const ProductListItem &item, QWidget *parent)
 
     const QString description = product.description.value_or(QString());
     if (!description.trimmed().isEmpty()) {
-        m_description = textLabel(description, Theme::font(14), Theme::onSurface(), this);
-        column->addSpacing(2);
+        m_description = textLabel(description, Theme::font(Theme::kFontBody), Theme::onSurface(), this);
+        column->addSpacing(Theme::kSpace2xs);
         column->addWidget(m_description);
     }
 
-    auto *chips = new FlowLayout(nullptr, 8, 8);
+    auto *chips = new FlowLayout(nullptr, Theme::kSpaceMd, Theme::kSpaceMd);
     for (const QString &text : infoTexts(product)) {
         auto *chip = new Chip(text, this);
         chip->setColors(kInfoChipBackground, Theme::onSurface());
         chips->addWidget(chip);
         m_chips.append(chip);
     }
-    column->addSpacing(6);
+    column->addSpacing(Theme::kSpaceSm);
     column->addLayout(chips);
     row->addLayout(column, 1);
 

@@ -5,6 +5,7 @@
 #include "widgets/app_icons.h"
 #include "widgets/product_image_tile.h"
 #include "widgets/switch_tile.h"
+#include "widgets/text_label.h"
 #include "widgets/theme.h"
 
 #include <QCheckBox>
@@ -30,14 +31,7 @@ constexpr int kPreviewRadius = 24;
 
 QLabel *mutedLabel(const QString &text, int pixelSize, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(Theme::font(pixelSize));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::onSurfaceVariant());
-    label->setPalette(palette);
-    return label;
+    return textLabel(text, Theme::font(pixelSize), Theme::onSurfaceVariant(), parent);
 }
 
 QString wholeNumberText(double value)
@@ -115,14 +109,14 @@ ProductFormDialog::ProductFormDialog(
     // 1. The preview and its hint.
     auto *previewRow = new QWidget;
     auto *previewLayout = new QHBoxLayout(previewRow);
-    previewLayout->setContentsMargins(0, 0, 0, 8);
-    previewLayout->setSpacing(18);
+    previewLayout->setContentsMargins(0, 0, 0, Theme::kSpaceMd);
+    previewLayout->setSpacing(Theme::kSpace4xl);
     m_preview->setParent(previewRow);
     previewLayout->addWidget(m_preview, 0, Qt::AlignTop);
     previewLayout->addWidget(mutedLabel(QStringLiteral("Ajoutez une image via une URL http(s), une data URI ou un "
                                                        "chemin local. Les chemins locaux sont importes dans la base "
                                                        "a l enregistrement."),
-                                 13, previewRow),
+                                 Theme::kFontLabel, previewRow),
         1, Qt::AlignVCenter);
     addWidget(previewRow);
 
@@ -144,7 +138,7 @@ ProductFormDialog::ProductFormDialog(
     m_image->setPlaceholderText(hint);
     m_image->setToolTip(hint);
     m_browse->setProperty("variant", QStringLiteral("outlined"));
-    m_browse->setIcon(AppIcons::icon(AppIcon::Folder, Theme::primary(), 18));
+    m_browse->setIcon(AppIcons::icon(AppIcon::Folder, Theme::primary(), Theme::kIconSm));
     m_browse->setAutoDefault(false);
     addField(QStringLiteral("Image produit"), m_image, m_browse);
     m_image->setAccessibleDescription(hint);
@@ -153,14 +147,14 @@ ProductFormDialog::ProductFormDialog(
     auto *removal = new QWidget;
     auto *removalLayout = new QVBoxLayout(removal);
     removalLayout->setContentsMargins(0, 0, 0, 0);
-    removalLayout->setSpacing(4);
+    removalLayout->setSpacing(Theme::kSpaceXs);
     m_removeImage->setParent(removal);
     m_removeImage->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_removeImage->setChecked(start.removeImage);
     removalLayout->addWidget(m_removeImage);
     QLabel *removalHint = mutedLabel(QStringLiteral("Laissez decoche pour conserver l image existante si aucun "
                                                     "nouveau chemin n est fourni."),
-        12, removal);
+        Theme::kFontCaption, removal);
     removalLayout->addWidget(removalHint);
     m_removeImage->setAccessibleDescription(removalHint->text());
     addWidget(removal);

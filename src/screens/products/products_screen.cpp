@@ -1,21 +1,17 @@
 #include "screens/products/products_screen.h"
 
-#include "common/errors.h"
 #include "common/parse_decimal.h"
 #include "database/database_helper.h"
 #include "screens/products/product_card.h"
 #include "screens/products/product_form_dialog.h"
 #include "widgets/confirm_dialog.h"
-#include "widgets/empty_state.h"
 #include "widgets/header_card.h"
 #include "widgets/lazy_card_column.h"
 #include "widgets/message_bar.h"
 #include "widgets/screen_frame.h"
-#include "widgets/surface_card.h"
 #include "widgets/theme.h"
 
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 ProductsScreen::ProductsScreen(QWidget *parent)
@@ -24,24 +20,9 @@ ProductsScreen::ProductsScreen(QWidget *parent)
 }
 
 ProductsScreen::ProductsScreen(DatabaseHelper &database, QWidget *parent)
-    : QWidget(parent)
+    : DataScreen(parent)
     , m_products(database)
-    , m_frame(new ScreenFrame(this))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_frame);
-    reload();
-}
-
-bool ProductsScreen::isLoading() const
-{
-    return m_frame->isLoading();
-}
-
-EmptyState *ProductsScreen::errorState() const
-{
-    return m_frame->errorState();
 }
 
 QList<ProductCard *> ProductsScreen::cards() const
@@ -63,31 +44,24 @@ ProductCard *ProductsScreen::cardFor(const QString &name)
     return nullptr;
 }
 
-void ProductsScreen::reload()
+QString ProductsScreen::loadErrorTitle() const
 {
-    m_frame->showLoading();
-    // Query on the next turn of the event loop so that the indicator can be painted first.
-    QTimer::singleShot(0, this, &ProductsScreen::load);
+    return QStringLiteral("Impossible de charger les produits");
+}
+
+void ProductsScreen::forgetPage()
+{
+    m_items.clear();
+    m_list = nullptr;
+    m_empty = nullptr;
+    m_newProduct = nullptr;
 }
 
 void ProductsScreen::load()
 {
-    try {
-        showProducts(m_products.listProducts());
-    } catch (const std::exception &error) {
-        m_items.clear();
-        m_list = nullptr;
-        m_empty = nullptr;
-        m_newProduct = nullptr;
-        m_frame->showError(QStringLiteral("Impossible de charger les produits"), describeError(error));
-    }
-    Q_EMIT loaded();
-}
-
-void ProductsScreen::showProducts(const QList<ProductListItem> &products)
-{
-    QWidget *page = m_frame->newPage();
-    QVBoxLayout *column = m_frame->pageLayout();
+    const QList<ProductListItem> products = m_products.listProducts();
+    QWidget *page = frame()->newPage();
+    QVBoxLayout *column = frame()->pageLayout();
     m_items = products;
     m_list = nullptr;
     m_empty = nullptr;
@@ -95,19 +69,14 @@ void ProductsScreen::showProducts(const QList<ProductListItem> &products)
     auto *header = new HeaderCard(QStringLiteral("Produits"),
         QStringLiteral("Ajoutez, corrigez, illustrez et masquez les produits sans quitter l’interface admin."), page);
     m_newProduct = new QPushButton(QStringLiteral("Nouveau produit"), header);
-    m_newProduct->setIcon(AppIcons::icon(AppIcon::Add, Theme::onPrimary(), 18));
+    m_newProduct->setIcon(AppIcons::icon(AppIcon::Add, Theme::onPrimary(), Theme::kIconSm));
     connect(m_newProduct, &QPushButton::clicked, this, [this] { openProductDialog(std::nullopt); });
     header->addAction(m_newProduct);
     column->addWidget(header);
 
     if (products.isEmpty()) {
-        auto *card = new SurfaceCard(page);
-        auto *inside = new QVBoxLayout(card);
-        inside->setContentsMargins(24, 32, 24, 32);
-        m_empty = new EmptyState(AppIcon::Lunch, QStringLiteral("Aucun produit"),
-            QStringLiteral("Ajoutez un produit pour commencer à composer le menu."), card);
-        inside->addWidget(m_empty);
-        column->addWidget(card);
+        m_empty = addEmptyCard(AppIcon::Lunch, QStringLiteral("Aucun produit"),
+            QStringLiteral("Ajoutez un produit pour commencer à composer le menu."));
     } else {
         // Hundreds of products open at once: only the cards near the view are built.
         m_list = new LazyCardColumn(ScreenFrame::kBlockSpacing, page);
@@ -121,7 +90,7 @@ void ProductsScreen::showProducts(const QList<ProductListItem> &products)
         column->addWidget(m_list);
     }
     column->addStretch(1);
-    m_frame->showPage();
+    frame()->showPage();
 }
 
 void ProductsScreen::openProductDialog(const std::optional<ProductListItem> &entry)

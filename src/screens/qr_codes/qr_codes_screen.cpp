@@ -2,7 +2,7 @@
 
 #include "common/errors.h"
 #include "database/database_helper.h"
-#include "documents/qr_code_image.h"
+#include "screens/shared/qr_link_view.h"
 #include "services/table_admin_service.h"
 #include "widgets/app_icons.h"
 #include "widgets/card_grid_layout.h"
@@ -11,36 +11,23 @@
 #include "widgets/message_bar.h"
 #include "widgets/screen_frame.h"
 #include "widgets/surface_card.h"
+#include "widgets/text_label.h"
 #include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kHostChoiceMaxWidth = 320;
 
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+QLabel *mutedLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-QLabel *mutedLabel(const QString &text, QWidget *parent, int size = 14)
-{
-    return textLabel(text, Theme::font(size), Theme::onSurfaceVariant(), parent);
+    return textLabel(text, Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), parent);
 }
 
 // The outcome of a PDF action, never an exception: a task that throws is not one to hand to a widget.
@@ -74,17 +61,10 @@ QrCodesScreen::QrCodesScreen(QWidget *parent)
 }
 
 QrCodesScreen::QrCodesScreen(DatabaseHelper &database, LocalServerConfigService config, QWidget *parent)
-    : QWidget(parent)
+    : DataScreen(parent)
     , m_database(database)
     , m_configService(std::move(config))
-    , m_frame(new ScreenFrame(this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
-    m_frame->showLoading();
-    // Load on the next turn of the event loop so that the indicator can be painted first.
-    QTimer::singleShot(0, this, &QrCodesScreen::load);
 }
 
 QrCodesScreen::~QrCodesScreen()
@@ -96,11 +76,6 @@ QrCodesScreen::~QrCodesScreen()
     qDeleteAll(dialogs);
 }
 
-bool QrCodesScreen::isLoading() const
-{
-    return m_frame->isLoading();
-}
-
 QString QrCodesScreen::hostInUse() const
 {
     if (m_selectedHost)
@@ -108,40 +83,32 @@ QString QrCodesScreen::hostInUse() const
     return m_config ? m_config->host : QString();
 }
 
-void QrCodesScreen::load()
+QString QrCodesScreen::loadErrorTitle() const
 {
-    try {
-        m_tables = TableAdminService(m_database).listActiveTables();
-        m_config = m_configService.load();
-    } catch (const std::exception &error) {
-        m_frame->showError(QStringLiteral("Impossible de charger les QR codes"), describeError(error));
-        Q_EMIT loaded();
-        return;
-    }
-    if (m_tables.isEmpty()) {
-        m_frame->showError(QStringLiteral("Aucun QR code"), QStringLiteral("Les QR codes des tables apparaîtront ici."),
-            AppIcon::QrCode);
-        Q_EMIT loaded();
-        return;
-    }
-    buildPage();
-    Q_EMIT loaded();
+    return QStringLiteral("Impossible de charger les QR codes");
 }
 
-void QrCodesScreen::buildPage()
+void QrCodesScreen::load()
 {
-    QWidget *page = m_frame->newPage();
-    m_frame->pageLayout()->addWidget(publicationCard(page));
+    m_tables = TableAdminService(m_database).listActiveTables();
+    m_config = m_configService.load();
+    if (m_tables.isEmpty()) {
+        frame()->showError(QStringLiteral("Aucun QR code"), QStringLiteral("Les QR codes des tables apparaîtront ici."),
+            AppIcon::QrCode);
+        return;
+    }
+    QWidget *page = frame()->newPage();
+    frame()->pageLayout()->addWidget(publicationCard(page));
 
     auto *grid = new QWidget(page);
     grid->setAccessibleName(QStringLiteral("QR codes des tables"));
     auto *cards = new CardGridLayout(grid, kCardMaxWidth, kCardAspectRatio, kCardSpacing);
     for (const AppTable &table : std::as_const(m_tables))
         cards->addWidget(tableCard(table, grid));
-    m_frame->pageLayout()->addWidget(grid);
-    m_frame->pageLayout()->addStretch(1);
+    frame()->pageLayout()->addWidget(grid);
+    frame()->pageLayout()->addStretch(1);
     refreshLinks();
-    m_frame->showPage();
+    frame()->showPage();
 }
 
 QWidget *QrCodesScreen::publicationCard(QWidget *page)
@@ -149,24 +116,24 @@ QWidget *QrCodesScreen::publicationCard(QWidget *page)
     auto *card = new SurfaceCard(page);
     card->setAccessibleName(QStringLiteral("Publication locale"));
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(28, 24, 28, 26);
-    column->setSpacing(12);
-    column->addWidget(
-        textLabel(QStringLiteral("Publication locale"), Theme::font(20, QFont::Bold), Theme::onSurface(), card));
+    column->setContentsMargins(Theme::kCardPadding);
+    column->setSpacing(Theme::kSpaceXl);
+    column->addWidget(textLabel(
+        QStringLiteral("Publication locale"), Theme::font(Theme::kFontTitle, QFont::Bold), Theme::onSurface(), card));
     column->addWidget(mutedLabel(QStringLiteral("Choisissez l'adresse que les clients du réseau local devront "
                                                 "scanner. Le port actuel reste %1.")
                                      .arg(m_config->port),
         card));
-    column->addSpacing(4);
+    column->addSpacing(Theme::kSpaceXs);
 
     auto *controls = new QWidget(card);
-    auto *flow = new FlowLayout(controls, 12, 12);
+    auto *flow = new FlowLayout(controls, Theme::kSpaceXl, Theme::kSpaceXl);
     auto *hostBox = new QWidget(controls);
     auto *hostRow = new QHBoxLayout(hostBox);
     hostRow->setContentsMargins(0, 0, 0, 0);
-    hostRow->setSpacing(10);
+    hostRow->setSpacing(Theme::kSpaceLg);
     auto *hostLabel = new QLabel(QStringLiteral("Adresse locale"), hostBox);
-    hostLabel->setFont(Theme::font(13, QFont::DemiBold));
+    hostLabel->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     m_hostChoice = new QComboBox(hostBox);
     m_hostChoice->setAccessibleName(hostLabel->text());
     m_hostChoice->setMaximumWidth(kHostChoiceMaxWidth);
@@ -199,19 +166,10 @@ QWidget *QrCodesScreen::publicationCard(QWidget *page)
     connect(m_exportButton, &QPushButton::clicked, this, [this] { runPdfAction(PdfAction::Export); });
     column->addWidget(controls);
 
-    m_serviceLink = mutedLabel(QString(), card);
-    m_serviceLink->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_serviceLink->setCursor(Qt::IBeamCursor);
+    m_serviceLink = new QrLinkView(QStringLiteral("QR code service"), QrLinkView::LinkPlace::AboveCode, card);
+    m_serviceLink->setCaption(
+        QStringLiteral("Scanner ce QR pour ouvrir directement l’espace service avec le token actif."));
     column->addWidget(m_serviceLink);
-
-    m_serviceQrCode = new QLabel(card);
-    m_serviceQrCode->setFixedSize(kQrCodeSize, kQrCodeSize);
-    m_serviceQrCode->setAccessibleName(QStringLiteral("QR code service"));
-    column->addWidget(m_serviceQrCode, 0, Qt::AlignHCenter);
-    auto *caption = mutedLabel(
-        QStringLiteral("Scanner ce QR pour ouvrir directement l’espace service avec le token actif."), card);
-    caption->setAlignment(Qt::AlignHCenter);
-    column->addWidget(caption);
     return card;
 }
 
@@ -220,46 +178,24 @@ QWidget *QrCodesScreen::tableCard(const AppTable &table, QWidget *parent)
     auto *card = new SurfaceCard(parent);
     card->setAccessibleName(table.name);
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(10);
+    column->setContentsMargins(Theme::kSpace4xl, Theme::kSpace4xl, Theme::kSpace4xl, Theme::kSpace4xl);
+    column->setSpacing(Theme::kSpaceLg);
     column->addStretch(1);
 
-    auto *name = textLabel(table.name, Theme::font(18, QFont::Bold), Theme::onSurface(), card);
+    auto *name = textLabel(table.name, Theme::font(Theme::kFontTitleSmall, QFont::Bold), Theme::onSurface(), card);
     name->setAlignment(Qt::AlignHCenter);
     column->addWidget(name);
 
-    auto *qrCode = new QLabel(card);
-    qrCode->setFixedSize(kQrCodeSize, kQrCodeSize);
-    qrCode->setAccessibleName(QStringLiteral("QR code ") + table.name);
-    column->addWidget(qrCode, 0, Qt::AlignHCenter);
-
-    auto *link = mutedLabel(QString(), card, 13);
-    link->setAlignment(Qt::AlignHCenter);
-    link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    column->addWidget(link);
-
-    auto *caption = mutedLabel(QString(), card, 13);
-    caption->setAlignment(Qt::AlignHCenter);
-    column->addWidget(caption);
+    auto *code = new QrLinkView(QStringLiteral("QR code ") + table.name, QrLinkView::LinkPlace::BelowCode, card);
+    code->setSpacing(Theme::kSpaceLg);
+    for (QLabel *label : {code->linkLabel(), code->captionLabel()})
+        label->setFont(Theme::font(Theme::kFontLabel));
+    code->linkLabel()->setAlignment(Qt::AlignHCenter);
+    column->addWidget(code);
     column->addStretch(1);
 
-    m_cards.append({table, card, qrCode, link, caption});
+    m_cards.append({table, card, code, code->codeLabel(), code->linkLabel(), code->captionLabel()});
     return card;
-}
-
-void QrCodesScreen::showQrCode(QLabel *label, const QString &text)
-{
-    label->setAccessibleDescription(text);
-    try {
-        label->setPixmap(
-            QPixmap::fromImage(QrCodeImage::render(text, kQrCodeSize, kQrCodeMargin, label->devicePixelRatioF())));
-    } catch (const std::length_error &) {
-        // Only an extravagantly long table token does this; the rest of the page stays usable.
-        label->clear();
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignCenter);
-        label->setText(QStringLiteral("Lien trop long pour un QR code"));
-    }
 }
 
 void QrCodesScreen::refreshLinks()
@@ -268,13 +204,10 @@ void QrCodesScreen::refreshLinks()
     const QString service
         = m_qrCodes.buildServiceUri(host, LocalServerConfigService::kPort, m_config->serviceAccessToken)
               .toString(QUrl::FullyEncoded);
-    m_serviceLink->setText(QStringLiteral("URL service : ") + service);
-    showQrCode(m_serviceQrCode, service);
+    m_serviceLink->setLink(service, QStringLiteral("URL service : "));
     for (const TableCard &card : std::as_const(m_cards)) {
-        const QString link = m_qrCodes.buildClientUri(host, card.table);
-        card.link->setText(link);
-        showQrCode(card.qrCode, link);
-        card.caption->setText(QStringLiteral("Scanner ce QR pour ouvrir le menu de ") + card.table.name
+        card.view->setLink(m_qrCodes.buildClientUri(host, card.table));
+        card.view->setCaption(QStringLiteral("Scanner ce QR pour ouvrir le menu de ") + card.table.name
             + QStringLiteral(" depuis l'adresse ") + host + u'.');
     }
 }

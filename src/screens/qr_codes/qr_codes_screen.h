@@ -3,11 +3,13 @@
 #include "documents/qr_pdf_service.h"
 #include "models/app_table.h"
 #include "models/local_server_config.h"
+#include "screens/shared/qr_link_view.h"
 #include "server/local_server_config_service.h"
 #include "server/qr_code_service.h"
+#include "widgets/data_screen.h"
+#include "widgets/theme.h"
 
 #include <QList>
-#include <QWidget>
 
 #include <optional>
 
@@ -15,27 +17,23 @@ class DatabaseHelper;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class ScreenFrame;
 
 // The "QR Codes" section: the QR code and link of every active table on the address the manager picks
 // among the computer's addresses, the service (waiters') link with its QR code, and the tables' QR-code
 // PDF to preview and print or to save. The chosen address is not stored: each visit starts on the
 // configuration's first address. The screen does not start the server.
-class QrCodesScreen : public QWidget {
+class QrCodesScreen : public DataScreen {
     Q_OBJECT
 public:
-    static constexpr int kQrCodeSize = 180;
-    static constexpr int kQrCodeMargin = 10;
+    static constexpr int kQrCodeSize = QrLinkView::kCodeSize;
     static constexpr int kCardMaxWidth = 360;
     static constexpr qreal kCardAspectRatio = 0.9;
-    static constexpr int kCardSpacing = 16;
+    static constexpr int kCardSpacing = Theme::kSpace3xl;
 
     explicit QrCodesScreen(QWidget *parent = nullptr);
     QrCodesScreen(DatabaseHelper &database, LocalServerConfigService config, QWidget *parent = nullptr);
     ~QrCodesScreen() override;
 
-    bool isLoading() const;
-    ScreenFrame *frame() const { return m_frame; }
     // The address the links use: the one chosen, else the configuration's host.
     QString hostInUse() const;
 
@@ -43,11 +41,12 @@ public:
     QComboBox *hostChoice() const { return m_hostChoice; }
     QPushButton *previewButton() const { return m_previewButton; }
     QPushButton *exportButton() const { return m_exportButton; }
-    QLabel *serviceLink() const { return m_serviceLink; }
-    QLabel *serviceQrCode() const { return m_serviceQrCode; }
+    QLabel *serviceLink() const { return m_serviceLink ? m_serviceLink->linkLabel() : nullptr; }
+    QLabel *serviceQrCode() const { return m_serviceLink ? m_serviceLink->codeLabel() : nullptr; }
     struct TableCard {
         AppTable table;
         QWidget *card = nullptr;
+        QrLinkView *view = nullptr;
         QLabel *qrCode = nullptr;
         QLabel *link = nullptr;
         QLabel *caption = nullptr;
@@ -55,21 +54,18 @@ public:
     const QList<TableCard> &tableCards() const { return m_cards; }
 
 Q_SIGNALS:
-    // The load has ended, with the page, the empty state or the error panel.
-    void loaded();
     // A PDF action has ended and its message shows (not emitted once the screen is left).
     void pdfActionFinished();
 
 private:
     enum class PdfAction { Preview, Export };
 
-    void load();
-    void buildPage();
+    void load() override;
+    QString loadErrorTitle() const override;
     QWidget *publicationCard(QWidget *page);
     QWidget *tableCard(const AppTable &table, QWidget *parent);
     // Redraws every link, QR code and caption for the address in use.
     void refreshLinks();
-    void showQrCode(QLabel *label, const QString &text);
     void runPdfAction(PdfAction action);
 
     DatabaseHelper &m_database;
@@ -81,11 +77,9 @@ private:
     std::optional<QString> m_selectedHost;
     bool m_leaving = false;
 
-    ScreenFrame *m_frame;
     QComboBox *m_hostChoice = nullptr;
     QPushButton *m_previewButton = nullptr;
     QPushButton *m_exportButton = nullptr;
-    QLabel *m_serviceLink = nullptr;
-    QLabel *m_serviceQrCode = nullptr;
+    QrLinkView *m_serviceLink = nullptr;
     QList<TableCard> m_cards;
 };

@@ -50,17 +50,17 @@ AdminShell::AdminShell(QWidget *parent)
     setPalette(page);
 
     m_menuButton->setIcon(AppIcons::icon(AppIcon::Menu, Theme::onSurface()));
-    m_menuButton->setIconSize(QSize(24, 24));
+    m_menuButton->setIconSize(QSize(Theme::kIconLg, Theme::kIconLg));
     m_menuButton->setToolTip(QStringLiteral("Menu"));
     m_menuButton->setAccessibleName(QStringLiteral("Menu"));
     m_menuButton->setCursor(Qt::PointingHandCursor);
-    m_title->setFont(Theme::font(20, QFont::Bold));
+    m_title->setFont(Theme::font(Theme::kFontTitle, QFont::Bold));
     m_title->setColor(Theme::onSurface());
 
     m_topBar->setFixedHeight(kTopBarHeight);
     auto *bar = new QHBoxLayout(m_topBar);
-    bar->setContentsMargins(12, 0, 24, 0);
-    bar->setSpacing(8);
+    bar->setContentsMargins(Theme::kSpaceXl, 0, Theme::kSpace6xl, 0);
+    bar->setSpacing(Theme::kSpaceMd);
     bar->addWidget(m_menuButton);
     bar->addWidget(m_title, 1);
 

@@ -2,6 +2,7 @@
 
 #include "widgets/app_icons.h"
 #include "widgets/surface_card.h"
+#include "widgets/theme.h"
 
 #include <QList>
 
@@ -19,7 +20,8 @@ public:
         QString value;
     };
 
-    static constexpr int kLineSpacing = 12;
+    static constexpr int kLineSpacing = Theme::kSpaceXl;
+    static constexpr int kBadgeSize = 44;
     static constexpr QRgb kIconBackground = 0xFFE3EEFB;
     static constexpr QRgb kIconColor = 0xFF1D5FBF;
 

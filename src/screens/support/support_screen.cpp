@@ -5,6 +5,7 @@
 #include "widgets/note_box.h"
 #include "widgets/screen_frame.h"
 #include "widgets/surface_card.h"
+#include "widgets/text_label.h"
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
@@ -13,43 +14,32 @@
 
 namespace {
 
-QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QWidget *introductionCard(QWidget *parent)
 {
     auto *card = new SurfaceCard(parent);
     card->setAccessibleName(QStringLiteral("Support"));
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(28, 24, 28, 26);
+    column->setContentsMargins(Theme::kCardPadding);
     column->setSpacing(0);
-    column->addWidget(
-        textLabel(QStringLiteral("Support"), Theme::font(30, QFont::ExtraBold), Theme::onSurface(), card));
-    column->addSpacing(8);
+    column->addWidget(textLabel(
+        QStringLiteral("Support"), Theme::font(Theme::kFontDisplay, QFont::ExtraBold), Theme::onSurface(), card));
+    column->addSpacing(Theme::kSpaceMd);
     column->addWidget(textLabel(QStringLiteral("Retrouvez ici les bons contacts pour signaler un bug, demander une "
                                                "version plus avancée, ou échanger directement avec le support."),
-        Theme::font(15), Theme::onSurfaceVariant(), card));
-    column->addSpacing(20);
+        Theme::font(Theme::kFontBodyLarge), Theme::onSurfaceVariant(), card));
+    column->addSpacing(Theme::kSpace5xl);
 
     auto *note = new NoteBox(card);
     auto *row = new QHBoxLayout;
-    row->setSpacing(14);
+    row->setSpacing(Theme::kSpace2xl);
     auto *icon = new QLabel(note);
-    icon->setPixmap(AppIcons::pixmap(AppIcon::SupportAgent, 26, Theme::primary(), card->devicePixelRatioF()));
-    icon->setFixedSize(26, 26);
+    icon->setPixmap(
+        AppIcons::pixmap(AppIcon::SupportAgent, Theme::kIconXl, Theme::primary(), card->devicePixelRatioF()));
+    icon->setFixedSize(Theme::kIconXl, Theme::kIconXl);
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(textLabel(QStringLiteral("Utilisez cette page comme mémo rapide pour orienter votre équipe vers le "
                                             "bon canal selon le besoin."),
-                       Theme::font(14, QFont::Medium), Theme::onSurface(), note),
+                       Theme::font(Theme::kFontBody, QFont::Medium), Theme::onSurface(), note),
         1);
     note->contentLayout()->addLayout(row);
     column->addWidget(note);

@@ -1,6 +1,7 @@
 #include "screens/validation/papi_settings_dialog.h"
 
 #include "widgets/switch_tile.h"
+#include "widgets/text_label.h"
 #include "widgets/theme.h"
 
 #include <QGuiApplication>
@@ -26,14 +27,7 @@ const QString kClientName = QStringLiteral("Client name");
 
 QLabel *mutedLabel(const QString &text, int pixelSize, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(Theme::font(pixelSize));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::onSurfaceVariant());
-    label->setPalette(palette);
-    return label;
+    return textLabel(text, Theme::font(pixelSize), Theme::onSurfaceVariant(), parent);
 }
 
 } // namespace
@@ -49,10 +43,10 @@ PapiSettingsDialog::PapiSettingsDialog(const PapiSettings &shown, QWidget *paren
     setFixedWidth(kWidth);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 22, 24, 20);
-    column->setSpacing(14);
+    column->setContentsMargins(Theme::kDialogPadding);
+    column->setSpacing(Theme::kSpace2xl);
     auto *heading = new QLabel(windowTitle(), this);
-    heading->setFont(Theme::font(22, QFont::Bold));
+    heading->setFont(Theme::font(Theme::kFontTitleLarge, QFont::Bold));
     column->addWidget(heading);
 
     auto *scroll = new QScrollArea(this);
@@ -61,8 +55,8 @@ PapiSettingsDialog::PapiSettingsDialog(const PapiSettings &shown, QWidget *paren
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *fields = new QWidget(scroll);
     auto *fieldColumn = new QVBoxLayout(fields);
-    fieldColumn->setContentsMargins(0, 0, 12, 0);
-    fieldColumn->setSpacing(6);
+    fieldColumn->setContentsMargins(0, 0, Theme::kSpaceXl, 0);
+    fieldColumn->setSpacing(Theme::kSpaceSm);
 
     addField(fieldColumn, kApiKey, shown.apiKey, true);
     addField(fieldColumn, kTestReason, shown.testReason);
@@ -71,7 +65,7 @@ PapiSettingsDialog::PapiSettingsDialog(const PapiSettings &shown, QWidget *paren
                        "isTestMode=false."),
         shown.isTestMode, fields);
     fieldColumn->addWidget(m_testMode);
-    fieldColumn->addSpacing(8);
+    fieldColumn->addSpacing(Theme::kSpaceMd);
     addField(fieldColumn, kWebhookSiteUrl, shown.webhookSiteUrl);
     addField(fieldColumn, kWebhookSiteProxyUrl, shown.webhookSiteProxyUrl);
     // The stored capture key is never put back on screen: the field opens empty.
@@ -80,13 +74,13 @@ PapiSettingsDialog::PapiSettingsDialog(const PapiSettings &shown, QWidget *paren
         captureKey->setPlaceholderText(QStringLiteral("Laisser vide si inchangé"));
     QLabel *helper = mutedLabel(QStringLiteral("Cette clé sert à lire les requêtes via le proxy Captahook. Si aucun "
                                                "proxy n’est configuré, elle reste utilisée pour la lecture directe."),
-        12, fields);
+        Theme::kFontCaption, fields);
     fieldColumn->insertWidget(fieldColumn->indexOf(captureKey) + 1, helper);
     addField(fieldColumn, kClientName, shown.clientName);
     fieldColumn->addWidget(mutedLabel(QStringLiteral("Le checkout client pourra utiliser Papi uniquement si la clé API "
                                                      "et l’URL Captahook sont enregistrées. Le proxy reste optionnel "
                                                      "pour les lectures côté admin."),
-        13, fields));
+        Theme::kFontLabel, fields));
     fieldColumn->addStretch(1);
     scroll->setWidget(fields);
 
@@ -97,7 +91,7 @@ PapiSettingsDialog::PapiSettingsDialog(const PapiSettings &shown, QWidget *paren
     column->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(Theme::kSpaceMd);
     buttons->addStretch(1);
     m_cancel->setProperty("variant", QStringLiteral("text"));
     m_cancel->setAutoDefault(false);
@@ -114,7 +108,7 @@ QLineEdit *PapiSettingsDialog::addField(QVBoxLayout *column, const QString &labe
 {
     QWidget *parent = column->parentWidget();
     auto *title = new QLabel(label, parent);
-    title->setFont(Theme::font(13, QFont::DemiBold));
+    title->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     QPalette palette = title->palette();
     palette.setColor(QPalette::WindowText, Theme::onSurfaceVariant());
     title->setPalette(palette);
@@ -127,7 +121,7 @@ QLineEdit *PapiSettingsDialog::addField(QVBoxLayout *column, const QString &labe
     }
     column->addWidget(title);
     column->addWidget(edit);
-    column->addSpacing(10);
+    column->addSpacing(Theme::kSpaceLg);
     m_fields.insert(label, edit);
     return edit;
 }

@@ -1,0 +1,183 @@
+#include "screens/validation/server_card.h"
+
+#include "server/local_server_runtime_service.h"
+#include "widgets/app_icons.h"
+#include "widgets/chip.h"
+#include "widgets/flow_layout.h"
+#include "widgets/message_bar.h"
+#include "widgets/switch_tile.h"
+#include "widgets/text_label.h"
+#include "widgets/theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kHostChoiceMaxWidth = 320;
+constexpr QRgb kErrorBoxBackground = 0xFFFCE4E4;
+constexpr QRgb kErrorBoxText = 0xFF991B1B;
+constexpr QRgb kRunningBackground = 0xFFDDF4E4;
+constexpr QRgb kRunningText = 0xFF14532D;
+
+// Keeps the runtime alive until its command has ended, even when the screen is left meanwhile.
+QCoro::Task<> keepAliveUntilDone(std::shared_ptr<LocalServerRuntimeService> runtime, QCoro::Task<> command)
+{
+    co_await std::move(command);
+    Q_UNUSED(runtime);
+}
+
+} // namespace
+
+ServerCard::ServerCard(std::shared_ptr<LocalServerRuntimeService> runtime, DatabaseHelper &database, QWidget *parent)
+    : SurfaceCard(parent)
+    , m_runtime(std::move(runtime))
+    , m_autoStartSetting(database)
+{
+    setAccessibleName(QStringLiteral("Validation terrain"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(Theme::kCardPadding);
+    column->setSpacing(Theme::kSpaceXl);
+    column->addWidget(textLabel(QStringLiteral("Validation terrain"),
+        Theme::font(Theme::kFontDisplay, QFont::ExtraBold), Theme::onSurface(), this));
+    column->addWidget(textLabel(QStringLiteral("Utilisez cet espace pour lancer le serveur local, vérifier les URLs "
+                                               "réseau et suivre la checklist des validations manuelles restantes."),
+        Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), this));
+    column->addSpacing(Theme::kSpaceSm);
+    column->addWidget(controls());
+
+    m_serverError
+        = textLabel(QString(), Theme::font(Theme::kFontBody, QFont::Medium), QColor::fromRgba(kErrorBoxText), this);
+    m_serverError->setObjectName(QStringLiteral("serverError"));
+    m_serverError->setStyleSheet(QStringLiteral("QLabel#serverError { background: #%1; border-radius: %2px; "
+                                                "padding: %3px %4px; }")
+                                     .arg(kErrorBoxBackground & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                     .arg(Theme::kRadiusMd)
+                                     .arg(Theme::kSpaceXl)
+                                     .arg(Theme::kSpace2xl));
+    m_serverError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_serverError->hide();
+    column->addWidget(m_serverError);
+
+    bool autoStart = false;
+    bool autoStartKnown = true;
+    try {
+        autoStart = m_autoStartSetting.isEnabled();
+    } catch (const std::exception &) {
+        autoStartKnown = false;
+    }
+    column->addSpacing(Theme::kSpaceXs);
+    m_autoStart = new SwitchTile(QStringLiteral("Démarrer le serveur à l'ouverture"),
+        QStringLiteral("Au lancement de servora, le serveur local démarre tout seul, comme avec le bouton "
+                       "\"Demarrer le serveur\" : les QR des tables fonctionnent de nouveau après une coupure de "
+                       "courant."),
+        autoStart, this);
+    // A setting that could not be read is not offered: switching it would store a guess.
+    m_autoStart->setEnabled(autoStartKnown);
+    connect(m_autoStart, &SwitchTile::toggled, this, &ServerCard::setAutoStart);
+    column->addWidget(m_autoStart);
+}
+
+QWidget *ServerCard::controls()
+{
+    auto *controls = new QWidget(this);
+    auto *flow = new FlowLayout(controls, Theme::kSpaceXl, Theme::kSpaceXl);
+
+    m_hostBox = new QWidget(controls);
+    auto *hostRow = new QHBoxLayout(m_hostBox);
+    hostRow->setContentsMargins(0, 0, 0, 0);
+    hostRow->setSpacing(Theme::kSpaceLg);
+    auto *hostLabel = new QLabel(QStringLiteral("Adresse a tester"), m_hostBox);
+    hostLabel->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
+    m_hostChoice = new QComboBox(m_hostBox);
+    m_hostChoice->setAccessibleName(hostLabel->text());
+    m_hostChoice->setMaximumWidth(kHostChoiceMaxWidth);
+    m_hostChoice->setMinimumContentsLength(15);
+    m_hostChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    hostLabel->setBuddy(m_hostChoice);
+    hostRow->addWidget(hostLabel);
+    hostRow->addWidget(m_hostChoice);
+    flow->addWidget(m_hostBox);
+    connect(m_hostChoice, &QComboBox::activated, this,
+        [this](int index) { m_runtime->selectHost(m_hostChoice->itemText(index)); });
+
+    m_serverChip = new Chip(AppIcon::CloudOff, QStringLiteral("Serveur arrete"), controls);
+    flow->addWidget(m_serverChip);
+
+    m_startButton = new QPushButton(QStringLiteral("Demarrer le serveur"), controls);
+    m_startButton->setIcon(AppIcons::icon(AppIcon::PlayArrow, Theme::onPrimary()));
+    flow->addWidget(m_startButton);
+    connect(m_startButton, &QPushButton::clicked, this, [this] { runCommand(m_runtime->startServer()); });
+
+    m_stopButton = new QPushButton(QStringLiteral("Arreter le serveur"), controls);
+    m_stopButton->setProperty("variant", QStringLiteral("outlined"));
+    m_stopButton->setIcon(AppIcons::icon(AppIcon::Stop, Theme::primary()));
+    flow->addWidget(m_stopButton);
+    connect(m_stopButton, &QPushButton::clicked, this, [this] { runCommand(m_runtime->stopServer()); });
+    return controls;
+}
+
+void ServerCard::refresh()
+{
+    const LocalServerRuntimeService &runtime = *m_runtime;
+    const bool busy = runtime.isBusy();
+
+    m_hostBox->setVisible(runtime.config().has_value());
+    if (runtime.config()) {
+        const QStringList &hosts = runtime.config()->availableHosts;
+        const QString shown = runtime.selectedHost().value_or(runtime.config()->host);
+        QStringList items = hosts;
+        if (!items.contains(shown))
+            items.append(shown);
+        QStringList current;
+        for (int i = 0; i < m_hostChoice->count(); ++i)
+            current.append(m_hostChoice->itemText(i));
+        if (current != items) {
+            m_hostChoice->clear();
+            m_hostChoice->addItems(items);
+        }
+        m_hostChoice->setCurrentIndex(int(items.indexOf(shown)));
+    }
+    m_hostChoice->setEnabled(!busy);
+
+    if (runtime.isRunning()) {
+        m_serverChip->setIcon(AppIcon::CloudDone);
+        m_serverChip->setText(QStringLiteral("Serveur actif sur le port %1").arg(runtime.port()));
+        m_serverChip->setColors(QColor::fromRgba(kRunningBackground), QColor::fromRgba(kRunningText));
+    } else {
+        m_serverChip->setIcon(AppIcon::CloudOff);
+        m_serverChip->setText(QStringLiteral("Serveur arrete"));
+        m_serverChip->setColors(Theme::surfaceContainerHigh(), Theme::onSurfaceVariant());
+    }
+    m_startButton->setEnabled(!busy);
+    m_stopButton->setEnabled(!busy && runtime.isRunning());
+
+    std::optional<QString> error = runtime.errorMessage();
+    // A failed start with the application happened before this screen's runtime existed.
+    if (!error && !runtime.isRunning() && ServerAutoStartService::lastFailure())
+        error = QStringLiteral("Le démarrage du serveur à l'ouverture a échoué : ")
+            + *ServerAutoStartService::lastFailure();
+    m_serverError->setText(error.value_or(QString()));
+    m_serverError->setVisible(error.has_value());
+}
+
+void ServerCard::runCommand(QCoro::Task<> command)
+{
+    ServerAutoStartService::clearLastFailure();
+    Q_EMIT commandStarted();
+    QCoro::connect(keepAliveUntilDone(m_runtime, std::move(command)), this, &ServerCard::commandFinished);
+}
+
+void ServerCard::setAutoStart(bool enabled)
+{
+    try {
+        m_autoStartSetting.setEnabled(enabled);
+    } catch (const std::exception &error) {
+        MessageBar::showError(this, error);
+        const QSignalBlocker blocker(m_autoStart);
+        m_autoStart->setChecked(!enabled);
+    }
+}
