@@ -3,55 +3,9 @@
 #include "common/formats.h"
 #include "web/html_page.h"
 #include "web/staff_page.h"
+#include "web/web_asset.h"
 
 namespace {
-
-constexpr QStringView kCashierStyle = uR"css(
-.header>*{grid-column:1}
-.header>.token{justify-self:start}
-.stats{display:flex;gap:8px}
-.stat{display:grid;gap:2px;min-width:150px;padding:12px 16px;border-radius:16px;background:rgba(255,255,255,.1);
-border:1px solid rgba(255,255,255,.16)}
-.stat strong{font-size:2rem;line-height:1.1;font-variant-numeric:tabular-nums}
-.stat span{font-size:.8rem;color:rgba(255,255,255,.75)}
-.header>.meta-bar{grid-column:1/-1}
-.panel-copy{color:var(--muted);font-size:.92rem}
-.attempt-card{display:grid;gap:12px;padding:14px;border-radius:16px;background:#fff;border:1px solid var(--line);
-border-left:5px solid var(--amber);box-shadow:0 1px 2px rgba(19,26,36,.04)}
-.attempt-head{display:flex;flex-wrap:wrap;justify-content:space-between;align-items:flex-start;gap:8px 10px}
-.attempt-head>div:first-child{flex:1 1 150px}
-.attempt-head>div:first-child{min-width:0;overflow-wrap:break-word}
-.attempt-head h3{font-size:1.15rem}
-.attempt-head h3+div{font-size:.84rem;color:var(--muted)}
-.meta-grid{display:grid;grid-template-columns:repeat(2,minmax(0,1fr));gap:8px}
-.meta-card{display:flex;flex-direction:column;gap:1px;padding:8px 10px;border-radius:12px;background:#f6f8fb;
-border:1px solid var(--line);min-width:0;overflow-wrap:break-word}
-.meta-card strong{font-size:.7rem;text-transform:uppercase;letter-spacing:.06em;color:var(--muted)}
-.meta-card span{font-weight:650;font-size:.92rem}
-.items{display:grid;border-top:1px dashed var(--line)}
-.item{display:flex;justify-content:space-between;gap:12px;padding:8px 0;border-bottom:1px dashed var(--line);
-font-size:.94rem}
-.item span:first-child{min-width:0;overflow-wrap:break-word}
-.item span:last-child{white-space:nowrap;font-variant-numeric:tabular-nums}
-.total{display:flex;justify-content:space-between;align-items:baseline;font-weight:600}
-.total strong{font-size:1.25rem;white-space:nowrap}
-.actions{display:grid;grid-template-columns:1fr 1fr;gap:8px}
-.actions form{margin:0}
-.actions button{width:100%;min-height:50px;border-radius:12px;font-weight:750;cursor:pointer;touch-action:manipulation}
-.actions .confirm{border:0;background:var(--green);color:#fff}
-.actions .confirm:hover{background:#116530}
-.actions .refuse{border:1.5px solid #f3b4b4;background:#fff;color:var(--red)}
-.actions .refuse:hover{background:var(--red-soft)}
-@media (min-width:680px){
-.header{grid-template-columns:minmax(0,1fr) auto}
-.header>.stats{grid-column:2;grid-row:1/span 3;align-self:end}
-.meta-grid{grid-template-columns:repeat(4,minmax(0,1fr))}
-}
-@media (min-width:980px){
-.panel{grid-template-columns:repeat(auto-fill,minmax(420px,1fr))}
-.panel>h2,.panel>.panel-copy,.panel>.empty{grid-column:1/-1}
-}
-)css";
 
 QString modeLabel(const QString &paymentProvider)
 {
@@ -127,9 +81,10 @@ QString cashierBackOfficeHtml(const QString &token, qint64 revision, const QList
     for (const PaymentAttemptDetails &attempt : attempts)
         itemCount += attempt.items.size();
 
+    const QString &style = webAsset(u"cashier_back_office/cashier.css");
     QString out;
-    out.reserve(staffBaseStyle().size() + kCashierStyle.size() + 5000 + attempts.size() * 1600 + itemCount * 160);
-    appendPageStart(out, u"servora - Caisse", staffBaseStyle(), kCashierStyle);
+    out.reserve(staffBaseStyle().size() + style.size() + 5000 + attempts.size() * 1600 + itemCount * 160);
+    appendPageStart(out, u"servora - Caisse", staffBaseStyle(), style);
     out += u"<main class=\"shell\">\n<section class=\"header\">\n<div class=\"token\">Accès caisse: ";
     appendEscapedHtml(out, token);
     out += u"</div>\n<h1>Validation des paiements</h1>\n<p>Vérifiez les paiements manuels avant d'envoyer la commande "

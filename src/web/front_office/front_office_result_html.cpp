@@ -3,71 +3,13 @@
 #include "common/formats.h"
 #include "web/front_office/front_office_page.h"
 #include "web/html_page.h"
+#include "web/web_asset.h"
 
 namespace {
 
-constexpr QStringView kResultStyle = uR"css(
-.receipt-shell .panel::before{content:"";justify-self:start;display:grid;place-items:center;width:52px;height:52px;
-border-radius:16px;font-size:1.6rem;font-weight:800;line-height:1}
-.receipt-shell .panel.success::before{content:"\2713";background:var(--ok-soft);color:var(--ok)}
-.receipt-shell .panel.pending::before{width:44px;height:44px;margin:4px;border-radius:50%;background:transparent;
-border:4px solid var(--warn-soft);border-top-color:var(--warn);animation:spin 1s linear infinite}
-.receipt-shell .panel.failure::before{content:"!";background:var(--bad-soft);color:var(--bad)}
-.receipt-shell .panel.success .badge{background:var(--ok-soft);color:var(--ok)}
-.receipt-shell .panel.pending .badge{background:var(--warn-soft);color:#7a4a00}
-.receipt-shell .panel.failure .badge{background:var(--bad-soft);color:var(--bad)}
-.reference-form{padding:16px;border-radius:16px;background:var(--warn-soft);border:1px solid #f1d9a6}
-)css";
-
-// Polls the payment status every 5 s until the notification is known, then leaves for the matching return.
-constexpr QStringView kPollingScriptStart = uR"js(
-(function () {
-  'use strict';
-)js";
-
-constexpr QStringView kPollingScriptBody = uR"js(
-  var resolved = false;
-  function setText(id, text) {
-    var element = document.getElementById(id);
-    if (element) element.textContent = text;
-  }
-  function settle(title, subtitle, paymentStatus, orderState, hint, address) {
-    setText('result-title', title);
-    setText('result-subtitle', subtitle);
-    setText('payment-status-value', paymentStatus);
-    setText('order-state-value', orderState);
-    setText('payment-polling-hint', hint);
-    setTimeout(function () { window.location.replace(address); }, 600);
-  }
-  function poll() {
-    if (resolved) return;
-    fetch(statusAddress, {headers: {'Accept': 'application/json'}, cache: 'no-store'})
-      .then(function (response) {
-        if (!response.ok) throw new Error('status ' + response.status);
-        return response.json();
-      })
-      .then(function (answer) {
-        if (resolved || !answer || typeof answer !== 'object') return;
-        var status = typeof answer.paymentStatus === 'string' ? answer.paymentStatus : 'PENDING';
-        if (answer.found !== true || status === 'PENDING') {
-          setText('payment-polling-hint', 'Vérification automatique en cours. Nouvelle tentative dans quelques secondes.');
-          return;
-        }
-        resolved = true;
-        if (status === 'SUCCESS') {
-          settle('Paiement confirmé', 'Le webhook a confirmé le paiement. Finalisation de la commande en cours...',
-                 'Succès', 'Confirmation en cours', 'Paiement confirmé. Redirection en cours...', successAddress);
-        } else {
-          settle('Paiement refusé', 'Le webhook a signale un echec de paiement.',
-                 'Echoue', 'Non confirmée', 'Paiement refusé. Redirection en cours...', failureAddress);
-        }
-      })
-      .catch(function () {});
-  }
-  poll();
-  setInterval(poll, 5000);
-})();
-)js";
+// Polls the payment status every 5 s until the notification is known, then leaves for the matching return: the
+// body (payment_polling.js) runs inside a function that first defines the three addresses it uses.
+constexpr QLatin1String kPollingScriptStart("\n(function () {\n  'use strict';\n");
 
 struct Decision {
     QLatin1String state;
@@ -171,8 +113,8 @@ void appendPaymentPollingScriptHtml(QString &out, const QString &pollingReferenc
         QLatin1String("attempt"), pollingToken);
     appendScriptAddress(out, QLatin1String("failureAddress"), QLatin1String("/order/payment/failure"),
         QLatin1String("attempt"), pollingToken);
-    out += kPollingScriptBody;
-    out += QLatin1String("</script>\n");
+    out += webAsset(u"front_office/payment_polling.js");
+    out += QLatin1String("})();\n</script>\n");
 }
 
 } // namespace
@@ -225,10 +167,11 @@ QString frontOfficeResultHtml(const std::optional<PaymentAttemptDetails> &detail
         decision = {QLatin1String("failure"), u"Commande non finalisee", result.message, u"Non confirmée"};
     }
 
+    const QString &style = webAsset(u"front_office/result.css");
     QString out;
-    out.reserve(frontOfficeBaseStyle().size() + kResultStyle.size() + kPollingScriptBody.size() + 5000
-        + (details ? details->items.size() * 300 : 0) + (order ? order->items.size() * 300 : 0));
-    appendPageStart(out, u"servora - Reçu", frontOfficeBaseStyle(), kResultStyle);
+    out.reserve(frontOfficeBaseStyle().size() + style.size() + 7000 + (details ? details->items.size() * 300 : 0)
+        + (order ? order->items.size() * 300 : 0));
+    appendPageStart(out, u"servora - Reçu", frontOfficeBaseStyle(), style);
     out += QLatin1String("<main class=\"receipt-shell\">\n<section class=\"panel ");
     out += decision.state;
     out += QLatin1String("\">\n<div class=\"badge\">");

@@ -3,16 +3,9 @@
 #include "common/formats.h"
 #include "web/front_office/front_office_page.h"
 #include "web/html_page.h"
+#include "web/web_asset.h"
 
 #include <QHash>
-
-namespace {
-
-constexpr QStringView kReviewStyle = uR"css(
-.review-form{margin-top:4px;padding-top:16px;border-top:1px dashed var(--line)}
-)css";
-
-} // namespace
 
 QString frontOfficeReviewHtml(
     const FrontOfficeMenu &menu, const QList<QPair<qint64, double>> &quantities, const QString &formKey)
@@ -24,7 +17,7 @@ QString frontOfficeReviewHtml(
 
     QString out;
     out.reserve(frontOfficeBaseStyle().size() + 4000 + quantities.size() * 400);
-    appendPageStart(out, u"servora - Confirmation", frontOfficeBaseStyle(), kReviewStyle);
+    appendPageStart(out, u"servora - Confirmation", frontOfficeBaseStyle(), webAsset(u"front_office/review.css"));
     out += QLatin1String("<main class=\"shell\">\n<section class=\"panel\">\n<div class=\"badge\">");
     appendEscapedHtml(out, menu.table.name);
     out += QLatin1String("</div>\n<h1>Confirmation de commande</h1>\n<p>");

@@ -4,47 +4,11 @@
 #include "common/formats.h"
 #include "web/html_page.h"
 #include "web/staff_page.h"
+#include "web/web_asset.h"
 
 #include <QHash>
 
 namespace {
-
-constexpr QStringView kServiceStyle = uR"css(
-.header-grid{display:grid;gap:18px}
-.header-stats{display:grid;grid-template-columns:repeat(3,minmax(0,1fr));gap:8px;align-self:end}
-.header-stat{display:grid;gap:2px;padding:12px;border-radius:16px;background:rgba(255,255,255,.1);
-border:1px solid rgba(255,255,255,.16)}
-.header-stat strong{font-size:1.8rem;line-height:1.1;font-variant-numeric:tabular-nums}
-.header-stat span{font-size:.78rem;color:rgba(255,255,255,.75);line-height:1.3}
-.grid{display:grid;gap:16px;align-items:start}
-.section-copy{color:var(--muted);font-size:.92rem}
-.table-group{display:grid;gap:10px;padding:12px;border-radius:16px;background:#f6f8fb;border:1px solid var(--line)}
-.table-group-header{display:flex;align-items:center;justify-content:space-between;gap:10px}
-.table-group-header h3{font-size:1.1rem;min-width:0;overflow-wrap:break-word}
-.table-count{flex:none;padding:3px 10px;border-radius:999px;background:var(--ink);color:#fff;font-size:.76rem;
-font-weight:700}
-.order-card{display:grid;gap:10px;padding:14px;border-radius:14px;background:#fff;border:1px solid var(--line);
-border-left:5px solid var(--amber)}
-.grid>.panel:last-child .order-card{border-left-color:var(--green)}
-.order-head{display:flex;flex-wrap:wrap;justify-content:space-between;align-items:flex-start;gap:8px 10px}
-.order-head>div:first-child{flex:1 1 170px}
-.order-head>div:first-child{min-width:0;overflow-wrap:break-word}
-.order-head strong{font-size:1rem}
-.order-meta{font-size:.82rem;color:var(--muted)}
-.items{list-style:none;margin:0;padding:0;display:grid;border-top:1px dashed var(--line)}
-.item-row{display:flex;justify-content:space-between;gap:12px;padding:8px 0;border-bottom:1px dashed var(--line);
-font-size:.94rem}
-.item-row span:first-child{min-width:0;overflow-wrap:break-word}
-.item-row span:last-child{white-space:nowrap;font-variant-numeric:tabular-nums}
-.total-row{display:flex;justify-content:space-between;align-items:baseline;font-weight:600}
-.total-row strong{font-size:1.1rem;white-space:nowrap}
-.actions form{margin:0}
-.actions button{width:100%;min-height:48px;border:0;border-radius:12px;background:var(--brand);color:#fff;
-font-weight:750;cursor:pointer;touch-action:manipulation}
-.actions button:hover{background:var(--brand-deep)}
-@media (min-width:680px){.header-grid{grid-template-columns:minmax(0,1.4fr) minmax(300px,1fr);align-items:end}}
-@media (min-width:980px){.grid{grid-template-columns:minmax(0,1.25fr) minmax(0,1fr)}}
-)css";
 
 struct TableOrderGroup {
     QString tableName;
@@ -151,10 +115,11 @@ QString serviceBackOfficeHtml(const QString &token, qint64 revision, const QList
     const QList<TableOrderGroup> pendingGroups = groupOrdersByTable(pendingOrders);
     const QList<TableOrderGroup> servedGroups = groupOrdersByTable(servedOrders);
 
+    const QString &style = webAsset(u"service_back_office/service.css");
     QString out;
-    out.reserve(staffBaseStyle().size() + kServiceStyle.size() + 6000 + estimatedSize(pendingOrders)
-        + estimatedSize(servedOrders));
-    appendPageStart(out, u"servora - Service", staffBaseStyle(), kServiceStyle);
+    out.reserve(
+        staffBaseStyle().size() + style.size() + 6000 + estimatedSize(pendingOrders) + estimatedSize(servedOrders));
+    appendPageStart(out, u"servora - Service", staffBaseStyle(), style);
     out += u"<main class=\"shell\">\n<section class=\"header\"><div class=\"header-grid\">\n<div>"
            u"<div class=\"token\">Accès service: ";
     appendEscapedHtml(out, token);
