@@ -21,13 +21,13 @@ Chip::Chip(AppIcon icon, const QString &text, QWidget *parent)
     , m_text(new QLabel(text, this))
 {
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    m_text->setFont(Theme::font(13, QFont::DemiBold));
+    m_text->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     m_text->setTextFormat(Qt::PlainText);
     m_iconLabel->setFixedSize(kIconSize, kIconSize);
     m_iconLabel->setAccessibleName(QString());
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 7, 14, 7);
-    row->setSpacing(8);
+    row->setContentsMargins(Theme::kSpaceXl, Theme::kSpaceMd, Theme::kSpace2xl, Theme::kSpaceMd);
+    row->setSpacing(Theme::kSpaceMd);
     row->addWidget(m_iconLabel);
     row->addWidget(m_text);
     setAccessibleName(text);
@@ -39,7 +39,7 @@ Chip::Chip(const QString &text, QWidget *parent)
 {
     m_hasIcon = false;
     m_iconLabel->hide();
-    layout()->setContentsMargins(12, 6, 12, 6);
+    layout()->setContentsMargins(Theme::kSpaceXl, Theme::kSpaceSm, Theme::kSpaceXl, Theme::kSpaceSm);
 }
 
 QString Chip::text() const

@@ -17,9 +17,9 @@ DateField::DateField(const QString &label, AppIcon icon, const QString &actionTe
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Theme::kSpaceSm);
 
-    m_label->setFont(Theme::font(13, QFont::DemiBold));
+    m_label->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     m_label->setTextFormat(Qt::PlainText);
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, Theme::onSurfaceVariant());
@@ -31,7 +31,7 @@ DateField::DateField(const QString &label, AppIcon icon, const QString &actionTe
     m_field->setAccessibleName(label);
     m_field->setFixedWidth(kFieldWidth);
     m_field->setMinimumHeight(48);
-    m_field->setFont(Theme::font(15, QFont::Medium));
+    m_field->setFont(Theme::font(Theme::kFontBodyLarge, QFont::Medium));
     m_field->setCursor(Qt::PointingHandCursor);
     m_field->setContextMenuPolicy(Qt::NoContextMenu);
     m_pick->setToolTip(actionText);

@@ -46,12 +46,12 @@ EmptyState::EmptyState(AppIcon icon, const QString &title, const QString &messag
     iconLabel->setPixmap(haloIcon(icon));
     iconLabel->setFixedSize(kHaloSize, kHaloSize);
 
-    m_title->setFont(Theme::font(20, QFont::Bold));
+    m_title->setFont(Theme::font(Theme::kFontTitle, QFont::Bold));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    m_message->setFont(Theme::font(14));
+    m_message->setFont(Theme::font(Theme::kFontBody));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
@@ -66,9 +66,9 @@ EmptyState::EmptyState(AppIcon icon, const QString &title, const QString &messag
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(iconLabel, 0, Qt::AlignHCenter);
-    column->addSpacing(20);
+    column->addSpacing(Theme::kSpace5xl);
     column->addWidget(m_title);
-    column->addSpacing(8);
+    column->addSpacing(Theme::kSpaceMd);
     column->addWidget(m_message);
 
     auto *outer = new QVBoxLayout(this);

@@ -25,10 +25,10 @@ HeaderCard::HeaderCard(const QString &title, const QString &subtitle, QWidget *p
     , m_body(new QVBoxLayout)
 {
     setAccessibleName(title);
-    m_title->setFont(Theme::font(26, QFont::ExtraBold));
+    m_title->setFont(Theme::font(Theme::kFontHeadline, QFont::ExtraBold));
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);
-    m_subtitle->setFont(Theme::font(15));
+    m_subtitle->setFont(Theme::font(Theme::kFontBodyLarge));
     m_subtitle->setWordWrap(true);
     m_subtitle->setTextFormat(Qt::PlainText);
     QPalette palette = m_subtitle->palette();
@@ -37,21 +37,21 @@ HeaderCard::HeaderCard(const QString &title, const QString &subtitle, QWidget *p
     m_subtitle->setVisible(!subtitle.isEmpty());
 
     m_actionRow->setContentsMargins(0, 0, 0, 0);
-    m_actionRow->setSpacing(10);
+    m_actionRow->setSpacing(Theme::kSpaceLg);
     m_actions->hide();
 
     auto *column = new QVBoxLayout(this);
     const int margin = style == Style::Card ? 24 : 0;
     column->setContentsMargins(margin, margin - (style == Style::Card ? 2 : 0), margin, margin);
-    column->setSpacing(16);
-    m_texts->setSpacing(6);
+    column->setSpacing(Theme::kSpace3xl);
+    m_texts->setSpacing(Theme::kSpaceSm);
     m_texts->addWidget(m_title);
     m_texts->addWidget(m_subtitle);
-    m_top->setSpacing(20);
+    m_top->setSpacing(Theme::kSpace5xl);
     m_top->addLayout(m_texts, 1);
     m_top->addWidget(m_actions, 0, Qt::AlignTop);
     column->addLayout(m_top);
-    m_body->setSpacing(12);
+    m_body->setSpacing(Theme::kSpaceXl);
     column->addLayout(m_body);
 }
 

@@ -28,10 +28,10 @@ MessageBar::MessageBar(QWidget *window)
     setAccessibleName(QString());
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setFont(Theme::font(14, QFont::Medium));
+    m_label->setFont(Theme::font(Theme::kFontBody, QFont::Medium));
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 14, 20, 14);
+    row->setContentsMargins(Theme::kSpace5xl, Theme::kSpace2xl, Theme::kSpace5xl, Theme::kSpace2xl);
     row->addWidget(m_label);
 
     m_timer->setSingleShot(true);

@@ -1,5 +1,7 @@
 #include "widgets/note_box.h"
 
+#include "widgets/theme.h"
+
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -8,8 +10,8 @@ NoteBox::NoteBox(QWidget *parent)
     , m_layout(new QVBoxLayout(this))
 {
     setFrameShape(QFrame::NoFrame);
-    m_layout->setContentsMargins(16, 14, 16, 14);
-    m_layout->setSpacing(6);
+    m_layout->setContentsMargins(Theme::kNotePadding);
+    m_layout->setSpacing(Theme::kSpaceSm);
 }
 
 void NoteBox::paintEvent(QPaintEvent *)

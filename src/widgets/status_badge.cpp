@@ -29,7 +29,7 @@ constexpr int kVerticalPadding = 4;
 StatusBadge::StatusBadge(const QString &status, QWidget *parent)
     : QWidget(parent)
 {
-    setFont(Theme::font(12, QFont::Bold));
+    setFont(Theme::font(Theme::kFontCaption, QFont::Bold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     installAccessibleRoles();
     setStatus(status);

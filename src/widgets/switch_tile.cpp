@@ -59,9 +59,9 @@ SwitchTile::SwitchTile(const QString &title, const QString &subtitle, bool check
     , m_subtitle(new QLabel(subtitle, this))
     , m_switch(new SwitchButton(title, this))
 {
-    m_title->setFont(Theme::font(15, QFont::DemiBold));
+    m_title->setFont(Theme::font(Theme::kFontBodyLarge, QFont::DemiBold));
     m_title->setWordWrap(true);
-    m_subtitle->setFont(Theme::font(13));
+    m_subtitle->setFont(Theme::font(Theme::kFontLabel));
     m_subtitle->setWordWrap(true);
     QPalette palette = m_subtitle->palette();
     palette.setColor(QPalette::WindowText, Theme::onSurfaceVariant());
@@ -71,12 +71,12 @@ SwitchTile::SwitchTile(const QString &title, const QString &subtitle, bool check
     m_switch->setChecked(checked);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Theme::kSpace2xs);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(16);
+    row->setContentsMargins(0, Theme::kSpaceSm, 0, Theme::kSpaceSm);
+    row->setSpacing(Theme::kSpace3xl);
     row->addLayout(texts, 1);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
 

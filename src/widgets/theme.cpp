@@ -268,6 +268,6 @@ void applyTheme(QApplication &application)
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, withAlpha(Theme::onSurface(), 97));
     application.setPalette(palette);
 
-    application.setFont(Theme::font(14));
+    application.setFont(Theme::font(Theme::kFontBody));
     application.setStyleSheet(Theme::styleSheet());
 }

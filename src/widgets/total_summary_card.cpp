@@ -78,7 +78,7 @@ TotalSummaryCard::TotalSummaryCard(
     m_subtitle->setColor(Theme::onSurfaceVariant());
 
     auto *lines = new QVBoxLayout;
-    lines->setSpacing(4);
+    lines->setSpacing(Theme::kSpaceXs);
     lines->addStretch(1);
     lines->addWidget(m_title);
     lines->addWidget(m_value);
