@@ -30,6 +30,9 @@ inline constexpr const char *kMaxQuantityPerLine = "max_quantity_per_line";
 // The most unpaid attempts still holding stock that one client address may have at once (at least 1;
 // 5 when unset).
 inline constexpr const char *kMaxOpenAttemptsPerClient = "max_open_attempts_per_client";
+// The most units that the unpaid attempts of one client address may hold at once, all baskets together
+// (a number above 0; 20 when unset).
+inline constexpr const char *kMaxHeldUnitsPerClient = "max_held_units_per_client";
 
 std::optional<QString> read(SqlExecutor &executor, const QString &key);
 QHash<QString, QString> readAll(SqlExecutor &executor);

@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace {
 
 // Unpaid: no order yet, neither refused nor failed; holding: its reservation still runs.
@@ -14,6 +16,10 @@ const QString kOpenAttemptsSql
     = QStringLiteral("SELECT id FROM payment_attempts WHERE id IN (%1) AND confirmed_order_id IS NULL "
                      "AND status IN ('processing', 'accepted') AND COALESCE(cashier_status, 'pending') <> 'refused' "
                      "AND reservation_group_token IS NOT NULL AND expires_at > ?");
+
+// The units the lines of those attempts hold.
+const QString kHeldUnitsSql = QStringLiteral(
+    "SELECT COALESCE(SUM(quantity), 0) AS units FROM payment_attempt_items WHERE payment_attempt_id IN (%1)");
 
 } // namespace
 
@@ -73,11 +79,11 @@ void CheckoutGuard::rememberFormKey(
     m_formKeys.insert(key, {attemptId, now});
 }
 
-int CheckoutGuard::openAttemptsOfClient(const QString &clientAddress)
+QList<qint64> CheckoutGuard::openAttemptIds(const QString &clientAddress)
 {
     const auto found = m_clientAttempts.find(clientAddress);
     if (found == m_clientAttempts.end())
-        return 0;
+        return {};
     QVariantList values;
     QStringList placeholders;
     for (const qint64 id : std::as_const(*found)) {
@@ -92,7 +98,27 @@ int CheckoutGuard::openAttemptsOfClient(const QString &clientAddress)
         m_clientAttempts.erase(found);
     else
         *found = open;
-    return int(open.size());
+    return open;
+}
+
+int CheckoutGuard::openAttemptsOfClient(const QString &clientAddress)
+{
+    return int(openAttemptIds(clientAddress).size());
+}
+
+double CheckoutGuard::unitsHeldByClient(const QString &clientAddress)
+{
+    const QList<qint64> open = openAttemptIds(clientAddress);
+    if (open.isEmpty())
+        return 0;
+    QVariantList values;
+    QStringList placeholders;
+    for (const qint64 id : open) {
+        values.append(id);
+        placeholders.append(QStringLiteral("?"));
+    }
+    const Rows rows = m_database.database().query(kHeldUnitsSql.arg(placeholders.join(u',')), values);
+    return rows.empty() ? 0 : rows.front().value("units").toDouble();
 }
 
 void CheckoutGuard::rememberClientAttempt(const QString &clientAddress, qint64 attemptId)
@@ -108,4 +134,13 @@ int CheckoutGuard::maxOpenAttemptsPerClient()
     bool ok = false;
     const int value = stored.trimmed().toInt(&ok, 10);
     return ok && value >= 1 ? value : kDefaultMaxOpenAttemptsPerClient;
+}
+
+double CheckoutGuard::maxHeldUnitsPerClient()
+{
+    const QString stored = AppSettings::read(m_database.database(), QLatin1String(AppSettings::kMaxHeldUnitsPerClient))
+                               .value_or(QString());
+    bool ok = false;
+    const double value = stored.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) && value > 0 ? value : kDefaultMaxHeldUnitsPerClient;
 }

@@ -15,13 +15,15 @@
 // The basket form and the review page carry a one-time form key (the menu page's script makes it, the
 // review page passes it on); the attempt its first submission created is remembered under that key, with
 // the table and the client's address (so that no one can claim another client's key), so that a double
-// tap or the back button answers with that attempt instead of writing another. And the unpaid attempts that still hold
-// stock are counted per client address, so that one phone cannot reserve everything again and again.
+// tap or the back button answers with that attempt instead of writing another. And the unpaid attempts that
+// still hold stock are counted per client address, with the units they hold, so that one phone cannot
+// reserve everything again and again.
 //
 // Both live in memory: what they guard lasts minutes, and a restarted server starts afresh.
 class CheckoutGuard {
 public:
     static constexpr int kDefaultMaxOpenAttemptsPerClient = 5;
+    static constexpr double kDefaultMaxHeldUnitsPerClient = 20;
     static constexpr int kFormKeyLifetimeSeconds = 24 * 3600;
     static constexpr qsizetype kMaxRememberedFormKeys = 20000;
 
@@ -38,9 +40,13 @@ public:
 
     // The client's unpaid attempts whose stock hold has not run out yet.
     int openAttemptsOfClient(const QString &clientAddress);
+    // The units those attempts hold, all their lines together.
+    double unitsHeldByClient(const QString &clientAddress);
     void rememberClientAttempt(const QString &clientAddress, qint64 attemptId);
     // The setting `max_open_attempts_per_client`: a whole number of at least 1, else the default.
     int maxOpenAttemptsPerClient();
+    // The setting `max_held_units_per_client`: a number above 0, else the default.
+    double maxHeldUnitsPerClient();
 
 private:
     struct FormEntry {
@@ -48,6 +54,8 @@ private:
         QDateTime rememberedAt;
     };
     static QString formEntryKey(const QString &clientAddress, qint64 tableId, const QString &formKey);
+    // The client's open attempts; forgets the others.
+    QList<qint64> openAttemptIds(const QString &clientAddress);
 
     DatabaseHelper &m_database;
     QHash<QString, FormEntry> m_formKeys;

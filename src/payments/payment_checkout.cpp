@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/errors.h"
+#include "common/formats.h"
 #include "common/timestamps.h"
 #include "payments/payment_attempt_outcome.h"
 
@@ -12,6 +13,19 @@ using namespace PaymentAttemptOutcome;
 QVariant nullableText(const std::optional<QString> &text)
 {
     return text ? QVariant(*text) : QVariant(QMetaType(QMetaType::QString));
+}
+
+// A basket that would take one client address beyond the units it may hold at once.
+QString tooManyHeldUnitsMessage(double held, double cap)
+{
+    if (held <= 0)
+        return QStringLiteral("Une commande ne peut pas réserver plus de %1 articles à la fois. Réduisez les "
+                              "quantités de votre panier.")
+            .arg(formatQuantity(cap));
+    return QStringLiteral("Vos commandes en attente de paiement réservent déjà %1 articles, et un appareil ne peut "
+                          "pas en réserver plus de %2 à la fois. Réglez-les à la caisse ou patientez quelques "
+                          "minutes avant d’en ajouter.")
+        .arg(formatQuantity(held), formatQuantity(cap));
 }
 
 } // namespace
@@ -57,11 +71,12 @@ QString PaymentCheckout::routeFromBase(
     return url.toString(QUrl::FullyEncoded);
 }
 
-QCoro::Task<CheckoutResult> PaymentCheckout::checkout(
-    PaymentCheckoutMode mode, Cart cart, qint64 tableId, PaymentCheckoutOptions options)
+CheckoutStep PaymentCheckout::start(
+    PaymentCheckoutMode mode, const Cart &cart, qint64 tableId, const PaymentCheckoutOptions &options)
 {
-    if (std::optional<CheckoutResult> previous = resultForFormKey(options.clientAddress, tableId, options.formKey))
-        co_return std::move(*previous);
+    if (CheckoutStep repeat = repeatOf(options.clientAddress, tableId, options.formKey);
+        repeat.answer || repeat.sameFormPending)
+        return repeat;
     if (cart.isEmpty())
         throw StateError(QStringLiteral("Cannot process an empty cart"));
 
@@ -72,7 +87,7 @@ QCoro::Task<CheckoutResult> PaymentCheckout::checkout(
         throw StateError(QStringLiteral("Unknown table"));
     const QVariant isActive = tables.front().value("is_active");
     if (isActive.typeId() != QMetaType::LongLong || isActive.toLongLong() != 1)
-        co_return makeResult(false, kRefused, QStringLiteral("La table est inactive."));
+        return {makeResult(false, kRefused, QStringLiteral("La table est inactive."))};
 
     static const QString productSql
         = QStringLiteral("SELECT id, reference, name, unit_price FROM products WHERE id = ? AND is_active = 1 LIMIT 1");
@@ -99,10 +114,18 @@ QCoro::Task<CheckoutResult> PaymentCheckout::checkout(
     if (!client.isEmpty()) {
         const int open = m_context.guard().openAttemptsOfClient(client);
         if (open >= m_context.guard().maxOpenAttemptsPerClient())
-            co_return makeResult(false, kRefused,
+            return {makeResult(false, kRefused,
                 QStringLiteral("Vous avez déjà %1 commandes en attente de paiement. Réglez-les à la caisse ou "
                                "patientez quelques minutes avant d’en passer une nouvelle.")
-                    .arg(open));
+                    .arg(open))};
+        // What one phone holds, all its baskets together, leaves the rest of the menu to the other tables.
+        double units = 0;
+        for (const auto &line : cart)
+            units += line.second;
+        const double held = m_context.guard().unitsHeldByClient(client);
+        const double cap = m_context.guard().maxHeldUnitsPerClient();
+        if (held + units > cap)
+            return {makeResult(false, kRefused, tooManyHeldUnitsMessage(held, cap))};
     }
 
     const QString customerReference = options.customerPaymentReference.value_or(QString()).trimmed();
@@ -160,11 +183,11 @@ QCoro::Task<CheckoutResult> PaymentCheckout::checkout(
     if (options.formKey && CheckoutGuard::isFormKey(*options.formKey))
         m_context.guard().rememberFormKey(options.clientAddress, tableId, *options.formKey, attemptId);
 
-    // A Papi link is asked for after the commit (no transaction spans the network). A crash while waiting
-    // for it leaves an attempt "processing" without link whose hold runs out after its 300 seconds, as
-    // when a customer leaves the payment page.
+    // A Papi link is asked for after the commit, outside the queue. A crash while waiting for it leaves an
+    // attempt "processing" without link whose hold runs out after its 300 seconds, as when a customer
+    // leaves the payment page.
     if (mode == PaymentCheckoutMode::papiSandbox) {
-        co_return co_await startPapiSandboxCheckout(requirePapiProvider(options.papiProvider), attemptId, attemptToken,
+        return startPapiSandboxCheckout(requirePapiProvider(options.papiProvider), attemptId, attemptToken,
             paymentReference, options.publicBaseUri, total);
     }
 
@@ -177,61 +200,86 @@ QCoro::Task<CheckoutResult> PaymentCheckout::checkout(
     result.providerReference = hasCustomerReference ? customerReference : paymentReference;
     result.attemptToken = attemptToken;
     result.waitingForCashierApproval = true;
-    co_return result;
+    return {std::move(result)};
 }
 
-QCoro::Task<CheckoutResult> PaymentCheckout::startPapiSandboxCheckout(QString provider, qint64 attemptId,
-    QString attemptToken, QString paymentReference, std::optional<QUrl> publicBaseUri, double total)
+CheckoutStep PaymentCheckout::startPapiSandboxCheckout(const QString &provider, qint64 attemptId,
+    const QString &attemptToken, const QString &paymentReference, const std::optional<QUrl> &publicBaseUri,
+    double total)
 {
     const PaymentAttemptDetails details = m_context.attemptById(attemptId);
     if (!publicBaseUri || publicBaseUri->isEmpty() || publicBaseUri->host().isEmpty()) {
-        co_return failPapiCheckoutStartup(
-            QStringLiteral("Impossible de calculer les URLs de retour Papi depuis cette requête."), attemptId);
+        return {failPapiCheckoutStartup(
+            QStringLiteral("Impossible de calculer les URLs de retour Papi depuis cette requête."), attemptId)};
     }
-    const PapiSettings settings = m_context.papiSettings().load();
-    if (!settings.hasWebhookSiteUrl()) {
-        co_return failPapiCheckoutStartup(
-            QStringLiteral("Configurez une URL Captahook dans l’écran Validation avant d’utiliser Papi."), attemptId);
+    PapiLinkCall call;
+    call.settings = m_context.papiSettings().load();
+    if (!call.settings.hasWebhookSiteUrl()) {
+        return {failPapiCheckoutStartup(
+            QStringLiteral("Configurez une URL Captahook dans l’écran Validation avant d’utiliser Papi."), attemptId)};
     }
-    const QString clientName = settings.hasClientName() ? settings.clientName.trimmed() : details.tableName;
+    call.attemptId = attemptId;
+    call.attemptToken = attemptToken;
+    call.paymentReference = paymentReference;
+    PapiPaymentLinkRequest &request = call.request;
+    request.amount = total;
+    request.clientName = call.settings.hasClientName() ? call.settings.clientName.trimmed() : details.tableName;
+    request.reference = paymentReference;
+    request.description = QStringLiteral("Paiement servora ") + paymentReference;
+    const QList<QPair<QString, QString>> query {{QStringLiteral("attempt"), attemptToken}};
+    request.successUrl = routeFromBase(*publicBaseUri, QStringLiteral("/order/payment/success"), query);
+    request.failureUrl = routeFromBase(*publicBaseUri, QStringLiteral("/order/payment/failure"), query);
+    request.notificationUrl = call.settings.webhookSiteUrl.trimmed();
+    request.provider = provider;
+    request.testReason = call.settings.testReason;
+    request.validDuration = 5;
+    request.isTestMode = call.settings.isTestMode;
+    m_pendingLinks.insert(attemptId, std::make_shared<PendingPapiLink>());
+    return {std::nullopt, std::move(call)};
+}
 
-    std::optional<QString> failure;
+QCoro::Task<PapiLinkAnswer> PaymentCheckout::askPapi(PapiLinkCall call)
+{
+    PapiLinkAnswer answer;
     try {
-        PapiPaymentLinkRequest request;
-        request.amount = total;
-        request.clientName = clientName;
-        request.reference = paymentReference;
-        request.description = QStringLiteral("Paiement servora ") + paymentReference;
-        const QList<QPair<QString, QString>> query {{QStringLiteral("attempt"), attemptToken}};
-        request.successUrl = routeFromBase(*publicBaseUri, QStringLiteral("/order/payment/success"), query);
-        request.failureUrl = routeFromBase(*publicBaseUri, QStringLiteral("/order/payment/failure"), query);
-        request.notificationUrl = settings.webhookSiteUrl.trimmed();
-        request.provider = provider;
-        request.testReason = settings.testReason;
-        request.validDuration = 5;
-        request.isTestMode = settings.isTestMode;
-
-        const PapiPaymentLinkResult link = co_await m_context.papi().createPaymentLink(request, settings);
-        m_context.connection().execute(
-            QStringLiteral("UPDATE payment_attempts SET notification_token = ?, payment_link = ?, updated_at = ? "
-                           "WHERE id = ?"),
-            {link.notificationToken, link.paymentLink, nowTimestampText(), attemptId});
-        m_context.cashierSync().markPaymentsChanged();
-
-        CheckoutResult result = makeResult(true, kProcessing, QStringLiteral("Redirection vers Papi sandbox."));
-        result.providerReference = paymentReference;
-        result.attemptToken = attemptToken;
-        result.redirectUri = QUrl(link.paymentLink);
-        co_return result;
+        answer.link = co_await m_context.papi().createPaymentLink(call.request, call.settings);
     } catch (const std::exception &error) {
-        failure = describeError(error);
+        answer.failure = describeError(error);
     }
+    co_return answer;
+}
 
-    m_context.failAttempt(attemptId, kTechnicalError, *failure);
-    CheckoutResult result = makeResult(false, kTechnicalError, *failure);
-    result.providerReference = paymentReference;
-    result.attemptToken = attemptToken;
-    co_return result;
+CheckoutResult PaymentCheckout::recordPapiLink(const PapiLinkCall &call, const PapiLinkAnswer &answer)
+{
+    // The attempt went on without its link (the cashier refused it): the customer reads where it stands.
+    const PaymentAttemptDetails details = m_context.attemptById(call.attemptId);
+    if (details.status != kProcessing || details.confirmedOrderId || details.cashierStatus == kRefused)
+        return resultForExistingAttempt(details);
+
+    if (!answer.link) {
+        m_context.failAttempt(call.attemptId, kTechnicalError, answer.failure);
+        CheckoutResult result = makeResult(false, kTechnicalError, answer.failure);
+        result.providerReference = call.paymentReference;
+        result.attemptToken = call.attemptToken;
+        return result;
+    }
+    m_context.connection().execute(
+        QStringLiteral("UPDATE payment_attempts SET notification_token = ?, payment_link = ?, updated_at = ? "
+                       "WHERE id = ?"),
+        {answer.link->notificationToken, answer.link->paymentLink, nowTimestampText(), call.attemptId});
+    m_context.cashierSync().markPaymentsChanged();
+
+    CheckoutResult result = makeResult(true, kProcessing, QStringLiteral("Redirection vers Papi sandbox."));
+    result.providerReference = call.paymentReference;
+    result.attemptToken = call.attemptToken;
+    result.redirectUri = QUrl(answer.link->paymentLink);
+    return result;
+}
+
+void PaymentCheckout::settlePapiLink(qint64 attemptId)
+{
+    if (const std::shared_ptr<PendingPapiLink> pending = m_pendingLinks.take(attemptId))
+        Q_EMIT pending->settled();
 }
 
 CheckoutResult PaymentCheckout::failPapiCheckoutStartup(const QString &text, qint64 attemptId)
@@ -240,18 +288,20 @@ CheckoutResult PaymentCheckout::failPapiCheckoutStartup(const QString &text, qin
     return makeResult(false, kTechnicalError, QStringLiteral("Impossible de demarrer le paiement Papi."));
 }
 
-std::optional<CheckoutResult> PaymentCheckout::resultForFormKey(
+CheckoutStep PaymentCheckout::repeatOf(
     const QString &clientAddress, qint64 tableId, const std::optional<QString> &formKey)
 {
     if (!formKey || !CheckoutGuard::isFormKey(*formKey))
-        return std::nullopt;
+        return {};
     const std::optional<qint64> attemptId = m_context.guard().attemptForFormKey(clientAddress, tableId, *formKey);
     if (!attemptId)
-        return std::nullopt;
+        return {};
+    if (std::shared_ptr<PendingPapiLink> pending = m_pendingLinks.value(*attemptId))
+        return {std::nullopt, std::nullopt, std::move(pending)};
     const std::optional<PaymentAttemptDetails> details = m_context.findAttemptById(*attemptId);
     if (!details)
-        return std::nullopt;
-    return resultForExistingAttempt(*details);
+        return {};
+    return {resultForExistingAttempt(*details)};
 }
 
 CheckoutResult PaymentCheckout::resultForExistingAttempt(const PaymentAttemptDetails &details)

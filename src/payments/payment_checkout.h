@@ -1,10 +1,15 @@
 #pragma once
 
 #include "models/checkout_result.h"
+#include "models/papi_payment_link_request.h"
+#include "models/papi_payment_link_result.h"
+#include "models/papi_settings.h"
 #include "models/payment_attempt_details.h"
 #include "models/payment_checkout_mode.h"
 #include "payments/payment_context.h"
+#include "payments/pending_papi_link.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -12,6 +17,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 // What a checkout needs beyond its cart and table.
@@ -28,11 +34,35 @@ struct PaymentCheckoutOptions {
     QString clientAddress = {};
 };
 
+// The Papi link a checkout asks for once its attempt is written, outside the payment queue.
+struct PapiLinkCall {
+    qint64 attemptId = 0;
+    QString attemptToken;
+    QString paymentReference;
+    PapiPaymentLinkRequest request;
+    PapiSettings settings;
+};
+
+// Papi's answer to a PapiLinkCall: the link, or the text of what went wrong.
+struct PapiLinkAnswer {
+    std::optional<PapiPaymentLinkResult> link;
+    QString failure;
+};
+
+// Where the queued first step of a checkout leads: its answer, a Papi link to ask for before a second
+// queued step records it, or the wait for the same form's first submission to get its link.
+struct CheckoutStep {
+    std::optional<CheckoutResult> answer = {};
+    std::optional<PapiLinkCall> papiLink = {};
+    std::shared_ptr<PendingPapiLink> sameFormPending = {};
+};
+
 // Turns a customer's cart into a payment attempt holding its stock: accepted at once and waiting for the
 // cashier (manual), or sent to a Papi payment link (papiSandbox). A basket form submitted again answers
 // with the attempt its first submission created.
 //
-// The operations are bodies run inside a turn of the payment queue (PaymentService takes it).
+// The database steps run inside turns of the payment queue (PaymentService takes them); the Papi link is
+// asked for between two turns, so a slow Papi holds up no one but the customer waiting for it.
 class PaymentCheckout {
 public:
     // (product identifier, quantity) in the customer's order.
@@ -44,12 +74,22 @@ public:
     PaymentCheckout(const PaymentCheckout &) = delete;
     PaymentCheckout &operator=(const PaymentCheckout &) = delete;
 
-    QCoro::Task<CheckoutResult> checkout(
-        PaymentCheckoutMode mode, Cart cart, qint64 tableId, PaymentCheckoutOptions options);
-    // What the checkout that created the attempt of this form answered, told from the attempt as it is now;
-    // nothing when the form created no attempt.
-    std::optional<CheckoutResult> resultForFormKey(
-        const QString &clientAddress, qint64 tableId, const std::optional<QString> &formKey);
+    // Queued: the attempt, its lines and its stock hold written, or the answer of a form submitted again.
+    // A papiLink step is registered as pending until settlePapiLink.
+    CheckoutStep start(
+        PaymentCheckoutMode mode, const Cart &cart, qint64 tableId, const PaymentCheckoutOptions &options);
+    // Not queued: asks Papi for the link, within the Papi client's own time limit. Never raises.
+    QCoro::Task<PapiLinkAnswer> askPapi(PapiLinkCall call);
+    // Queued: records Papi's answer on the attempt, unless the attempt was ended meanwhile (then answers
+    // with the attempt as it is).
+    CheckoutResult recordPapiLink(const PapiLinkCall &call, const PapiLinkAnswer &answer);
+    // The waits on the attempt's link end (the link was recorded or will never be).
+    void settlePapiLink(qint64 attemptId);
+
+    // Queued: what the checkout that created the attempt of this form answered, told from the attempt as it
+    // is now; the wait for its link while it is still asked for; an empty step when the form created no
+    // attempt.
+    CheckoutStep repeatOf(const QString &clientAddress, qint64 tableId, const std::optional<QString> &formKey);
 
     // "MVOLA", "ORANGE_MONEY" or "AIRTEL_MONEY" from the customer's choice; raises "Provider Papi invalide.".
     static QString requirePapiProvider(const std::optional<QString> &text);
@@ -57,11 +97,13 @@ public:
     static QString routeFromBase(const QUrl &base, const QString &path, const QList<QPair<QString, QString>> &query);
 
 private:
-    QCoro::Task<CheckoutResult> startPapiSandboxCheckout(QString provider, qint64 attemptId, QString attemptToken,
-        QString paymentReference, std::optional<QUrl> publicBaseUri, double total);
+    CheckoutStep startPapiSandboxCheckout(const QString &provider, qint64 attemptId, const QString &attemptToken,
+        const QString &paymentReference, const std::optional<QUrl> &publicBaseUri, double total);
     CheckoutResult failPapiCheckoutStartup(const QString &text, qint64 attemptId);
     static QString paymentProviderStorageValue(PaymentCheckoutMode mode, const std::optional<QString> &papiProvider);
     CheckoutResult resultForExistingAttempt(const PaymentAttemptDetails &details);
 
     PaymentContext &m_context;
+    // The attempts whose Papi link is being asked for.
+    QHash<qint64, std::shared_ptr<PendingPapiLink>> m_pendingLinks;
 };

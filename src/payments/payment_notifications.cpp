@@ -134,15 +134,19 @@ void PaymentNotifications::handleNotification(const Json &notification)
     m_context.cashierSync().markPaymentsChanged();
 }
 
-QCoro::Task<PaymentAttemptDetails> PaymentNotifications::refreshPapiAttemptFromWebhookSite(
-    PaymentAttemptDetails details)
+bool PaymentNotifications::awaitsCapturedNotification(const PaymentAttemptDetails &details)
 {
-    if (!details.isPapiPayment() || details.confirmedOrderId || details.status != kProcessing)
-        co_return details;
+    return details.isPapiPayment() && !details.confirmedOrderId && details.status == kProcessing;
+}
+
+QCoro::Task<std::optional<Json>> PaymentNotifications::capturedNotificationFor(QString attemptToken)
+{
+    const PaymentAttemptDetails details = m_context.requireAttempt(attemptToken);
+    if (!awaitsCapturedNotification(details))
+        co_return std::nullopt;
     const PapiSettings settings = m_context.papiSettings().load();
     if (!settings.hasWebhookSiteUrl() || isBlank(details.providerReference))
-        co_return details;
-
+        co_return std::nullopt;
     std::optional<Json> notification;
     try {
         notification = co_await m_context.webhookSite().findLatestJsonPayload(
@@ -151,26 +155,34 @@ QCoro::Task<PaymentAttemptDetails> PaymentNotifications::refreshPapiAttemptFromW
         // The capture service cannot be read: the attempt is judged on what is stored.
         notification.reset();
     }
-    if (!notification)
-        co_return details;
-    handleNotification(*notification);
-    co_return m_context.attemptById(details.id);
+    co_return notification;
 }
 
-QCoro::Task<CheckoutResult> PaymentNotifications::markPaymentSuccessful(QString attemptToken)
+PaymentAttemptDetails PaymentNotifications::refreshedAttempt(
+    const QString &attemptToken, const std::optional<Json> &captured)
 {
-    const PaymentAttemptDetails details
-        = co_await refreshPapiAttemptFromWebhookSite(m_context.requireAttempt(attemptToken));
+    const PaymentAttemptDetails details = m_context.requireAttempt(attemptToken);
+    // Read again in the queue: what came back is applied only if the attempt still waits for it.
+    if (!captured || !awaitsCapturedNotification(details))
+        return details;
+    handleNotification(*captured);
+    return m_context.attemptById(details.id);
+}
+
+CheckoutResult PaymentNotifications::markPaymentSuccessful(
+    const QString &attemptToken, const std::optional<Json> &captured)
+{
+    const PaymentAttemptDetails details = refreshedAttempt(attemptToken, captured);
 
     if (details.confirmedOrderId) {
         CheckoutResult result = makeResult(true, details.status, QStringLiteral("La commande a déjà été finalisée."));
         result.orderId = details.confirmedOrderId;
         result.providerReference = customerOrProviderReference(details);
         result.attemptToken = details.attemptToken;
-        co_return result;
+        return result;
     }
     if (details.status == kAccepted && details.isPapiPayment()) {
-        co_return m_decisions.confirmAcceptedAttempt(
+        return m_decisions.confirmAcceptedAttempt(
             details, details.id, CashierDecisions::bestPaymentReferenceForAttempt(details), kPapiConfirmedMessage);
     }
     if (details.status == kAccepted) {
@@ -182,7 +194,7 @@ QCoro::Task<CheckoutResult> PaymentNotifications::markPaymentSuccessful(QString 
         result.attemptToken = details.attemptToken;
         result.needsManualReference = details.needsManualReference();
         result.waitingForCashierApproval = details.waitingForCashierApproval();
-        co_return result;
+        return result;
     }
     if (details.status == kProcessing && details.isPapiPayment()) {
         CheckoutResult result = makeResult(false, kProcessing,
@@ -190,7 +202,7 @@ QCoro::Task<CheckoutResult> PaymentNotifications::markPaymentSuccessful(QString 
                            "paiement. Rechargez dans quelques instants."));
         result.providerReference = details.providerReference;
         result.attemptToken = details.attemptToken;
-        co_return result;
+        return result;
     }
     if (details.status == kProcessing) {
         m_context.connection().execute(
@@ -203,25 +215,24 @@ QCoro::Task<CheckoutResult> PaymentNotifications::markPaymentSuccessful(QString 
         result.providerReference = details.providerReference;
         result.attemptToken = details.attemptToken;
         result.needsManualReference = true;
-        co_return result;
+        return result;
     }
     CheckoutResult result = makeResult(false, details.status, errorMessageOr(details, kNotValidatedMessage));
     result.providerReference = details.providerReference;
     result.attemptToken = details.attemptToken;
-    co_return result;
+    return result;
 }
 
-QCoro::Task<CheckoutResult> PaymentNotifications::markPaymentFailed(QString attemptToken)
+CheckoutResult PaymentNotifications::markPaymentFailed(const QString &attemptToken, const std::optional<Json> &captured)
 {
-    const PaymentAttemptDetails details
-        = co_await refreshPapiAttemptFromWebhookSite(m_context.requireAttempt(attemptToken));
+    const PaymentAttemptDetails details = refreshedAttempt(attemptToken, captured);
 
     if (details.confirmedOrderId || details.status == kAccepted) {
         CheckoutResult result = makeResult(
             false, details.status, QStringLiteral("Le paiement est déjà considéré comme accepté pour cette commande."));
         result.providerReference = customerOrProviderReference(details);
         result.attemptToken = details.attemptToken;
-        co_return result;
+        return result;
     }
     if (details.isPapiPayment()) {
         CheckoutResult result = makeResult(false, details.status,
@@ -230,12 +241,12 @@ QCoro::Task<CheckoutResult> PaymentNotifications::markPaymentFailed(QString atte
                 : errorMessageOr(details, kNotValidatedMessage));
         result.providerReference = customerOrProviderReference(details);
         result.attemptToken = details.attemptToken;
-        co_return result;
+        return result;
     }
     const QString message = QStringLiteral("Le paiement a été annulé ou refusé.");
     m_context.failAttempt(details.id, kRefused, message);
     CheckoutResult result = makeResult(false, kRefused, message);
     result.providerReference = details.providerReference;
     result.attemptToken = details.attemptToken;
-    co_return result;
+    return result;
 }

@@ -17,7 +17,8 @@
 // or posted to the server), and the customer's browser coming back to the success or failure address.
 // A "SUCCESS" creates the order at once, through the cashier's confirmation of an accepted attempt.
 //
-// The operations are bodies run inside a turn of the payment queue (PaymentService takes it).
+// The operations are bodies run inside a turn of the payment queue (PaymentService takes it), except the
+// look at the capture service, which runs before that turn.
 class PaymentNotifications {
 public:
     PaymentNotifications(PaymentContext &context, CashierDecisions &decisions);
@@ -27,8 +28,16 @@ public:
     // Raises a RejectedNotification (a StateError) for a notification that names no attempt or carries the
     // wrong token, a MalformedNotification for wrong JSON types.
     void handleNotification(const nlohmann::ordered_json &notification);
-    QCoro::Task<CheckoutResult> markPaymentSuccessful(QString attemptToken);
-    QCoro::Task<CheckoutResult> markPaymentFailed(QString attemptToken);
+
+    // The customer's browser back from Papi, in two steps. First, outside the queue, the latest notification
+    // the capture service holds for the attempt when it is a Papi payment still waiting (nothing otherwise,
+    // or when the service cannot be read; raises "Tentative de paiement introuvable." for an unknown token).
+    QCoro::Task<std::optional<nlohmann::ordered_json>> capturedNotificationFor(QString attemptToken);
+    // Then, queued, the attempt read again, the notification applied if it still waits for one, and judged.
+    CheckoutResult markPaymentSuccessful(
+        const QString &attemptToken, const std::optional<nlohmann::ordered_json> &captured);
+    CheckoutResult markPaymentFailed(
+        const QString &attemptToken, const std::optional<nlohmann::ordered_json> &captured);
 
     // The "PAY-" reference the notification answers; empty when it names none.
     static QString extractMerchantPaymentReference(const nlohmann::ordered_json &notification);
@@ -37,8 +46,10 @@ public:
         const nlohmann::ordered_json &notification, const QString &merchantReference);
 
 private:
-    // A Papi attempt still waiting, handled with the latest notification the capture service holds for it.
-    QCoro::Task<PaymentAttemptDetails> refreshPapiAttemptFromWebhookSite(PaymentAttemptDetails details);
+    // A Papi attempt without order, still "processing": what a captured notification may decide.
+    static bool awaitsCapturedNotification(const PaymentAttemptDetails &details);
+    PaymentAttemptDetails refreshedAttempt(
+        const QString &attemptToken, const std::optional<nlohmann::ordered_json> &captured);
 
     PaymentContext &m_context;
     CashierDecisions &m_decisions;

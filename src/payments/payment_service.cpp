@@ -1,5 +1,18 @@
 #include "payments/payment_service.h"
 
+#include <QCoroSignal>
+
+namespace {
+
+// Ends the waits on an attempt's Papi link when the checkout asking for it ends, however it ends.
+struct SettleLinkOnExit {
+    PaymentCheckout &checkout;
+    qint64 attemptId;
+    ~SettleLinkOnExit() { checkout.settlePapiLink(attemptId); }
+};
+
+} // namespace
+
 PaymentService::PaymentService(
     DatabaseHelper &database, CashierDashboardSyncService &cashierSync, std::chrono::milliseconds transferTimeout)
     : m_context(database, cashierSync, transferTimeout)
@@ -14,15 +27,47 @@ PaymentService::PaymentService(
 QCoro::Task<CheckoutResult> PaymentService::checkout(
     PaymentCheckoutMode mode, Cart cart, qint64 tableId, CheckoutOptions options)
 {
-    const SerialQueue::Turn turn = co_await m_context.queue().nextTurn();
-    co_return co_await m_checkout.checkout(mode, std::move(cart), tableId, std::move(options));
+    while (true) {
+        CheckoutStep step;
+        {
+            const SerialQueue::Turn turn = co_await m_context.queue().nextTurn();
+            step = m_checkout.start(mode, cart, tableId, options);
+        }
+        if (step.answer)
+            co_return std::move(*step.answer);
+        if (step.sameFormPending) {
+            co_await waitForLink(std::move(step.sameFormPending));
+            continue;
+        }
+        // The link is asked for between two turns: the queue goes on meanwhile.
+        const PapiLinkCall call = std::move(*step.papiLink);
+        const SettleLinkOnExit settle {m_checkout, call.attemptId};
+        const PapiLinkAnswer answer = co_await m_checkout.askPapi(call);
+        const SerialQueue::Turn turn = co_await m_context.queue().nextTurn();
+        co_return m_checkout.recordPapiLink(call, answer);
+    }
 }
 
 QCoro::Task<std::optional<CheckoutResult>> PaymentService::previousCheckout(
     QString clientAddress, qint64 tableId, QString formKey)
 {
-    const SerialQueue::Turn turn = co_await m_context.queue().nextTurn();
-    co_return m_checkout.resultForFormKey(clientAddress, tableId, formKey);
+    while (true) {
+        CheckoutStep step;
+        {
+            const SerialQueue::Turn turn = co_await m_context.queue().nextTurn();
+            step = m_checkout.repeatOf(clientAddress, tableId, formKey);
+        }
+        if (!step.sameFormPending)
+            co_return std::move(step.answer);
+        co_await waitForLink(std::move(step.sameFormPending));
+    }
+}
+
+QCoro::Task<void> PaymentService::waitForLink(std::shared_ptr<PendingPapiLink> pending)
+{
+    // Settled by the checkout that asks for the link, however it ends; the time limit only guards against
+    // a checkout dropped with the server.
+    co_await qCoro(pending.get(), &PendingPapiLink::settled, kLinkWaitLimit);
 }
 
 QCoro::Task<CheckoutResult> PaymentService::cashierConfirmPayment(qint64 attemptId)
@@ -52,14 +97,19 @@ QCoro::Task<void> PaymentService::handlePapiNotification(nlohmann::ordered_json 
 
 QCoro::Task<CheckoutResult> PaymentService::markPaymentSuccessful(QString attemptToken)
 {
+    // The capture service is read before the turn: the queue goes on meanwhile.
+    const std::optional<nlohmann::ordered_json> captured
+        = co_await m_notifications.capturedNotificationFor(attemptToken);
     const SerialQueue::Turn turn = co_await m_context.queue().nextTurn();
-    co_return co_await m_notifications.markPaymentSuccessful(std::move(attemptToken));
+    co_return m_notifications.markPaymentSuccessful(attemptToken, captured);
 }
 
 QCoro::Task<CheckoutResult> PaymentService::markPaymentFailed(QString attemptToken)
 {
+    const std::optional<nlohmann::ordered_json> captured
+        = co_await m_notifications.capturedNotificationFor(attemptToken);
     const SerialQueue::Turn turn = co_await m_context.queue().nextTurn();
-    co_return co_await m_notifications.markPaymentFailed(std::move(attemptToken));
+    co_return m_notifications.markPaymentFailed(attemptToken, captured);
 }
 
 // ---- Reads --------------------------------------------------------------------------------------

@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 // Turns a cart into a payment attempt and carries the attempt until it becomes an order or fails: the
@@ -24,12 +26,16 @@
 // one shared context: PaymentCheckout (carts into attempts), CashierDecisions (confirmations, refusals,
 // the customer's reference) and PaymentNotifications (Papi's notifications and the returns from Papi).
 //
-// Every operation that changes an attempt runs on one serial queue, one at a time, in the order in
-// which it was called; a failing operation does not hold up the next. Inside the queue the roles call
-// one another directly. Reads do not queue. Database work never spans an await.
+// Every database step that changes an attempt runs on one serial queue, one at a time, in the order in
+// which it was called; a failing step does not hold up the next. Inside the queue the roles call one
+// another directly. The queue never waits on the network: a Papi link and a look at the capture service
+// are awaited between two turns, and the second turn checks the attempt again before it records what
+// came back. Reads do not queue. Database work never spans an await.
 class PaymentService {
 public:
     static constexpr int kAttemptHoldSeconds = PaymentCheckout::kAttemptHoldSeconds;
+    // The longest a basket form submitted again waits for the Papi link of its first submission.
+    static constexpr std::chrono::milliseconds kLinkWaitLimit {60000};
 
     using Cart = PaymentCheckout::Cart;
     using CheckoutOptions = PaymentCheckoutOptions;
@@ -63,6 +69,8 @@ public:
     QList<PaymentAttemptDetails> cashierPendingApprovals();
 
 private:
+    QCoro::Task<void> waitForLink(std::shared_ptr<PendingPapiLink> pending);
+
     PaymentContext m_context;
     CashierDecisions m_decisions;
     PaymentCheckout m_checkout;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-// Bounds the checkouts one client address has in flight at once (checkouts wait their turn on the
-// payment queue): a phone that floods the server with orders is told at once to try again instead of
-// making every other customer wait behind its queue.
+// Bounds the requests of one kind (checkouts, returns from Papi) that one client address has in flight
+// at once: each may wait on the payment queue or on the network, and a phone that floods the server with
+// them is told at once to try again instead of piling up work for everyone else.
 class ClientCheckoutLimit {
 public:
     static constexpr int kDefaultMaxInFlight = 3;

@@ -47,6 +47,17 @@ HttpResponse tooManyCheckouts(const HttpRequest &request)
     return response;
 }
 
+// A return from Papi refused at once because the same address has enough of them running already.
+HttpResponse tooManyPaymentReturns()
+{
+    HttpResponse response = HttpResponse::html(429,
+        frontOfficeErrorHtml(
+            QStringLiteral("Le paiement de cet appareil est déjà en cours de vérification. Réessayez dans un instant."),
+            QStringLiteral("Vérification déjà en cours")));
+    response.headers.emplace_back("retry-after", "2");
+    return response;
+}
+
 nlohmann::ordered_json textOrNull(const std::optional<QString> &text)
 {
     return text ? nlohmann::ordered_json(text->toStdString()) : nlohmann::ordered_json(nullptr);
@@ -242,6 +253,10 @@ QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::paymentReturn(const HttpReque
     if (isBlank(token))
         co_return errorPage(
             QStringLiteral("Paiement introuvable"), QStringLiteral("Le token de paiement est manquant."));
+    // Each return may wait on the capture service: one phone cannot stack them.
+    const std::optional<ClientCheckoutLimit::Slot> slot = m_paymentReturnLimit.tryEnter(request.clientAddress);
+    if (!slot)
+        co_return tooManyPaymentReturns();
     const std::optional<PaymentAttemptDetails> first = m_payments.paymentAttemptByToken(*token);
     if (!first)
         co_return errorPage(

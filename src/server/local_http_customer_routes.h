@@ -66,4 +66,5 @@ private:
     PaymentTransactionService &m_transactions;
     MenuPageCache m_menuPages;
     ClientCheckoutLimit m_checkoutLimit;
+    ClientCheckoutLimit m_paymentReturnLimit;
 };

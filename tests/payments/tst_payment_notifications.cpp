@@ -14,6 +14,7 @@ using Json = nlohmann::ordered_json;
 struct PapiStandIn {
     Json captured = Json::array();
     bool captureDown = false;
+    int captureDelayMs = 0; // a slow capture service
     ScriptedHttpServer server;
 
     PapiStandIn()
@@ -24,7 +25,7 @@ struct PapiStandIn {
                     200, "{\"data\":{\"paymentLink\":\"https://pay.example/l/1\",\"notificationToken\":\"tok-1\"}}"};
             if (captureDown)
                 return {503, "{}"};
-            return {200, QByteArray::fromStdString(Json {{"data", captured}}.dump())};
+            return {200, QByteArray::fromStdString(Json {{"data", captured}}.dump()), false, {}, captureDelayMs};
         });
         qputenv("SERVORA_PAPI_BASE_URL", server.baseUrl().toUtf8());
     }
@@ -371,6 +372,30 @@ private Q_SLOTS:
         for (qint64 id : orderIds)
             QCOMPARE(id, orderId);
         QCOMPARE(setup.fixture.order(orderId).value("payment_reference").toString(), QStringLiteral("TX-1"));
+    }
+
+    // The capture service is slow: a return from Papi waits for it outside the payment queue. The notification
+    // handled meanwhile creates the order; the return, once the capture service answers, finds it done.
+    void aReturnWaitingForTheCaptureServiceHoldsNothingUp()
+    {
+        Setup setup;
+        setup.papiAttempt();
+        const Json success = setup.notification("SUCCESS");
+        setup.papi.capture(success);
+        setup.papi.captureDelayMs = 1000;
+
+        QCoro::Task<CheckoutResult> back = setup.service.markPaymentSuccessful(setup.token);
+        TestAwait::done(setup.service.handlePapiNotification(success));
+        QCOMPARE(setup.fixture.count("orders"), 1);
+        QVERIFY(!back.isReady());
+
+        const CheckoutResult result = TestAwait::value(std::move(back));
+        QVERIFY(result.success);
+        QCOMPARE(result.message, QStringLiteral("La commande a déjà été finalisée."));
+        QCOMPARE(result.orderId.value_or(-1),
+            setup.fixture.attempt(setup.attemptId).value("confirmed_order_id").toLongLong());
+        QCOMPARE(setup.fixture.count("orders"), 1);
+        QCOMPARE(setup.fixture.count("inventory_history"), 1);
     }
 
     void returnsFromPapi_data()

@@ -10,6 +10,9 @@ namespace {
 
 using Cart = PaymentService::Cart;
 
+const QByteArray kLinkAnswer
+    = "{\"data\":{\"paymentLink\":\"https://pay.example/l/1\",\"notificationToken\":\"tok-1\"}}";
+
 struct Revisions {
     qint64 payments = CashierDashboardSyncService::instance().revision();
     qint64 orders = ServiceDashboardSyncService::instance().revision();
@@ -202,11 +205,11 @@ private Q_SLOTS:
         QCoro::Task<CheckoutResult> papiCheckout
             = service.checkout(PaymentCheckoutMode::papiSandbox, {{fixture.pizza, 2}}, fixture.tableId,
                 {std::nullopt, "mvola", QUrl("http://192.168.1.5:8080/order/checkout")});
-        QCoro::Task<CheckoutResult> manual
-            = service.checkout(PaymentCheckoutMode::manual, {{fixture.pizza, 2}}, fixture.tableId);
-        QTest::qWait(100);
+        // While Papi keeps the link to itself, the queue goes on: a cash checkout and its confirmation.
+        const qint64 manual = manualAttempt(service, fixture, {{fixture.soda, 1}});
+        QVERIFY(TestAwait::value(service.cashierConfirmPayment(manual)).orderId);
         QVERIFY(!papiCheckout.isReady());
-        QVERIFY(!manual.isReady()); // queued behind the Papi request
+        QTRY_COMPARE(papi.requests().size(), 1);
 
         const CheckoutResult failed = TestAwait::value(std::move(papiCheckout));
         qunsetenv("SERVORA_PAPI_BASE_URL");
@@ -217,8 +220,92 @@ private Q_SLOTS:
         const qint64 papiAttempt = service.paymentAttemptByToken(*failed.attemptToken)->id;
         QCOMPARE(fixture.attempt(papiAttempt).value("error_message").toString(), failed.message);
         QCOMPARE(fixture.reservationStatuses(papiAttempt), QStringList {"released"});
-        // The released units go to the checkout queued behind.
-        QVERIFY(TestAwait::value(std::move(manual)).success);
+        // The released units can be ordered again.
+        QVERIFY(manualAttempt(service, fixture, {{fixture.pizza, 2}}) > 0);
+    }
+
+    void aLinkComingBackAfterTheCashierRefusedIsNotOffered_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addRow("link") << 200 << kLinkAnswer;
+        QTest::addRow("refusal") << 422 << QByteArray("{\"error\":{\"message\":\"Montant refusé.\"}}");
+    }
+    void aLinkComingBackAfterTheCashierRefusedIsNotOffered()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        PaymentFixture fixture;
+        ScriptedHttpServer papi([&](const ScriptedHttpServer::Request &) {
+            return ScriptedHttpServer::Reply {status, body, false, {}, 1000};
+        });
+        qputenv("SERVORA_PAPI_BASE_URL", papi.baseUrl().toUtf8());
+        fixture.configurePapi("key", "https://capture.example/abc", "ck");
+        PaymentService service(fixture.helper());
+
+        QCoro::Task<CheckoutResult> papiCheckout
+            = service.checkout(PaymentCheckoutMode::papiSandbox, {{fixture.pizza, 2}}, fixture.tableId,
+                {std::nullopt, "mvola", QUrl("http://192.168.1.5:8080/order/checkout")});
+        QTRY_COMPARE(papi.requests().size(), 1);
+        const qint64 id = fixture.connection()
+                              .query(QStringLiteral("SELECT MAX(id) AS id FROM payment_attempts"))
+                              .front()
+                              .value("id")
+                              .toLongLong();
+        QVERIFY(TestAwait::value(service.cashierRefusePayment(id)).success);
+
+        const CheckoutResult result = TestAwait::value(std::move(papiCheckout));
+        qunsetenv("SERVORA_PAPI_BASE_URL");
+        QVERIFY(!result.success);
+        QVERIFY(!result.redirectUri);
+        QCOMPARE(result.message, QStringLiteral("Paiement refusé par la caisse."));
+        const QVariantMap attempt = fixture.attempt(id);
+        QVERIFY2(attempt.value("status").toString() == QLatin1String("processing"),
+            qPrintable(attempt.value("error_message").toString() + " / " + result.message));
+        QCOMPARE(attempt.value("cashier_status").toString(), QStringLiteral("refused"));
+        QCOMPARE(attempt.value("error_message").toString(), QStringLiteral("Paiement refusé par la caisse."));
+        QVERIFY(attempt.value("notification_token").isNull());
+        QVERIFY(attempt.value("payment_link").isNull());
+        QCOMPARE(fixture.reservationStatuses(id), QStringList {"released"});
+    }
+
+    void theSameFormSentWhileItsLinkIsAskedForGetsThatLink()
+    {
+        PaymentFixture fixture;
+        ScriptedHttpServer papi([](const ScriptedHttpServer::Request &) {
+            return ScriptedHttpServer::Reply {200, kLinkAnswer, false, {}, 1000};
+        });
+        qputenv("SERVORA_PAPI_BASE_URL", papi.baseUrl().toUtf8());
+        fixture.configurePapi("key", "https://capture.example/abc", "ck");
+        PaymentService service(fixture.helper());
+        PaymentService::CheckoutOptions options {std::nullopt, "mvola", QUrl("http://192.168.1.5:8080/order/checkout")};
+        options.formKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+        options.clientAddress = QStringLiteral("192.168.1.5");
+
+        QCoro::Task<CheckoutResult> first
+            = service.checkout(PaymentCheckoutMode::papiSandbox, {{fixture.pizza, 2}}, fixture.tableId, options);
+        QTRY_COMPARE(papi.requests().size(), 1);
+        QCoro::Task<CheckoutResult> again
+            = service.checkout(PaymentCheckoutMode::papiSandbox, {{fixture.pizza, 2}}, fixture.tableId, options);
+        QCoro::Task<std::optional<CheckoutResult>> emptied
+            = service.previousCheckout(options.clientAddress, fixture.tableId, *options.formKey);
+        // Other payments go on while both wait for the first submission's link.
+        QVERIFY(manualAttempt(service, fixture, {{fixture.soda, 1}}) > 0);
+        QVERIFY(!again.isReady());
+        QVERIFY(!emptied.isReady());
+
+        const CheckoutResult original = TestAwait::value(std::move(first));
+        const CheckoutResult repeated = TestAwait::value(std::move(again));
+        const std::optional<CheckoutResult> fromEmptyForm = TestAwait::value(std::move(emptied));
+        qunsetenv("SERVORA_PAPI_BASE_URL");
+        const QUrl link("https://pay.example/l/1");
+        QCOMPARE(original.redirectUri.value_or(QUrl()), link);
+        QCOMPARE(repeated.redirectUri.value_or(QUrl()), link);
+        QCOMPARE(repeated.attemptToken.value_or(QString()), original.attemptToken.value_or(QString()));
+        QVERIFY(fromEmptyForm);
+        QCOMPARE(fromEmptyForm->redirectUri.value_or(QUrl()), link);
+        QCOMPARE(papi.requests().size(), 1);
+        QCOMPARE(fixture.count("payment_attempts"), 2);
     }
 
     void cashierConfirmation_data()
@@ -416,7 +503,7 @@ private Q_SLOTS:
         options.formKey = key;
         options.clientAddress = QStringLiteral("192.168.1.20");
         const Cart cart {{fixture.soda, 2}};
-        const double firstQuantity = second == "unreserved" ? 50 : 2; // more than the shelf holds
+        const double firstQuantity = second == "unreserved" ? 15 : 2; // more than the shelf holds
         std::optional<CheckoutResult> first;
         if (second == "unreserved") {
             QVERIFY(TestAwait::failure(service.checkout(PaymentCheckoutMode::manual, {{fixture.soda, firstQuantity}},

@@ -390,6 +390,57 @@ private Q_SLOTS:
         QCOMPARE(attempts(), 7);
     }
 
+    // One address holds at most 20 units (`max_held_units_per_client`) across its unpaid baskets: one phone
+    // cannot empty the menu; the other tables still order.
+    void oneClientHoldsABoundedNumberOfUnits()
+    {
+        const qint64 soup = f->addProduct(QStringLiteral("Soupe"), 100);
+        const qint64 tea = f->addProduct(QStringLiteral("Thé"), 100);
+        const auto basket = [&](int soups, int teas) {
+            return "qty_" + QByteArray::number(soup) + '=' + QByteArray::number(soups) + "&qty_"
+                + QByteArray::number(tea) + '=' + QByteArray::number(teas);
+        };
+        const auto confirmFrom = [&](const QString &phone, const QByteArray &form) {
+            return QCoro::waitFor(
+                rawExchangeFrom(phone, f->port(), postRequest("/order/manual-confirm?table=" + kTable, form)));
+        };
+        const QString phone = QStringLiteral("127.0.0.2");
+        const auto attempts = [&] {
+            return f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts"));
+        };
+
+        QVERIFY(contains(confirmFrom(phone, basket(12, 0)), QStringLiteral("Retour automatique au menu...")));
+        QVERIFY(contains(confirmFrom(phone, basket(4, 4)), QStringLiteral("Retour automatique au menu...")));
+        // One more unit would take the phone beyond 20: refused, nothing written.
+        const RawHttpResponse refused = confirmFrom(phone, basket(0, 1));
+        QCOMPARE(refused.status, 200);
+        QVERIFY2(
+            contains(refused,
+                QStringLiteral("Vos commandes en attente de paiement réservent déjà 20 articles, et un appareil ne "
+                               "peut pas en réserver plus de 20 à la fois.")),
+            qPrintable(refused.text()));
+        QVERIFY(!contains(refused, QStringLiteral("Retour automatique au menu...")));
+        QCOMPARE(attempts(), 2);
+        QCOMPARE(f->reserved(soup) + f->reserved(tea), 20.0);
+
+        // Another phone orders, and finds the rest of the menu; one basket alone beyond 20 is refused too.
+        QVERIFY(contains(
+            confirmFrom(QStringLiteral("127.0.0.3"), basket(10, 10)), QStringLiteral("Retour automatique au menu...")));
+        QVERIFY(contains(confirmFrom(QStringLiteral("127.0.0.4"), basket(20, 1)),
+            QStringLiteral("Une commande ne peut pas réserver plus de 20 articles à la fois.")));
+        QCOMPARE(attempts(), 3);
+        // The venue's own computer is bounded like any phone.
+        QVERIFY(contains(confirmFrom(QStringLiteral("127.0.0.1"), basket(20, 1)),
+            QStringLiteral("Une commande ne peut pas réserver plus de 20 articles à la fois.")));
+
+        // A basket refused at the cashier frees its units; the setting moves the bound.
+        QVERIFY(TestAwait::value(f->server().paymentService().cashierRefusePayment(1)).success);
+        QVERIFY(contains(confirmFrom(phone, basket(12, 0)), QStringLiteral("Retour automatique au menu...")));
+        AppSettings::write(f->db().connection(), QLatin1String(AppSettings::kMaxHeldUnitsPerClient), "25");
+        QVERIFY(contains(confirmFrom(phone, basket(5, 0)), QStringLiteral("Retour automatique au menu...")));
+        QVERIFY(contains(confirmFrom(phone, basket(1, 0)), QStringLiteral("réservent déjà 25 articles")));
+    }
+
     void anUnknownProductInABasketIsAServerError()
     {
         const RawHttpResponse response = f->post("/order/checkout?table=" + kTable, "qty_987654=1");
@@ -422,19 +473,16 @@ private Q_SLOTS:
 
     void aFloodOfCheckoutsFromOneAddressLeavesOthersServed()
     {
-        FakePapi papi; // holds the first checkout, and the payment queue behind it
+        FakePapi papi; // holds every payment-link request
         qputenv("SERVORA_PAPI_BASE_URL", papi.baseUrl().toUtf8());
         f->setPapi(true);
         const qint64 soup = f->addProduct(QStringLiteral("Soupe"), 50);
         const QByteArray form = "qty_" + QByteArray::number(soup) + "=1";
-        const QByteArray manual = postRequest("/order/manual-confirm?table=" + kTable, form);
-        std::vector<QCoro::Task<RawHttpResponse>> queued;
-        queued.push_back(rawExchange(
-            f->port(), postRequest("/order/checkout?table=" + kTable, form + "&payment_method=MVOLA"), false, 20000));
-        QTRY_COMPARE(papi.requestCount(), 1);
-        queued.push_back(rawExchange(f->port(), manual, false, 20000));
-        queued.push_back(rawExchange(f->port(), manual, false, 20000));
-        QTest::qWait(300); // both are read and wait their turn
+        const QByteArray papiCheckout = postRequest("/order/checkout?table=" + kTable, form + "&payment_method=MVOLA");
+        std::vector<QCoro::Task<RawHttpResponse>> waiting;
+        for (int i = 0; i < 3; ++i)
+            waiting.push_back(rawExchange(f->port(), papiCheckout, false, 20000));
+        QTRY_COMPARE(papi.requestCount(), 3);
 
         // A fourth from the same address is answered at once, and writes nothing.
         const RawHttpResponse refused = f->post("/order/manual-confirm?table=" + kTable, form);
@@ -445,26 +493,18 @@ private Q_SLOTS:
                                    "un instant.")),
             qPrintable(refused.text()));
         QCOMPARE(f->post("/order/checkout?table=" + kTable, form).status, 429);
-        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts")), 1);
+        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts")), 3);
 
-        // Another address still gets in line.
-        QTcpSocket other;
-        QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
-        other.connectToHost(QHostAddress::LocalHost, f->port());
-        QVERIFY(other.waitForConnected(2000));
-        other.write(manual);
-        QTest::qWait(300);
-        QByteArray received = other.readAll();
-        QVERIFY2(received.isEmpty(), received.constData()); // waiting its turn, not refused
-
-        papi.release();
-        QTRY_VERIFY_WITH_TIMEOUT((received += other.readAll(), !parseResponses(received).isEmpty()), 20000);
-        const RawHttpResponse served = parseResponses(received).front();
+        // Another address is served at once.
+        const RawHttpResponse served = QCoro::waitFor(rawExchangeFrom(
+            QStringLiteral("127.0.0.2"), f->port(), postRequest("/order/manual-confirm?table=" + kTable, form)));
         QCOMPARE(served.status, 200);
         QVERIFY(contains(served, QStringLiteral("Retour automatique au menu...")));
-        for (auto &exchange : queued)
-            QCOMPARE(QCoro::waitFor(exchange).status, 200);
-        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts WHERE status = 'accepted'")), 3);
+
+        papi.release();
+        for (auto &exchange : waiting)
+            QCOMPARE(QCoro::waitFor(exchange).status, 200); // the result page of a refused link
+        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts WHERE status = 'technical_error'")), 3);
         // The places are free again.
         QCOMPARE(f->post("/order/manual-confirm?table=" + kTable, form).status, 200);
     }

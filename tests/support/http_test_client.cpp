@@ -31,11 +31,12 @@ bool takeResponse(QByteArray &data, bool headRequest, RawHttpResponse &out)
     return true;
 }
 
-} // namespace
-
-QCoro::Task<RawHttpResponse> rawExchange(quint16 port, QByteArray request, bool headRequest, int timeoutMs)
+QCoro::Task<RawHttpResponse> exchangeOn(
+    QString clientAddress, quint16 port, QByteArray request, bool headRequest, int timeoutMs)
 {
     QTcpSocket socket;
+    if (!clientAddress.isEmpty() && !socket.bind(QHostAddress(clientAddress), 0))
+        co_return RawHttpResponse {};
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!co_await qCoro(socket).waitForConnected(timeoutMs))
         co_return RawHttpResponse {};
@@ -56,6 +57,18 @@ QCoro::Task<RawHttpResponse> rawExchange(quint16 port, QByteArray request, bool 
         co_await qCoro(socket).waitForDisconnected(timeoutMs);
     response.closed = socket.state() != QAbstractSocket::ConnectedState;
     co_return response;
+}
+
+} // namespace
+
+QCoro::Task<RawHttpResponse> rawExchange(quint16 port, QByteArray request, bool headRequest, int timeoutMs)
+{
+    return exchangeOn(QString(), port, std::move(request), headRequest, timeoutMs);
+}
+
+QCoro::Task<RawHttpResponse> rawExchangeFrom(QString clientAddress, quint16 port, QByteArray request, int timeoutMs)
+{
+    return exchangeOn(std::move(clientAddress), port, std::move(request), false, timeoutMs);
 }
 
 RawHttpResponse rawRequest(quint16 port, const QByteArray &request, bool headRequest)

@@ -20,6 +20,9 @@ struct RawHttpResponse {
 // Sends the bytes as they are and reads one answer (a HEAD answer has no body).
 QCoro::Task<RawHttpResponse> rawExchange(
     quint16 port, QByteArray request, bool headRequest = false, int timeoutMs = 5000);
+// The same from a given loopback address ("127.0.0.2"): each address is another phone to the server.
+QCoro::Task<RawHttpResponse> rawExchangeFrom(
+    QString clientAddress, quint16 port, QByteArray request, int timeoutMs = 5000);
 RawHttpResponse rawRequest(quint16 port, const QByteArray &request, bool headRequest = false);
 
 // Convenience: a GET or HEAD of a target ("/order?table=x").

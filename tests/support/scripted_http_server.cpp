@@ -1,6 +1,7 @@
 #include "support/scripted_http_server.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -66,8 +67,14 @@ void ScriptedHttpServer::accept()
                 + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(reply.body.size())
                 + (reply.location.isEmpty() ? QByteArray() : "\r\nLocation: " + reply.location)
                 + "\r\nConnection: close\r\n\r\n" + reply.body;
-            socket->write(answer);
-            socket->disconnectFromHost();
+            const auto send = [socket, answer] {
+                socket->write(answer);
+                socket->disconnectFromHost();
+            };
+            if (reply.delayMs > 0)
+                QTimer::singleShot(reply.delayMs, socket, send);
+            else
+                send();
         });
     }
 }

@@ -30,6 +30,7 @@ public:
         QByteArray body;
         bool hang = false; // accept the request and never answer
         QByteArray location = {}; // sent as the "Location" header when not empty
+        int delayMs = 0; // answer after this long (a slow peer)
     };
     using Handler = std::function<Reply(const Request &)>;
 
