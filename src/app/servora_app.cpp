@@ -2,11 +2,11 @@
 
 #include "app/after_start_up.h"
 #include "app/bootstrap.h"
-#include "app/error_screen.h"
-#include "app/loading_screen.h"
 #include "database/database_helper.h"
 #include "screens/shell/admin_shell.h"
 #include "server/local_http_server_service.h"
+#include "widgets/error_screen.h"
+#include "widgets/loading_screen.h"
 
 #include <QGuiApplication>
 #include <QScreen>

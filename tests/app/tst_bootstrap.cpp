@@ -1,9 +1,9 @@
 #include "app/bootstrap.h"
-#include "app/error_screen.h"
-#include "app/loading_screen.h"
 #include "app/servora_app.h"
 #include "common/errors.h"
 #include "support/test_database.h"
+#include "widgets/error_screen.h"
+#include "widgets/loading_screen.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "app/error_screen.h"
+#include "widgets/error_screen.h"
 
 #include "widgets/theme.h"
 

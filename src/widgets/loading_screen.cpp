@@ -1,4 +1,4 @@
-#include "app/loading_screen.h"
+#include "widgets/loading_screen.h"
 
 #include "widgets/loading_indicator.h"
 
