@@ -2,18 +2,76 @@
 
 #include "common/errors.h"
 #include "database/transaction.h"
-#include "server/local_http_server_service.h"
 #include "web/front_office/front_office_error_html.h"
 #include "web/front_office/front_office_html.h"
 #include "web/front_office/front_office_result_html.h"
 #include "web/front_office/front_office_review_html.h"
 
+#include <QHash>
 #include <QUrl>
+
+#include <cmath>
 
 namespace {
 
 const QString kTable = QStringLiteral("table");
 const QString kAttempt = QStringLiteral("attempt");
+
+// Papi can be offered: enabled, with an API key and a capture URL.
+bool isPapiUsable(const PapiSettings &settings)
+{
+    return settings.mobileMoneyEnabled && settings.isConfigured();
+}
+
+// "MVOLA", "ORANGE_MONEY" or "AIRTEL_MONEY" (exactly) with Papi usable → papiSandbox; else manual.
+PaymentCheckoutMode checkoutModeFromPaymentMethod(const QString &method, const PapiSettings &settings)
+{
+    const bool papiMethod = method == QLatin1String("MVOLA") || method == QLatin1String("ORANGE_MONEY")
+        || method == QLatin1String("AIRTEL_MONEY");
+    return papiMethod && isPapiUsable(settings) ? PaymentCheckoutMode::papiSandbox : PaymentCheckoutMode::manual;
+}
+
+// The value trimmed and upper-cased when it names a Papi operator and Papi is usable; else "CASH".
+QString paymentMethodFromForm(const std::optional<QString> &value, const PapiSettings &settings)
+{
+    if (value) {
+        const QString method = value->trimmed().toUpper();
+        if (checkoutModeFromPaymentMethod(method, settings) == PaymentCheckoutMode::papiSandbox)
+            return method;
+    }
+    return QStringLiteral("CASH");
+}
+
+FrontOfficeTableContext tableContextFromAttempt(const PaymentAttemptDetails &details)
+{
+    return {details.tableId, details.tableName, details.tableReference, details.tableToken};
+}
+
+// The "qty_<id>" fields of a form whose id is an integer and whose quantity is a finite number above 0,
+// in form order (a later field for the same id replaces the value).
+FrontOfficeService::Quantities parseBasket(const HttpFields &form)
+{
+    FrontOfficeService::Quantities basket;
+    QHash<qint64, qsizetype> positions;
+    for (const auto &[name, value] : form.entries()) {
+        if (!name.startsWith(QLatin1String("qty_")))
+            continue;
+        bool idOk = false;
+        const qint64 productId = QStringView(name).sliced(4).toLongLong(&idOk);
+        bool quantityOk = false;
+        const double quantity = value.trimmed().toDouble(&quantityOk);
+        if (!idOk || !quantityOk || !std::isfinite(quantity) || quantity <= 0)
+            continue;
+        const auto existing = positions.constFind(productId);
+        if (existing != positions.constEnd()) {
+            basket[*existing].second = quantity;
+        } else {
+            positions.insert(productId, basket.size());
+            basket.append({productId, quantity});
+        }
+    }
+    return basket;
+}
 
 bool isBlank(const std::optional<QString> &value)
 {
@@ -129,8 +187,7 @@ LocalHttpCustomerRoutes::BasketForm LocalHttpCustomerRoutes::requireBasketForm(
         throw HttpRefusal {tooManyCheckouts(request)};
     FrontOfficeMenu menu = requireMenu(request, missingMessage);
     HttpFields fields = request.formFields();
-    FrontOfficeService::Quantities basket
-        = m_frontOffice.sanitizeQuantities(LocalHttpServerService::parseBasket(fields));
+    FrontOfficeService::Quantities basket = m_frontOffice.sanitizeQuantities(parseBasket(fields));
     std::optional<QString> formKey = formKeyOf(fields);
     return {std::move(*slot), std::move(menu), std::move(fields), std::move(basket), std::move(formKey)};
 }
@@ -170,9 +227,8 @@ QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::checkout(const HttpRequest &r
         = requireBasketForm(request, QStringLiteral("Le token de table est requis pour finaliser la commande."));
     const auto &[slot, menu, fields, basket, formKey] = form;
     const PapiSettings settings = m_papiSettings.load();
-    const QString method
-        = LocalHttpServerService::paymentMethodFromForm(fields.value(QStringLiteral("payment_method")), settings);
-    const PaymentCheckoutMode mode = LocalHttpServerService::checkoutModeFromPaymentMethod(method, settings);
+    const QString method = paymentMethodFromForm(fields.value(QStringLiteral("payment_method")), settings);
+    const PaymentCheckoutMode mode = checkoutModeFromPaymentMethod(method, settings);
 
     if (basket.isEmpty()) {
         if (const std::optional<CheckoutResult> previous = co_await previousCheckout(request, form))
@@ -272,8 +328,7 @@ QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::paymentReturn(const HttpReque
     std::optional<OrderDetails> order;
     if (success && result.orderId)
         order = m_orders.orderById(*result.orderId);
-    co_return HttpResponse::html(
-        200, frontOfficeResultHtml(fresh, result, LocalHttpServerService::tableContextFromAttempt(*first), order));
+    co_return HttpResponse::html(200, frontOfficeResultHtml(fresh, result, tableContextFromAttempt(*first), order));
 }
 
 QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::paymentReference(const HttpRequest &request)

@@ -58,17 +58,6 @@ public:
     const HttpRouter &router() const { return m_router; }
     PaymentService &paymentService() { return m_payments; }
 
-    // "MVOLA", "ORANGE_MONEY" or "AIRTEL_MONEY" (exactly) with Papi usable → papiSandbox; else manual.
-    static PaymentCheckoutMode checkoutModeFromPaymentMethod(const QString &method, const PapiSettings &settings);
-    // The value trimmed and upper-cased when it names a Papi operator and Papi is usable; else "CASH".
-    static QString paymentMethodFromForm(const std::optional<QString> &value, const PapiSettings &settings);
-    static FrontOfficeTableContext tableContextFromAttempt(const PaymentAttemptDetails &details);
-    // Papi can be offered: enabled, with an API key and a capture URL.
-    static bool isPapiUsable(const PapiSettings &settings);
-    // The "qty_<id>" fields of a form whose id is an integer and whose quantity is a finite number above 0,
-    // in form order (a later field for the same id replaces the value).
-    static FrontOfficeService::Quantities parseBasket(const HttpFields &form);
-
 Q_SIGNALS:
     // The server has started (its first synchronisation done) or stopped, whoever asked.
     void runningChanged();
