@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The local web server against nginx serving the same bytes, then under attack. One command:
 #
-#   bench/web/run.sh [--flavour release|test] [--seconds 10] [--runs 3] [--only speed|attacks]
+#   bench/web/run.sh [--flavour release|test] [--seconds 10] [--runs 3] [--only speed|attacks|phones]
 #
 # Speed: `servora --serve` on a fresh demo database and nginx (own configuration in a temporary folder,
 # `daemon off`, no access log) serving the bytes fetched once from servora as static files; wrk
 # (2 threads, 64 keep-alive connections, --latency) on GET "/order" of a table, the same with
 # "Accept-Encoding: gzip" (nginx's gzip_static serves the compressed bytes), "/cashier/updates",
-# "/health" and "/order" of a menu of 60 products carrying 40 KB JPEG photos. Each case runs `runs`
-# times, nginx and servora in turn; the summary gives the medians and the ratio to nginx.
+# "/health", "/order/progress" of an order being prepared, "/order/availability" of a table and "/order"
+# of a menu of 60 products carrying 40 KB JPEG photos. Each case runs `runs` times, nginx and servora in
+# turn; the summary gives the medians and the ratio to nginx.
+# Phones (bench/web/phones.mjs): 200 phones, each on its own loopback address, polling "/order/progress"
+# of their own order every 4 s (the tracking page) and "/order/availability" every 10 s with their ETag
+# (an open menu) for 60 s; the server's CPU share of one core over the run, idle beside it.
 # Attacks (bench/web/attack.mjs): 1 000 idle connections plus a slowloris of 500 against a server whose
 # open-file limit is the usual 1 024, from one address then from 50, while another address times a
 # normal GET "/order"; a flood of checkouts from one address while another address times its own. The
@@ -33,12 +37,12 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
     [0-9]*) duration=$1; shift ;;
-    *) echo "usage: bench/web/run.sh [--flavour release|test] [--seconds N] [--runs N] [--only speed|attacks]" >&2
+    *) echo "usage: bench/web/run.sh [--flavour release|test] [--seconds N] [--runs N] [--only speed|attacks|phones]" >&2
        exit 2 ;;
   esac
 done
 case "$flavour" in release|test) ;; *) echo "unknown flavour: $flavour" >&2; exit 2 ;; esac
-case "$only" in all|speed|attacks) ;; *) echo "--only takes speed or attacks" >&2; exit 2 ;; esac
+case "$only" in all|speed|attacks|phones) ;; *) echo "--only takes speed, attacks or phones" >&2; exit 2 ;; esac
 
 # ---- tools and build ---------------------------------------------------------------------------------
 
@@ -121,6 +125,27 @@ stop_servora() {
 }
 
 table_token() { sqlite3 "$1/servora.db" "SELECT qr_token FROM tables WHERE is_active = 1 ORDER BY id LIMIT 1"; }
+
+# Guests' orders to follow: $2 payment attempts "attempt-bench-1" and up on the first table, the first
+# half turned into orders (every other one served), the rest waiting for the cashier.
+seed_orders() {
+  sqlite3 -cmd '.timeout 10000' "$1/servora.db" <<SQL
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $2)
+INSERT INTO orders (order_number, table_id, order_date, service_status, payment_status, subtotal, total)
+SELECT 'CMD-BENCH-' || i, (SELECT MIN(id) FROM tables), '2026-12-16T12:00:00.000',
+       CASE WHEN i % 2 = 0 THEN 'served' ELSE 'pending' END, 'accepted', 3500, 3500
+FROM n WHERE i <= $2 / 2;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $2)
+INSERT INTO payment_attempts (attempt_token, table_id, amount, status, payment_provider, cashier_status,
+                              confirmed_order_id)
+SELECT 'attempt-bench-' || i, (SELECT MIN(id) FROM tables), 3500, 'accepted', 'manual',
+       CASE WHEN i <= $2 / 2 THEN 'confirmed' ELSE 'pending' END,
+       (SELECT id FROM orders WHERE order_number = 'CMD-BENCH-' || i)
+FROM n;
+COMMIT;
+SQL
+}
 
 # Serves $work/static on its own port; gzip_static answers "Accept-Encoding: gzip" with the file's .gz.
 start_nginx() {
@@ -229,7 +254,7 @@ echo "Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) bef
 
 # ---- speed -------------------------------------------------------------------------------------------
 
-if [ "$only" != attacks ]; then
+if [ "$only" = all ] || [ "$only" = speed ]; then
   demo=$work/demo
   start_servora "$demo" "$demo_port"
   demo_pid=$server_pid
@@ -237,6 +262,9 @@ if [ "$only" != attacks ]; then
   order_url="http://127.0.0.1:$demo_port/order?table=$table"
   cashier_url="http://127.0.0.1:$demo_port$(grep -m1 '^Caisse' "$demo/out.txt" | sed -E 's#^[^h]*http://[^/]+##;
     s#^/cashier\?#/cashier/updates?#')&since=0"
+  seed_orders "$demo" 2
+  progress_url="http://127.0.0.1:$demo_port/order/progress?attempt=attempt-bench-1"
+  availability_url="http://127.0.0.1:$demo_port/order/availability?table=$table"
 
   # The same bytes for nginx: each answer fetched once, its gzip form from servora when it compresses.
   static=$work/static
@@ -244,6 +272,8 @@ if [ "$only" != attacks ]; then
   curl -sf -o "$static/order.html" "$order_url"
   curl -sf -o "$static/updates.json" "$cashier_url"
   curl -sf -o "$static/health.json" "http://127.0.0.1:$demo_port/health"
+  curl -sf -o "$static/progress.json" "$progress_url"
+  curl -sf -o "$static/availability.json" "$availability_url"
   curl -sf -D "$work/gzip-headers.txt" -H 'Accept-Encoding: gzip' -o "$work/order.gz" "$order_url"
   if grep -qi '^content-encoding: *gzip' "$work/gzip-headers.txt"; then
     cp "$work/order.gz" "$static/order.html.gz"
@@ -271,13 +301,17 @@ if [ "$only" != attacks ]; then
 
   echo "Pages: /order $(stat -c %s "$static/order.html") bytes (gzip $(stat -c %s "$static/order.html.gz")," \
     "$gzip_note); /cashier/updates $(stat -c %s "$static/updates.json") bytes;" \
-    "/health $(stat -c %s "$static/health.json") bytes; 60-product menu $(stat -c %s "$static/heavy.html") bytes"
+    "/health $(stat -c %s "$static/health.json") bytes; /order/progress $(stat -c %s "$static/progress.json")" \
+    "bytes; /order/availability $(stat -c %s "$static/availability.json") bytes;" \
+    "60-product menu $(stat -c %s "$static/heavy.html") bytes"
   echo "wrk: 2 threads, 64 connections, ${duration} s per run, $runs run(s) per case"
   nginx_base="http://127.0.0.1:$nginx_port"
   compare order "$nginx_base/order.html" "$order_url"
   compare order-gzip "$nginx_base/order.html" "$order_url" -H 'Accept-Encoding: gzip'
   compare updates "$nginx_base/updates.json" "$cashier_url"
   compare health "$nginx_base/health.json" "http://127.0.0.1:$demo_port/health"
+  compare progress "$nginx_base/progress.json" "$progress_url"
+  compare availability "$nginx_base/availability.json" "$availability_url"
   compare menu-60 "$nginx_base/heavy.html" "$heavy_url"
 
   echo
@@ -289,6 +323,8 @@ if [ "$only" != attacks ]; then
   summary_row order-gzip '"/order", Accept-Encoding: gzip' 60 10
   summary_row updates '"/cashier/updates"' 70
   summary_row health '"/health"' ''
+  summary_row progress '"/order/progress"' 60
+  summary_row availability '"/order/availability"' 60
   summary_row menu-60 '"/order", 60 products, 40 KB images' 50
   if grep -qv -P '\t-$' "$results"; then
     echo "Errors or non-2xx answers:"
@@ -298,9 +334,22 @@ if [ "$only" != attacks ]; then
   stop_servora "$heavy_pid"
 fi
 
+# ---- phones ------------------------------------------------------------------------------------------
+
+if [ "$only" = all ] || [ "$only" = phones ]; then
+  data=$work/phones
+  start_servora "$data" "$demo_port"
+  seed_orders "$data" 200
+  echo
+  echo "Phones following their orders and their menus (one loopback address each):"
+  node "$root/bench/web/phones.mjs" --port "$demo_port" --table "$(table_token "$data")" \
+    --attempts attempt-bench- --phones 200 --seconds 60 --server-pid "$server_pid" | sed 's/^/  /'
+  stop_servora "$server_pid"
+fi
+
 # ---- attacks -----------------------------------------------------------------------------------------
 
-if [ "$only" != speed ]; then
+if [ "$only" = all ] || [ "$only" = attacks ]; then
   hard=$(ulimit -H -n)
   if [ "$hard" != unlimited ] && [ "$hard" -lt 4096 ]; then
     echo "the hard open-file limit ($hard) is below the 4 096 the attacks need: raise it (limits.conf)" >&2

@@ -30,6 +30,12 @@ struct FrontOfficeMenuCategory {
     QList<FrontOfficeMenuProduct> products;
 };
 
+// How much of one product a menu may still sell: stock minus live reservations, 0 when nothing is left.
+struct FrontOfficeProductAvailability {
+    qint64 productId = 0;
+    double available = 0;
+};
+
 // What the customer of a table may order right now; never holds an empty category.
 struct FrontOfficeMenu {
     FrontOfficeTableContext table;

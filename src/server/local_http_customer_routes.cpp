@@ -6,9 +6,9 @@
 #include "web/front_office/front_office_html.h"
 #include "web/front_office/front_office_result_html.h"
 #include "web/front_office/front_office_review_html.h"
+#include "web/front_office/front_office_track_html.h"
 
 #include <QHash>
-#include <QUrl>
 
 #include <cmath>
 
@@ -121,6 +121,31 @@ nlohmann::ordered_json textOrNull(const std::optional<QString> &text)
     return text ? nlohmann::ordered_json(text->toStdString()) : nlohmann::ordered_json(nullptr);
 }
 
+// An attempt or a table the guest's phone asked about that does not exist (or no longer can be used): the
+// same answer whatever the reason, so that the answer tells nothing about other tokens.
+HttpResponse notFoundJson()
+{
+    return HttpResponse::json(404, {{"found", false}});
+}
+
+// A whole number of units is written as one ("3"), anything else as it is ("2.5").
+nlohmann::ordered_json quantityJson(double quantity)
+{
+    if (quantity == std::trunc(quantity) && std::fabs(quantity) < 1e15)
+        return static_cast<qint64>(quantity);
+    return quantity;
+}
+
+QByteArray availabilityJson(const QList<FrontOfficeProductAvailability> &products)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const FrontOfficeProductAvailability &product : products)
+        list.push_back({{"id", product.productId}, {"available", quantityJson(product.available)}});
+    nlohmann::ordered_json answer;
+    answer["products"] = std::move(list);
+    return QByteArray::fromStdString(answer.dump());
+}
+
 } // namespace
 
 LocalHttpCustomerRoutes::LocalHttpCustomerRoutes(DatabaseHelper &database, PaymentService &payments,
@@ -132,7 +157,9 @@ LocalHttpCustomerRoutes::LocalHttpCustomerRoutes(DatabaseHelper &database, Payme
     , m_frontOffice(frontOffice)
     , m_papiSettings(papiSettings)
     , m_transactions(transactions)
+    , m_progress(database)
     , m_menuPages(database)
+    , m_availability(database, QByteArrayLiteral("application/json"))
 {
 }
 
@@ -153,6 +180,15 @@ void LocalHttpCustomerRoutes::registerOn(HttpRouter &router)
     router.add(M::Post, QStringLiteral("/order/payment/reference"), this, &Self::paymentReference);
     router.add(M::Get, QStringLiteral("/order/payment/status"), this, &Self::paymentStatus);
     router.add(M::Post, QStringLiteral("/order/payment/papi/notify"), this, &Self::papiNotify);
+}
+
+void LocalHttpCustomerRoutes::registerFollowUpOn(HttpRouter &router)
+{
+    using M = HttpRequest::Method;
+    using Self = LocalHttpCustomerRoutes;
+    router.add(M::Get, QStringLiteral("/order/progress"), this, &Self::orderProgress);
+    router.add(M::Get, QStringLiteral("/order/track"), this, &Self::orderTrack);
+    router.add(M::Get, QStringLiteral("/order/availability"), this, &Self::orderAvailability);
 }
 
 FrontOfficeMenu LocalHttpCustomerRoutes::requireMenu(
@@ -296,11 +332,12 @@ HttpResponse LocalHttpCustomerRoutes::manualConfirmAnswer(
     std::optional<OrderDetails> order; // a form sent again after the cashier confirmed it
     if (result.orderId)
         order = m_orders.orderById(*result.orderId);
-    const QString menuAddress
-        = QStringLiteral("/order?table=") + QString::fromLatin1(QUrl::toPercentEncoding(table.qrToken));
+    // The guest is taken on to follow the order.
+    QString trackAddress;
+    appendTrackAddress(trackAddress, *result.attemptToken);
     return HttpResponse::html(200,
         frontOfficeResultHtml(
-            details, result, table, order, menuAddress, QStringLiteral("Retour automatique au menu...")));
+            details, result, table, order, trackAddress, QStringLiteral("Ouverture du suivi de votre commande...")));
 }
 
 QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::paymentReturn(const HttpRequest &request, bool success)
@@ -392,4 +429,51 @@ QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::papiNotify(const HttpRequest 
         }
     }
     co_return HttpResponse::json(failureStatus, {{"error", failure.toStdString()}});
+}
+
+QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::orderProgress(const HttpRequest &request)
+{
+    const std::optional<OrderProgress> progress
+        = m_progress.progressOf(request.queryValue(kAttempt).value_or(QString()));
+    if (!progress)
+        co_return notFoundJson();
+    nlohmann::ordered_json answer;
+    answer["payment"] = OrderProgress::paymentName(progress->payment).toStdString();
+    answer["service"] = OrderProgress::serviceName(progress->service).toStdString();
+    answer["orderNumber"] = textOrNull(progress->orderNumber);
+    answer["message"] = textOrNull(progress->message);
+    HttpResponse response = HttpResponse::json(200, answer);
+    response.headers.emplace_back("cache-control", "no-store");
+    co_return response;
+}
+
+QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::orderTrack(const HttpRequest &request)
+{
+    const std::optional<OrderProgress> progress
+        = m_progress.progressOf(request.queryValue(kAttempt).value_or(QString()));
+    if (!progress)
+        co_return HttpResponse::html(404,
+            frontOfficeErrorHtml(QStringLiteral("Cette commande n’existe pas ou le lien de suivi est incomplet."),
+                QStringLiteral("Commande introuvable")));
+    HttpResponse response = HttpResponse::html(200, frontOfficeTrackHtml(*progress));
+    response.headers.emplace_back("cache-control", "no-store");
+    co_return response;
+}
+
+QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::orderAvailability(const HttpRequest &request)
+{
+    // Polled by every open menu: kept as bytes until the stock, the catalogue or the tables change.
+    const QString token = request.queryValue(kTable).value_or(QString()).trimmed();
+    if (token.isEmpty())
+        co_return notFoundJson();
+    if (const std::shared_ptr<HttpCachedBody> body = m_availability.find(token))
+        co_return body->answer(request);
+    const MenuPageCache::Ticket ticket = m_availability.ticket();
+    QList<FrontOfficeProductAvailability> products;
+    try {
+        products = m_frontOffice.menuAvailabilityForTableToken(token);
+    } catch (const StateError &) {
+        co_return notFoundJson();
+    }
+    co_return m_availability.store(token, ticket, availabilityJson(products))->answer(request);
 }

@@ -4,6 +4,7 @@
 #include "models/checkout_result.h"
 #include "models/front_office_menu.h"
 #include "models/papi_settings.h"
+#include "payments/order_progress_service.h"
 #include "payments/payment_service.h"
 #include "payments/payment_transaction_service.h"
 #include "server/client_checkout_limit.h"
@@ -17,7 +18,9 @@
 #include <optional>
 
 // The customer routes of the local web server: the menu, the basket, the cashier-paid confirmation, the
-// payment returns, the payment reference, the status poll of the result page and Papi's notifications.
+// payment returns, the payment reference, the status poll of the result page and Papi's notifications; and
+// what keeps a guest's phone up to date: an order's progress with its tracking page, and what an open menu
+// may still sell.
 // They only read requests, call the services and map their outcome to answers.
 class LocalHttpCustomerRoutes {
 public:
@@ -25,6 +28,9 @@ public:
         FrontOfficeService &frontOffice, PapiSettingsService &papiSettings, PaymentTransactionService &transactions);
 
     void registerOn(HttpRouter &router);
+    // The routes that keep a guest's phone up to date (progress, tracking page, availability), registered
+    // after every other route.
+    void registerFollowUpOn(HttpRouter &router);
 
 private:
     // The menu of the table the query's "table" names; raises an HttpRefusal with the customer's error page
@@ -57,6 +63,9 @@ private:
     QCoro::Task<HttpResponse> paymentReference(const HttpRequest &request);
     QCoro::Task<HttpResponse> paymentStatus(const HttpRequest &request);
     QCoro::Task<HttpResponse> papiNotify(const HttpRequest &request);
+    QCoro::Task<HttpResponse> orderProgress(const HttpRequest &request);
+    QCoro::Task<HttpResponse> orderTrack(const HttpRequest &request);
+    QCoro::Task<HttpResponse> orderAvailability(const HttpRequest &request);
 
     DatabaseHelper &m_database;
     PaymentService &m_payments;
@@ -64,7 +73,10 @@ private:
     FrontOfficeService &m_frontOffice;
     PapiSettingsService &m_papiSettings;
     PaymentTransactionService &m_transactions;
+    OrderProgressService m_progress;
     MenuPageCache m_menuPages;
+    // The menus' availability in JSON, kept by the same rule as the pages.
+    MenuPageCache m_availability;
     ClientCheckoutLimit m_checkoutLimit;
     ClientCheckoutLimit m_paymentReturnLimit;
 };

@@ -75,6 +75,7 @@ LocalHttpServerService::LocalHttpServerService(DatabaseHelper &database, std::op
 {
     m_customerRoutes->registerOn(m_router);
     m_staffRoutes->registerOn(m_router);
+    m_customerRoutes->registerFollowUpOn(m_router);
 }
 
 LocalHttpServerService::~LocalHttpServerService()

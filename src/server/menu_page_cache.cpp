@@ -13,8 +13,9 @@ const QString kEarliestActiveExpiry
 
 } // namespace
 
-MenuPageCache::MenuPageCache(DatabaseHelper &database)
+MenuPageCache::MenuPageCache(DatabaseHelper &database, QByteArray contentType)
     : m_database(database)
+    , m_contentType(std::move(contentType))
 {
 }
 
@@ -75,7 +76,7 @@ MenuPageCache::Ticket MenuPageCache::ticket()
 
 std::shared_ptr<HttpCachedBody> MenuPageCache::store(const QString &tableToken, const Ticket &ticket, QByteArray page)
 {
-    auto body = std::make_shared<HttpCachedBody>(QByteArrayLiteral("text/html; charset=utf-8"), std::move(page));
+    auto body = std::make_shared<HttpCachedBody>(m_contentType, std::move(page));
     // Built from what was current when the pages were last checked, and small enough to keep.
     if (ticket != m_builtFrom || !m_validBeforeKnown || body->body().size() > kMaxBytes)
         return body;

@@ -17,6 +17,7 @@
 // unchanged page then costs no database work at all.
 //
 // Pages are kept per table token; beyond a budget of their plain bytes the least recently used are dropped.
+// The same rule keeps any other document made from the same rows (the menus' availability, in JSON).
 class MenuPageCache {
 public:
     static constexpr qsizetype kMaxBytes = 64 * 1024 * 1024;
@@ -29,7 +30,8 @@ public:
         bool operator==(const Ticket &) const = default;
     };
 
-    explicit MenuPageCache(DatabaseHelper &database);
+    explicit MenuPageCache(
+        DatabaseHelper &database, QByteArray contentType = QByteArrayLiteral("text/html; charset=utf-8"));
 
     // The stored page of the table with this (trimmed) token, while it is still exact.
     std::shared_ptr<HttpCachedBody> find(const QString &tableToken);
@@ -50,6 +52,7 @@ private:
     void makeRoom(qsizetype bytes);
 
     DatabaseHelper &m_database;
+    QByteArray m_contentType;
     QHash<QString, Entry> m_pages;
     Ticket m_builtFrom;
     // The pages hold from m_validFrom to the earliest end of an active reservation then (availability

@@ -24,6 +24,15 @@ const QString kMenuRows = QStringLiteral(
     "WHERE c.is_active = 1 AND p.is_active = 1 AND p.show_in_menu = 1 "
     "ORDER BY c.display_order ASC, p.name ASC");
 
+// The products of kMenuRows, sold-out ones included: product id, stock, live reservations.
+const QString kMenuAvailability
+    = QStringLiteral("SELECT p.id, p.stock_quantity, "
+                     "COALESCE((SELECT SUM(r.quantity) FROM stock_reservations r "
+                     "WHERE r.product_id = p.id AND r.status = 'active' AND r.expires_at > ?1), 0) "
+                     "FROM categories c JOIN products p ON p.category_id = c.id "
+                     "WHERE c.is_active = 1 AND p.is_active = 1 AND p.show_in_menu = 1 "
+                     "ORDER BY c.display_order ASC, p.name ASC");
+
 std::optional<QString> optionalText(Statement &statement, int column)
 {
     if (statement.columnIsNull(column))
@@ -39,33 +48,37 @@ FrontOfficeService::FrontOfficeService(DatabaseHelper &database)
 {
 }
 
-FrontOfficeMenu FrontOfficeService::loadMenuForTableToken(const QString &tableToken)
+FrontOfficeTableContext FrontOfficeService::requireActiveTable(const QString &tableToken)
 {
     const QString token = tableToken.trimmed();
     if (token.isEmpty())
         throw StateError(QStringLiteral("Aucun token de table fourni."));
 
-    SqliteConnection &connection = m_database.database();
-    FrontOfficeMenu menu;
-    {
-        Statement &table = connection.cached(kTableByToken);
-        table.bindAll({token});
-        if (!table.step())
-            throw StateError(QStringLiteral("Table inconnue pour ce QR code."));
-        const auto column = [&table](const char *name) {
-            return table.columnIndex(QLatin1String(name));
-        };
-        const int isActive = column("is_active");
-        const bool active = !table.columnIsNull(isActive) && table.columnInt64(isActive) == 1;
-        menu.table.id = table.columnInt64(column("id"));
-        menu.table.name = table.columnText(column("name"));
-        menu.table.reference = optionalText(table, column("reference"));
-        menu.table.qrToken = table.columnText(column("qr_token"));
-        table.reset();
-        if (!active)
-            throw StateError(QStringLiteral("Cette table est actuellement inactive."));
-    }
+    Statement &table = m_database.database().cached(kTableByToken);
+    table.bindAll({token});
+    if (!table.step())
+        throw StateError(QStringLiteral("Table inconnue pour ce QR code."));
+    const auto column = [&table](const char *name) {
+        return table.columnIndex(QLatin1String(name));
+    };
+    const int isActive = column("is_active");
+    const bool active = !table.columnIsNull(isActive) && table.columnInt64(isActive) == 1;
+    FrontOfficeTableContext context;
+    context.id = table.columnInt64(column("id"));
+    context.name = table.columnText(column("name"));
+    context.reference = optionalText(table, column("reference"));
+    context.qrToken = table.columnText(column("qr_token"));
+    table.reset();
+    if (!active)
+        throw StateError(QStringLiteral("Cette table est actuellement inactive."));
+    return context;
+}
 
+FrontOfficeMenu FrontOfficeService::loadMenuForTableToken(const QString &tableToken)
+{
+    FrontOfficeMenu menu;
+    menu.table = requireActiveTable(tableToken);
+    SqliteConnection &connection = m_database.database();
     Statement &rows = connection.cached(kMenuRows);
     rows.bindAll({nowTimestampText()});
     const auto column = [&rows](const char *name) {
@@ -110,6 +123,18 @@ FrontOfficeMenu FrontOfficeService::loadMenuForTableToken(const QString &tableTo
     }
     rows.reset();
     return menu;
+}
+
+QList<FrontOfficeProductAvailability> FrontOfficeService::menuAvailabilityForTableToken(const QString &tableToken)
+{
+    requireActiveTable(tableToken);
+    Statement &rows = m_database.database().cached(kMenuAvailability);
+    rows.bindAll({nowTimestampText()});
+    QList<FrontOfficeProductAvailability> products;
+    while (rows.step())
+        products.append({rows.columnInt64(0), std::max(0.0, rows.columnDouble(1) - rows.columnDouble(2))});
+    rows.reset();
+    return products;
 }
 
 int FrontOfficeService::maxQuantityPerLine()

@@ -19,6 +19,9 @@ public:
     // shown on the menu with stock left after the live reservations. Fails with a StateError when the
     // token is blank, unknown, or designates an inactive table.
     FrontOfficeMenu loadMenuForTableToken(const QString &tableToken);
+    // Every product the table's menu may show (active, shown in the menu, in an active category) with what
+    // is left of it, a sold-out one at 0, in menu order. Fails as loadMenuForTableToken does.
+    QList<FrontOfficeProductAvailability> menuAvailabilityForTableToken(const QString &tableToken);
 
     static constexpr int kDefaultMaxQuantityPerLine = 20;
 
@@ -30,6 +33,9 @@ public:
     int maxQuantityPerLine();
 
 private:
+    // The active table of a token; fails with the messages of loadMenuForTableToken.
+    FrontOfficeTableContext requireActiveTable(const QString &tableToken);
+
     DatabaseHelper &m_database;
     StockService m_stock;
 };

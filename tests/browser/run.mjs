@@ -1,9 +1,11 @@
 // Drives Debian's chromium through the pages served by `servora --serve`: the menu page's search, chips,
 // quantity clamping and basket; the whole cashier-paid journey across the customer, cashier and service
-// pages; and a mobile-money payment through the Papi sandbox.
+// pages; a mobile-money payment through the Papi sandbox; guests following their orders on the tracking
+// page; and an open menu that learns what another table just emptied.
 //
 // Environment: SERVORA_BIN (the servora executable), PAPI_SANDBOX_BIN (tools/papi-sandbox/papi-sandbox),
-// optionally SERVORA_SCREENSHOT_DIR (PNG of every page visited, at 360 and 1280 px).
+// optionally SERVORA_SCREENSHOT_DIR (PNG of every page visited, at 360 and 1280 px; the tracking page at
+// 390 px in each of its states).
 import { execFileSync, spawn } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -168,10 +170,10 @@ async function newPage(width = 390) {
 }
 
 let shotIndex = 0;
-async function screenshot(page, name) {
+async function screenshot(page, name, sizes = [360, 1280]) {
   if (!screenshotDir) return;
   const width = page.viewportSize().width;
-  for (const size of [360, 1280]) {
+  for (const size of sizes) {
     await page.setViewportSize({ width: size, height: 844 });
     await page.screenshot({ path: join(screenshotDir, `${String(++shotIndex).padStart(2, '0')}-${name}-${size}.png`), fullPage: true });
   }
@@ -218,6 +220,12 @@ try {
     ...searchProducts.map((name, index) => ({ category: 'Cafés', name, price: 3000 + index * 500, stock: 5 })),
     { category: 'Desserts', name: 'Tarte fine', price: 6000, stock: 2.5 },
     { category: 'Desserts', name: hostileName, price: 1000, stock: 3 },
+    // Emptied or restocked while a menu is open (one is sold out when the menus are first shown).
+    { category: 'Grillades', name: 'Samoussa', price: 1500, stock: 2 },
+    { category: 'Grillades', name: 'Brochette', price: 2500, stock: 5 },
+    { category: 'Grillades', name: 'Jus frais', price: 2000, stock: 0 },
+    // Followed on the tracking page.
+    { category: 'Grillades', name: 'Poisson grillé', price: 9000, stock: 20 },
   ];
   const settings = {
     papi_api_key: sandboxApiKey,
@@ -228,7 +236,7 @@ try {
   };
   sql([
     'BEGIN;',
-    `INSERT INTO categories (name, display_order) VALUES ('Cafés', 90), ('Desserts', 91);`,
+    `INSERT INTO categories (name, display_order) VALUES ('Cafés', 90), ('Desserts', 91), ('Grillades', 92);`,
     ...products.map((p, index) =>
       `INSERT INTO products (category_id, name, reference, unit_price, stock_quantity, description) VALUES (` +
       `(SELECT id FROM categories WHERE name = ${quote(p.category)}), ${quote(p.name)}, 'BR-${index + 1}', ${p.price}, ${p.stock}, ` +
@@ -394,7 +402,7 @@ try {
     assertEqual(await customer.textContent('#result-title'), 'En attente de validation caisse', 'result title');
     assert(await customer.isVisible('.redirect-modal'), 'confirmation overlay');
     await screenshot(customer, 'result-waiting');
-    await customer.waitForURL((url) => url.pathname === '/order', { timeout: 10000 });
+    await customer.waitForURL((url) => url.pathname === '/order/track', { timeout: 10000 });
 
     // The cashier page notices the new payment by itself.
     await cashier.waitForSelector('.attempt-card', { timeout: 25000 });
@@ -439,6 +447,238 @@ try {
     assert((await page.textContent('.items')).includes('Café noir'), 'receipt lists the product');
     await screenshot(page, 'receipt');
     await page.close();
+  });
+
+  // -------------------------------------------------------------------------------------------------------------
+  // Guests follow their orders.
+
+  const origin = new URL(links.menus[0].url).origin;
+  const trackState = (page) => page.evaluate(() => {
+    const panel = document.getElementById('track-panel');
+    return {
+      payment: panel.dataset.payment,
+      service: panel.dataset.service,
+      title: document.getElementById('track-title').textContent,
+      subtitle: document.getElementById('track-subtitle').textContent,
+      steps: Array.from(panel.querySelectorAll('.step')).map((step) => step.className.replace('step', '').trim() || 'todo'),
+      number: document.getElementById('track-order-number')?.textContent ?? null,
+      message: document.getElementById('track-message')?.textContent ?? null,
+      hint: !!panel.querySelector('.polling-hint'),
+    };
+  });
+  const waitForTrackTitle = (page, title, timeout = 6000) =>
+    page.waitForFunction((wanted) => document.getElementById('track-title')?.textContent === wanted, title, { timeout });
+  const steps = (...names) => JSON.stringify(names);
+
+  // Orders one dish from a table's menu, paid at the cashier with this reference; answers once the receipt
+  // has moved on to the tracking page by itself.
+  async function orderAtTheCashier(page, menuUrl, reference) {
+    await page.goto(menuUrl);
+    await (await cardInput(page, 'Poisson grillé')).fill('1');
+    await Promise.all([page.waitForURL(/\/order\/checkout/), page.click('#checkout-button')]);
+    await page.fill('#customer_payment_reference', reference);
+    await Promise.all([page.waitForURL(/\/order\/manual-confirm/), page.click('.review-form button[type="submit"]')]);
+    const receiptLink = await page.getAttribute('.actions a.button.secondary', 'href');
+    assert(/^\/order\/track\?attempt=attempt-\d+-\d+$/.test(receiptLink || ''), `receipt links to the tracking page: ${receiptLink}`);
+    await page.waitForURL((url) => url.pathname === '/order/track', { timeout: 10000 });
+    assertEqual(new URL(page.url()).pathname + new URL(page.url()).search, receiptLink, 'the receipt moves on to its tracking page');
+    return receiptLink;
+  }
+
+  async function cashierDecides(reference, button) {
+    const cashier = await newPage(1280);
+    await cashier.goto(links.cashier);
+    const card = cashier.locator('.attempt-card', { hasText: reference });
+    assertEqual(await card.count(), 1, `cashier card of ${reference}`);
+    await Promise.all([cashier.waitForURL(/\/cashier\?token=/), card.locator(`button.${button}`).click()]);
+    await cashier.close();
+  }
+
+  async function waiterServes(orderNumber) {
+    const service = await newPage(1280);
+    await service.goto(links.service);
+    const order = service.locator('.grid > .panel:first-child .order-card', { hasText: orderNumber });
+    assertEqual(await order.count(), 1, `order ${orderNumber} to serve`);
+    await Promise.all([service.waitForURL(/\/service\?token=/), order.locator('button[type="submit"]').click()]);
+    await service.close();
+  }
+
+  await check('a cash order is followed on its tracking page until it is served', async () => {
+    const customer = await newPage();
+    const trackAddress = await orderAtTheCashier(customer, links.menus[0].url, 'OM-TRACK-1');
+    let state = await trackState(customer);
+    assertEqual(state.title, 'Commande envoyée', 'title while the cashier decides');
+    assertEqual(state.subtitle, 'La caisse doit maintenant confirmer votre paiement avant l’envoi au service.', 'subtitle');
+    assertEqual(JSON.stringify(state.steps), steps('done', 'current', 'todo', 'todo'), 'steps while waiting');
+    assertEqual(state.number, null, 'no order number yet');
+    assert(state.hint, 'the page says it updates itself');
+    await screenshot(customer, 'track-1-waiting', [390]);
+
+    // The cashier confirms: the page shows it within 5 s, without reloading.
+    await markDocument(customer);
+    await cashierDecides('OM-TRACK-1', 'confirm');
+    const confirmedAt = Date.now();
+    await waitForTrackTitle(customer, 'En préparation');
+    assert(Date.now() - confirmedAt <= 5000, `shown ${Date.now() - confirmedAt} ms after the confirmation`);
+    assert(!(await documentWasReplaced(customer)), 'updated in place');
+    state = await trackState(customer);
+    assert(/^CMD-/.test(state.number || ''), `order number: ${state.number}`);
+    assertEqual(JSON.stringify(state.steps), steps('done', 'done', 'current', 'todo'), 'steps in preparation');
+    await screenshot(customer, 'track-2-preparing', [390]);
+
+    // The waiter serves it.
+    await waiterServes(state.number);
+    const servedAt = Date.now();
+    await waitForTrackTitle(customer, 'Commande servie');
+    assert(Date.now() - servedAt <= 5000, `shown ${Date.now() - servedAt} ms after the service`);
+    state = await trackState(customer);
+    assertEqual(JSON.stringify(state.steps), steps('done', 'done', 'done', 'done'), 'steps once served');
+    assert(!state.hint, 'a served order promises no more updates');
+    assert(!(await documentWasReplaced(customer)), 'still the same document');
+    await screenshot(customer, 'track-3-served', [390]);
+
+    // The page as served, before any script runs, shows the same state.
+    const served = await (await customer.request.get(`${origin}${trackAddress}`)).text();
+    assert(served.includes('<h1 id="track-title">Commande servie</h1>'), 'state in the page as served');
+
+    // Back at the menu, the link leads to this order; the other table's menu has none.
+    await Promise.all([customer.waitForURL(/\/order\?table=/), customer.click('#track-panel .actions a.button')]);
+    await customer.waitForSelector('#track-order-link:not([hidden])');
+    assertEqual(compact(await customer.textContent('#track-order-link')), 'Suivre ma commande', 'menu link text');
+    assertEqual(await customer.getAttribute('#track-order-link', 'href'), trackAddress, 'menu link target');
+    await screenshot(customer, 'menu-track-link', [390]);
+    await customer.goto(links.menus[1].url);
+    assert(await customer.isHidden('#track-order-link'), 'no link on another table\'s menu');
+    await customer.close();
+  });
+
+  await check('a refused payment and a failed one read plainly on the tracking page', async () => {
+    const refused = await newPage();
+    await orderAtTheCashier(refused, links.menus[0].url, 'OM-TRACK-2');
+    await markDocument(refused);
+    await cashierDecides('OM-TRACK-2', 'refuse');
+    await waitForTrackTitle(refused, 'Paiement refusé');
+    let state = await trackState(refused);
+    assertEqual(state.message, 'Paiement refusé par la caisse.', 'refusal reason');
+    assertEqual(JSON.stringify(state.steps), steps('done', 'failed', 'todo', 'todo'), 'steps after a refusal');
+    assert(!state.hint && !(await documentWasReplaced(refused)), 'final, updated in place');
+    await screenshot(refused, 'track-4-refused', [390]);
+    await refused.close();
+
+    // A payment that broke down keeps its technical cause to the manager.
+    const failed = await newPage();
+    await orderAtTheCashier(failed, links.menus[0].url, 'OM-TRACK-3');
+    sql(`UPDATE payment_attempts SET status = 'technical_error', error_message = 'Bad state: délai dépassé' ` +
+      `WHERE customer_payment_reference = 'OM-TRACK-3';`);
+    await waitForTrackTitle(failed, 'Paiement non abouti');
+    state = await trackState(failed);
+    assertEqual(state.message, 'Le paiement n’a pas pu aboutir. Vous pouvez commander à nouveau depuis le menu ou payer à la caisse.', 'failure text');
+    assert(!(await failed.content()).includes('Bad state'), 'technical cause not shown');
+    await screenshot(failed, 'track-5-failed', [390]);
+    await failed.close();
+  });
+
+  await check('a mobile-money order is followed from the sandbox to its service', async () => {
+    const page = await newPage();
+    await page.goto(links.menus[0].url);
+    await (await cardInput(page, 'Poisson grillé')).fill('2');
+    await page.check('input[name="payment_method"][value="MVOLA"]');
+    await Promise.all([page.waitForURL((url) => url.href.startsWith(sandboxBase)), page.click('#checkout-button')]);
+    const token = execFileSync('sqlite3', sqliteArgs(
+      "SELECT attempt_token FROM payment_attempts WHERE payment_provider = 'papi_mvola' ORDER BY id DESC LIMIT 1;"))
+      .toString().trim();
+
+    // Followed from another tab while the payment is open at the operator.
+    const tracker = await newPage();
+    await tracker.goto(`${origin}/order/track?attempt=${encodeURIComponent(token)}`);
+    let state = await trackState(tracker);
+    assertEqual(state.title, 'Commande envoyée', 'title while paying');
+    assertEqual(state.subtitle, 'Votre paiement mobile money est en cours de vérification.', 'mobile-money subtitle');
+    await screenshot(tracker, 'track-0-mobile-money-waiting', [390]);
+    await markDocument(tracker);
+
+    await Promise.all([page.waitForURL(/\/order\/payment\/success/, { timeout: 20000 }), page.click('button[value="pay"]')]);
+    await page.waitForFunction(() => document.getElementById('result-title')?.textContent === 'Commande confirmée', null, { timeout: 30000 });
+    await waitForTrackTitle(tracker, 'En préparation');
+    assert(!(await documentWasReplaced(tracker)), 'the other tab followed in place');
+
+    // The receipt links to the same tracking page.
+    await Promise.all([page.waitForURL(/\/order\/track\?attempt=/), page.click('.actions a.button.secondary')]);
+    state = await trackState(page);
+    assertEqual(state.title, 'En préparation', 'tracking page from the receipt');
+    assertEqual(JSON.stringify(state.steps), steps('done', 'done', 'current', 'todo'), 'steps');
+    await waiterServes(state.number);
+    await waitForTrackTitle(page, 'Commande servie');
+    await waitForTrackTitle(tracker, 'Commande servie');
+    await page.close();
+    await tracker.close();
+  });
+
+  // -------------------------------------------------------------------------------------------------------------
+  await check('an open menu learns what another table just emptied', async () => {
+    const guest = await newPage();
+    await guest.goto(links.menus[0].url);
+    assertEqual(await guest.$$eval('.product-card[data-name="Jus frais"]', (cards) => cards.length), 0, 'sold-out product absent');
+    const samoussa = await cardInput(guest, 'Samoussa'); // 2 left
+    const brochette = await cardInput(guest, 'Brochette'); // 5 left
+    await samoussa.fill('2');
+    await brochette.fill('4');
+    assertEqual(await guest.textContent('#cart-count'), '6 articles', 'basket before');
+
+    const polls = [];
+    guest.on('response', (response) => {
+      if (response.url().includes('/order/availability?')) polls.push(response.status());
+    });
+    // Hidden (another app in front): no poll at all.
+    const setVisibility = (state) => guest.evaluate((value) => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => value });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, state);
+    await setVisibility('hidden');
+
+    // Meanwhile another table takes both Samoussas and three Brochettes, and a sold-out juice is restocked.
+    const other = await newPage();
+    await other.goto(links.menus[1].url);
+    await (await cardInput(other, 'Samoussa')).fill('2');
+    await (await cardInput(other, 'Brochette')).fill('3');
+    await Promise.all([other.waitForURL(/\/order\/checkout/), other.click('#checkout-button')]);
+    await Promise.all([other.waitForURL(/\/order\/manual-confirm/), other.click('.review-form button[type="submit"]')]);
+    await other.close();
+    sql(`UPDATE products SET stock_quantity = 4 WHERE name = 'Jus frais';`);
+    await guest.waitForTimeout(11000);
+    assertEqual(polls.length, 0, 'no request while hidden');
+
+    // Visible again: it asks at once.
+    await setVisibility('visible');
+    await guest.waitForFunction(() =>
+      document.querySelector('.product-card[data-name="Samoussa"] .availability')?.textContent === 'Épuisé', null, { timeout: 5000 });
+    assert(await samoussa.isDisabled(), 'sold-out quantity disabled');
+    assert(await guest.isDisabled('.product-card[data-name="Samoussa"] button[data-action="increment"]'), 'plus disabled');
+    assertEqual(await samoussa.inputValue(), '0', 'sold-out quantity back to 0');
+    assertEqual(await brochette.inputValue(), '2', 'quantity lowered to what is left');
+    assertEqual(await brochette.getAttribute('max'), '2', 'limit lowered');
+    assertEqual(compact(await guest.textContent('.product-card[data-name="Brochette"] .availability')), 'Disponible : 2', 'availability text');
+    const notice = compact(await guest.textContent('#cart-notice'));
+    assert(await guest.isVisible('#cart-notice'), 'basket notice shown');
+    assert(notice.includes('« Samoussa » est épuisé et a été retiré du panier.'), `notice: ${notice}`);
+    assert(notice.includes('« Brochette » : plus que 2 disponibles, quantité ajustée.'), `notice: ${notice}`);
+    assertEqual(await guest.textContent('#cart-count'), '2 articles', 'basket after');
+    assertEqual(compact(await guest.textContent('#cart-total')), money(2 * 2500), 'total after');
+    assert(await guest.isVisible('#menu-news'), 'new products announced');
+    assertEqual(compact(await guest.textContent('#menu-news span')), 'De nouveaux produits sont disponibles', 'announcement');
+    await screenshot(guest, 'menu-availability', [390]);
+
+    // Then every 10 s, answered 304 while nothing changes.
+    const before = polls.length;
+    await guest.waitForTimeout(10500);
+    assert(polls.length > before, 'polled again within 10 s');
+    assertEqual(polls[polls.length - 1], 304, 'unchanged availability answered 304');
+
+    // The reload link brings the restocked product.
+    await Promise.all([guest.waitForNavigation(), guest.click('#menu-news a')]);
+    assertEqual(await guest.$$eval('.product-card[data-name="Jus frais"]', (cards) => cards.length), 1, 'restocked product shown');
+    assert(await guest.isHidden('#menu-news'), 'no announcement on the fresh menu');
+    await guest.close();
   });
 
   await check('result page polls the payment status and moves on by itself', async () => {

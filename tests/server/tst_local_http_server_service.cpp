@@ -346,6 +346,9 @@ private Q_SLOTS:
                 "GET /service/orders/<orderId|[0-9]+>/serve",
                 "GET /service/refresh",
                 "GET /service/updates",
+                "GET /order/progress",
+                "GET /order/track",
+                "GET /order/availability",
             }));
     }
 

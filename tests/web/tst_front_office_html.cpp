@@ -19,6 +19,8 @@ private Q_SLOTS:
     void placeholderInitials();
     void emptyMenuKeepsTheBasketButNoFilters();
     void categoryCountsAndTableReference();
+    void livePartsKnowTheirTable_data();
+    void livePartsKnowTheirTable();
 };
 
 void TestFrontOfficeHtml::hostileValuesAreEscapedEverywhere()
@@ -52,6 +54,9 @@ void TestFrontOfficeHtml::hostileValuesAreEscapedEverywhere()
     QVERIFY(html.contains(QStringLiteral("<div class=\"flash\">") + kHostileEscaped + "</div>"));
     // The token goes into the basket address query-encoded, apostrophe kept.
     QVERIFY(html.contains(QStringLiteral("action=\"/order/checkout?table=t'k%26n%20%3Cx%3E\"")));
+    QVERIFY(html.contains(QStringLiteral("data-availability=\"/order/availability?table=t'k%26n%20%3Cx%3E\"")));
+    QVERIFY(
+        html.contains(QStringLiteral("data-table-token=\"t&#39;k&amp;n &lt;x&gt;\" hidden>Suivre ma commande</a>")));
     // The names reach the script only through the data attributes: the script has no value of its own.
     const QStringList inline_scripts = scripts(html);
     QCOMPARE(inline_scripts.size(), 1);
@@ -214,6 +219,46 @@ void TestFrontOfficeHtml::categoryCountsAndTableReference()
         < html.indexOf(QStringLiteral("data-category-filter=\"2\"")));
     QVERIFY(html.contains(QStringLiteral("<div id=\"menu-search-suggestions\" class=\"search-suggestions\" hidden>")));
     QVERIFY(html.contains(QStringLiteral("<title>servora - Menu</title>")));
+}
+
+// What the page's script needs to poll the availability, announce new products and link to the last order:
+// present (hidden until the script shows them) whether or not the menu has anything left.
+void TestFrontOfficeHtml::livePartsKnowTheirTable_data()
+{
+    QTest::addColumn<bool>("withProducts");
+    QTest::addRow("menu with products") << true;
+    QTest::addRow("menu with nothing left") << false;
+}
+
+void TestFrontOfficeHtml::livePartsKnowTheirTable()
+{
+    QFETCH(bool, withProducts);
+    FrontOfficeMenu menu {table(QStringLiteral("Salle"), QStringLiteral("tok 1")), {}};
+    if (withProducts)
+        menu.categories = {{3, QStringLiteral("Plats"), {product(4, QStringLiteral("Soupe"))}}};
+    const QString html = frontOfficeHtml(menu, false, false);
+
+    QVERIFY(looksSound(html));
+    QVERIFY(html.contains(QStringLiteral("<form id=\"checkout-form\" class=\"section\" "
+                                         "data-availability=\"/order/availability?table=tok%201\" method=\"post\" "
+                                         "action=\"/order/checkout?table=tok%201\">")));
+    QVERIFY(
+        html.contains(QStringLiteral("<a id=\"track-order-link\" class=\"track-link\" href=\"/order?table=tok%201\" "
+                                     "data-table-token=\"tok 1\" hidden>Suivre ma commande</a>")));
+    QVERIFY(html.contains(QStringLiteral("<div id=\"menu-news\" class=\"section menu-news\" role=\"status\" hidden>"
+                                         "<span>De nouveaux produits sont disponibles</span>"
+                                         "<a href=\"/order?table=tok%201\">Recharger le menu</a></div>")));
+    QVERIFY(
+        html.contains(QStringLiteral("<div id=\"cart-notice\" class=\"cart-notice\" role=\"status\" hidden></div>")));
+    // The notice sits in the basket, above its lines.
+    QVERIFY(html.indexOf(QStringLiteral("id=\"cart-notice\""))
+        > html.indexOf(QStringLiteral("<form id=\"checkout-form\"")));
+    QVERIFY(html.indexOf(QStringLiteral("id=\"cart-notice\"")) < html.indexOf(QStringLiteral("id=\"cart-items\"")));
+    const QStringList found = scripts(html);
+    QCOMPARE(found.size(), 1);
+    QVERIFY(found.first().contains(QStringLiteral("getAttribute('data-availability')")));
+    QVERIFY(found.first().contains(QStringLiteral("visibilitychange")));
+    QVERIFY(found.first().contains(QStringLiteral("'servora.lastOrder.'")));
 }
 
 QTEST_GUILESS_MAIN(TestFrontOfficeHtml)

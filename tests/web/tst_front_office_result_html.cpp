@@ -1,6 +1,7 @@
 #include "web/front_office/front_office_result_html.h"
 
 #include "common/formats.h"
+#include "web/html_page.h"
 #include "web/page_fixtures.h"
 
 #include <QtTest>
@@ -30,6 +31,15 @@ PaymentAttemptDetails papiProcessing(std::optional<QString> reference)
     return a;
 }
 
+QStringList scriptsContaining(const QString &html, const QString &text)
+{
+    QStringList found;
+    for (const QString &script : scripts(html))
+        if (script.contains(text))
+            found << script;
+    return found;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ResultInputs)
@@ -48,6 +58,8 @@ private Q_SLOTS:
     void pollingAddressesStayInsideTheirStrings();
     void autoRedirectShowsNoticeAndLeaves();
     void hostileValuesAreEscaped();
+    void aKnownAttemptLinksToItsTrackingPage_data();
+    void aKnownAttemptLinksToItsTrackingPage();
 };
 
 void TestFrontOfficeResultHtml::decisionTable_data()
@@ -164,7 +176,7 @@ void TestFrontOfficeResultHtml::decisionTable()
     QCOMPARE(html.contains(QStringLiteral("class=\"reference-form\"")), referenceForm);
     QCOMPARE(html.contains(QStringLiteral("id=\"payment-polling-hint\"")), pollingHint);
     QCOMPARE(html.contains(QStringLiteral("/order/payment/status?reference=")), pollingScript);
-    QCOMPARE(scripts(html).size(), pollingScript ? 1 : 0);
+    QCOMPARE(scriptsContaining(html, QStringLiteral("setInterval(poll, 5000)")).size(), pollingScript ? 1 : 0);
     QCOMPARE(html.contains(QStringLiteral("<strong>Commande</strong>")), inputs.order.has_value());
     if (referenceForm) {
         QVERIFY(html.contains(QStringLiteral("action=\"/order/payment/reference?table=tok-1\"")));
@@ -278,7 +290,7 @@ void TestFrontOfficeResultHtml::pollingAddressesStayInsideTheirStrings()
     const QString html = frontOfficeResultHtml(details, checkoutResult(QStringLiteral("processing")), table());
 
     QVERIFY(looksSound(html));
-    const QStringList found = scripts(html);
+    const QStringList found = scriptsContaining(html, QStringLiteral("statusAddress"));
     QCOMPARE(found.size(), 1);
     const QString script = found.first();
     // Trimmed, query-encoded (the apostrophe survives encoding), then escaped for a single-quoted string.
@@ -305,7 +317,7 @@ void TestFrontOfficeResultHtml::autoRedirectShowsNoticeAndLeaves()
     QVERIFY(html.contains(QStringLiteral("<div class=\"redirect-modal-backdrop\"><section class=\"redirect-modal\" "
                                          "role=\"dialog\" aria-modal=\"true\" aria-labelledby=\"confirmation-title\">"
                                          "<h2 id=\"confirmation-title\">Commande transmise</h2>")));
-    const QStringList found = scripts(html);
+    const QStringList found = scriptsContaining(html, QStringLiteral("window.location.href"));
     QCOMPARE(found.size(), 1);
     QVERIFY(found.first().contains(QStringLiteral("'/order?table=a\\'b\\x3C/script>'")));
     QVERIFY(found.first().contains(QStringLiteral("2200")));
@@ -316,7 +328,7 @@ void TestFrontOfficeResultHtml::autoRedirectShowsNoticeAndLeaves()
 
     const QString without = frontOfficeResultHtml(details, checkoutResult(QStringLiteral("accepted")), table());
     QVERIFY(!without.contains(QStringLiteral("class=\"redirect-modal")));
-    QVERIFY(scripts(without).isEmpty());
+    QVERIFY(scriptsContaining(without, QStringLiteral("window.location.href")).isEmpty());
 }
 
 void TestFrontOfficeResultHtml::hostileValuesAreEscaped()
@@ -338,6 +350,52 @@ void TestFrontOfficeResultHtml::hostileValuesAreEscaped()
     const QString failure = frontOfficeResultHtml(std::nullopt, result, table());
     QCOMPARE(
         elementText(failure, QStringLiteral("<p id=\"result-subtitle\">"), QStringLiteral("</p>")), kHostileEscaped);
+}
+
+void TestFrontOfficeResultHtml::aKnownAttemptLinksToItsTrackingPage_data()
+{
+    QTest::addColumn<ResultInputs>("inputs");
+    QTest::addColumn<QString>("attemptToken"); // empty: no link
+    PaymentAttemptDetails hostile = attempt(4, QStringLiteral("manual"), QStringLiteral("accepted"));
+    hostile.attemptToken = QStringLiteral(" a&b'<c> ");
+    CheckoutResult tokenOnly = checkoutResult(QStringLiteral("processing"));
+    tokenOnly.attemptToken = QStringLiteral("attempt-1-2");
+    QTest::addRow("attempt read back") << ResultInputs {
+        attempt(2, QStringLiteral("manual"), QStringLiteral("accepted")), checkoutResult(QStringLiteral("accepted")),
+        {}} << "PAY-1700000000000-000002";
+    QTest::addRow("order confirmed") << ResultInputs {attempt(
+                                                          2, QStringLiteral("papi_mvola"), QStringLiteral("accepted")),
+        checkoutResult(QStringLiteral("accepted")), order(5, QStringLiteral("Salle 1"))}
+                                     << "PAY-1700000000000-000002";
+    QTest::addRow("token from the result alone") << ResultInputs {{}, tokenOnly, {}} << "attempt-1-2";
+    QTest::addRow("hostile token, trimmed")
+        << ResultInputs {hostile, checkoutResult(QStringLiteral("accepted")), {}} << "a&b'<c>";
+    QTest::addRow("refused before any attempt")
+        << ResultInputs {{}, checkoutResult(QStringLiteral("refused"), QStringLiteral("La table est inactive.")), {}}
+        << "";
+}
+
+void TestFrontOfficeResultHtml::aKnownAttemptLinksToItsTrackingPage()
+{
+    QFETCH(ResultInputs, inputs);
+    QFETCH(QString, attemptToken);
+    const QString html = frontOfficeResultHtml(
+        inputs.details, inputs.result, table(QStringLiteral("Salle 1"), QStringLiteral("t'k")), inputs.order);
+    QVERIFY(looksSound(html));
+    const QStringList remember = scriptsContaining(html, QStringLiteral("servora.lastOrder."));
+    if (attemptToken.isEmpty()) {
+        QVERIFY(!html.contains(QStringLiteral("Suivre ma commande")));
+        QVERIFY(remember.isEmpty());
+        return;
+    }
+    QVERIFY2(html.contains(QStringLiteral("<a class=\"button secondary\" href=\"/order/track?attempt=%1\" "
+                                          "data-order-attempt=\"%2\" data-table-token=\"t&#39;k\">Suivre ma "
+                                          "commande</a>")
+                               .arg(queryComponent(attemptToken), escapeHtml(attemptToken))),
+        qPrintable(html));
+    QCOMPARE(remember.size(), 1);
+    // The link comes after the way back to the menu, inside the panel's actions.
+    QVERIFY(html.indexOf(QStringLiteral("Revenir au menu")) < html.indexOf(QStringLiteral("Suivre ma commande")));
 }
 
 QTEST_GUILESS_MAIN(TestFrontOfficeResultHtml)

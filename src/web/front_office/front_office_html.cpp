@@ -18,6 +18,12 @@ const QString &menuScript()
     return webAsset(u"front_office/menu.js");
 }
 
+// Polls the menu's availability while the page is visible (the address is on the basket form).
+const QString &availabilityScript()
+{
+    return webAsset(u"front_office/menu_availability.js");
+}
+
 constexpr QStringView kIntroOffered
     = u"Choisissez vos articles puis votre mode de paiement. Les paiements Mobile banking vont directement au service "
       u"après confirmation de paiement, tandis que le paiement à la caisse nécessite de passer par le caissier pour "
@@ -146,7 +152,10 @@ void appendProductCard(QString &out, const FrontOfficeMenuCategory &category, co
 
 void appendMenuColumn(QString &out, const FrontOfficeMenu &menu)
 {
-    out += QLatin1String("<section class=\"menu-column\">\n");
+    out += QLatin1String("<section class=\"menu-column\">\n<div id=\"menu-news\" class=\"section menu-news\" "
+                         "role=\"status\" hidden><span>De nouveaux produits sont disponibles</span><a href=\"");
+    appendMenuAddress(out, menu.table.qrToken);
+    out += QLatin1String("\">Recharger le menu</a></div>\n");
     if (menu.categories.isEmpty()) {
         out += QLatin1String("<div class=\"section\"><div class=\"empty-section\">Aucun produit disponible pour le "
                              "moment. Le personnel peut avoir masque les produits ou le stock est epuise."
@@ -205,7 +214,9 @@ void appendBasket(QString &out, const FrontOfficeMenu &menu, bool mobileMoneyEna
     const bool offered = mobileMoneyEnabled && papiConfigured;
 
     out += QLatin1String("<aside class=\"cart-column\">\n<form id=\"checkout-form\" class=\"section\" "
-                         "method=\"post\" action=\"/order/checkout?table=");
+                         "data-availability=\"/order/availability?table=");
+    appendQueryComponent(out, menu.table.qrToken);
+    out += QLatin1String("\" method=\"post\" action=\"/order/checkout?table=");
     appendQueryComponent(out, menu.table.qrToken);
     out += QLatin1String("\">\n<div class=\"cart-title\"><h2>Panier</h2><span id=\"cart-count\">0 article</span>"
                          "</div>\n");
@@ -214,7 +225,8 @@ void appendBasket(QString &out, const FrontOfficeMenu &menu, bool mobileMoneyEna
         appendEscapedHtml(out, *flashMessage);
         out += QLatin1String("</div>\n");
     }
-    out += QLatin1String("<div id=\"cart-empty\" class=\"cart-empty\">Ajoutez au moins un produit pour lancer le "
+    out += QLatin1String("<div id=\"cart-notice\" class=\"cart-notice\" role=\"status\" hidden></div>\n"
+                         "<div id=\"cart-empty\" class=\"cart-empty\">Ajoutez au moins un produit pour lancer le "
                          "paiement.</div>\n<div id=\"cart-items\" class=\"cart-items\" hidden></div>\n");
     if (offered) {
         out += QLatin1String("<div class=\"field\"><strong>Mode de paiement</strong><div class=\"payment-options\">");
@@ -256,7 +268,8 @@ void appendBasket(QString &out, const FrontOfficeMenu &menu, bool mobileMoneyEna
 
 qsizetype estimatedSize(const FrontOfficeMenu &menu)
 {
-    qsizetype size = menuStyle().size() + frontOfficeBaseStyle().size() + menuScript().size() + 6000;
+    qsizetype size
+        = menuStyle().size() + frontOfficeBaseStyle().size() + menuScript().size() + availabilityScript().size() + 6000;
     for (const FrontOfficeMenuCategory &category : menu.categories) {
         size += 400 + category.name.size() * 2;
         for (const FrontOfficeMenuProduct &product : category.products) {
@@ -283,7 +296,11 @@ QString frontOfficeHtml(const FrontOfficeMenu &menu, bool mobileMoneyEnabled, bo
     appendEscapedHtml(out, menu.table.name);
     out += QLatin1String("</div><h1>Commandez depuis votre table</h1><p>");
     out += offered ? kIntroOffered : kIntroManual;
-    out += u"</p></div>\n<div class=\"hero-note\"><strong>Référence table</strong>";
+    out += QLatin1String("</p><a id=\"track-order-link\" class=\"track-link\" href=\"");
+    appendMenuAddress(out, menu.table.qrToken);
+    out += QLatin1String("\"");
+    appendAttribute(out, QLatin1String("data-table-token"), menu.table.qrToken);
+    out += u" hidden>Suivre ma commande</a></div>\n<div class=\"hero-note\"><strong>Référence table</strong>";
     appendEscapedHtml(out, isBlank(menu.table.reference) ? menu.table.qrToken : *menu.table.reference);
     out += u"<strong>Catégories disponibles</strong>";
     out += QString::number(menu.categories.size());
@@ -292,6 +309,7 @@ QString frontOfficeHtml(const FrontOfficeMenu &menu, bool mobileMoneyEnabled, bo
     appendBasket(out, menu, mobileMoneyEnabled, papiConfigured, flashMessage, selectedPaymentMethod);
     out += QLatin1String("</div>\n</main>\n<script>");
     out += menuScript();
+    out += availabilityScript();
     out += QLatin1String("</script>\n");
     appendPageEnd(out);
     return out;

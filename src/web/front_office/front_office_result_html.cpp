@@ -2,6 +2,7 @@
 
 #include "common/formats.h"
 #include "web/front_office/front_office_page.h"
+#include "web/front_office/front_office_track_html.h"
 #include "web/html_page.h"
 #include "web/web_asset.h"
 
@@ -218,7 +219,18 @@ QString frontOfficeResultHtml(const std::optional<PaymentAttemptDetails> &detail
     }
     out += QLatin1String("<div class=\"actions\"><a class=\"button\" href=\"");
     appendMenuAddress(out, table.qrToken);
-    out += QLatin1String("\">Revenir au menu</a></div>\n</section>\n</main>\n");
+    out += QLatin1String("\">Revenir au menu</a>");
+    if (pollingToken) {
+        // The link also tells the page's script which order to keep in the browser as the table's last one.
+        out += QLatin1String("<a class=\"button secondary\" href=\"");
+        appendTrackAddress(out, *pollingToken);
+        out += QLatin1String("\" data-order-attempt=\"");
+        appendEscapedHtml(out, *pollingToken);
+        out += QLatin1String("\" data-table-token=\"");
+        appendEscapedHtml(out, table.qrToken);
+        out += QLatin1String("\">Suivre ma commande</a>");
+    }
+    out += QLatin1String("</div>\n</section>\n</main>\n");
 
     if (autoRedirectUri) {
         out += QLatin1String("<div class=\"redirect-modal-backdrop\"><section class=\"redirect-modal\" role=\"dialog\" "
@@ -231,6 +243,11 @@ QString frontOfficeResultHtml(const std::optional<PaymentAttemptDetails> &detail
     }
     if (processing && pollingReference && pollingToken)
         appendPaymentPollingScriptHtml(out, *pollingReference, *pollingToken);
+    if (pollingToken) {
+        out += QLatin1String("<script>");
+        out += webAsset(u"front_office/remember_order.js");
+        out += QLatin1String("</script>\n");
+    }
     appendPageEnd(out);
     return out;
 }

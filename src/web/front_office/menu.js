@@ -246,6 +246,21 @@
     form.insertBefore(field, form.firstChild);
   })();
 
+  // The last order placed from this browser at this table, kept by the receipt and tracking pages.
+  (function showLastOrder() {
+    var link = document.getElementById('track-order-link');
+    if (!link) return;
+    var attempt = null;
+    try {
+      attempt = window.localStorage.getItem('servora.lastOrder.' + link.getAttribute('data-table-token'));
+    } catch (error) {
+      return;
+    }
+    if (!attempt) return;
+    link.href = '/order/track?attempt=' + encodeURIComponent(attempt);
+    link.hidden = false;
+  })();
+
   selectedCategory = 'all';
   applyFilters();
   updateBasket();

@@ -1,0 +1,92 @@
+#include "payments/order_progress_service.h"
+
+namespace {
+
+const QString kProgressByToken
+    = QStringLiteral("SELECT a.attempt_token, a.status, a.payment_provider, a.cashier_status, a.error_message, "
+                     "a.confirmed_order_id, t.id AS table_id, t.name AS table_name, t.reference AS table_reference, "
+                     "t.qr_token AS table_token, o.order_number, o.service_status "
+                     "FROM payment_attempts a JOIN tables t ON t.id = a.table_id "
+                     "LEFT JOIN orders o ON o.id = a.confirmed_order_id "
+                     "WHERE a.attempt_token = ? LIMIT 1");
+
+// A technical failure's stored text is meant for the manager (configuration, network): the guest reads this.
+const QString kFailedMessage = QStringLiteral(
+    "Le paiement n’a pas pu aboutir. Vous pouvez commander à nouveau depuis le menu ou payer à la caisse.");
+const QString kCashierRefusedMessage = QStringLiteral("Paiement refusé par la caisse.");
+const QString kRefusedMessage = QStringLiteral("Le paiement a été refusé.");
+
+std::optional<QString> nonBlankText(Statement &statement, int column)
+{
+    if (statement.columnIsNull(column))
+        return std::nullopt;
+    const QString text = statement.columnText(column).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+OrderProgressService::OrderProgressService(DatabaseHelper &database)
+    : m_database(database)
+{
+}
+
+bool OrderProgressService::isWellFormedToken(const QString &token)
+{
+    if (token.isEmpty() || token.size() > kMaxTokenLength)
+        return false;
+    for (const QChar c : token) {
+        const char16_t u = c.unicode();
+        const bool allowed = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+            || u == u'-' || u == u'_';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+std::optional<OrderProgress> OrderProgressService::progressOf(const QString &attemptToken)
+{
+    const QString token = attemptToken.trimmed();
+    if (!isWellFormedToken(token))
+        return std::nullopt;
+
+    Statement &row = m_database.database().cached(kProgressByToken);
+    row.bindAll({token});
+    if (!row.step())
+        return std::nullopt;
+    const auto column = [&row](const char *name) {
+        return row.columnIndex(QLatin1String(name));
+    };
+    OrderProgress progress;
+    progress.attemptToken = row.columnText(column("attempt_token"));
+    progress.table.id = row.columnInt64(column("table_id"));
+    progress.table.name = row.columnText(column("table_name"));
+    progress.table.reference = nonBlankText(row, column("table_reference"));
+    progress.table.qrToken = row.columnText(column("table_token"));
+    progress.mobileMoney = row.columnText(column("payment_provider")).startsWith(QLatin1String("papi_"));
+
+    const QString status = row.columnText(column("status"));
+    const std::optional<QString> errorMessage = nonBlankText(row, column("error_message"));
+    if (!row.columnIsNull(column("confirmed_order_id"))) {
+        // Once an order is linked nothing changes the attempt again: the order tells the rest.
+        progress.payment = OrderProgress::Payment::confirmed;
+        progress.orderNumber = nonBlankText(row, column("order_number"));
+        progress.service = row.columnText(column("service_status")) == QLatin1String("served")
+            ? OrderProgress::Service::served
+            : OrderProgress::Service::pending;
+    } else if (row.columnText(column("cashier_status")) == QLatin1String("refused")) {
+        progress.payment = OrderProgress::Payment::refused;
+        progress.message = errorMessage.value_or(kCashierRefusedMessage);
+    } else if (status == QLatin1String("refused")) {
+        progress.payment = OrderProgress::Payment::refused;
+        progress.message = errorMessage.value_or(kRefusedMessage);
+    } else if (status == QLatin1String("technical_error") || status == QLatin1String("expired")) {
+        progress.payment = OrderProgress::Payment::failed;
+        progress.message = kFailedMessage;
+    }
+    row.reset();
+    return progress;
+}
