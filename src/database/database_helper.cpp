@@ -121,6 +121,7 @@ void DatabaseHelper::onCreate(SqliteConnection &connection, int)
         connection.executeScript(QString::fromLatin1(statement));
     connection.executeScript(QString::fromLatin1(Schema::kCreatePaymentReferenceIndex));
     connection.executeScript(QString::fromLatin1(Schema::kCreateMerchantReferenceIndex));
+    connection.executeScript(QString::fromLatin1(Schema::kCreateDayClosings));
     createUpdatedAtTriggers(connection);
 }
 
@@ -153,6 +154,8 @@ void DatabaseHelper::onUpgrade(SqliteConnection &connection, int oldVersion, int
             Schema::kCreateMerchantReferenceIndex});
     if (oldVersion < 8)
         createUpdatedAtTriggers(connection);
+    if (oldVersion < 9)
+        run({Schema::kCreateDayClosings});
 }
 
 void DatabaseHelper::createUpdatedAtTriggers(SqliteConnection &connection)

@@ -11,7 +11,7 @@
 // file, migrates a file written by an earlier version, and hands the same connection to everyone.
 class DatabaseHelper {
 public:
-    static constexpr int kSchemaVersion = 8;
+    static constexpr int kSchemaVersion = 9;
     static constexpr const char *kFileName = "servora.db";
 
     // The process-wide owner, on the file of defaultDatabasePath().

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-// The version-8 schema: eleven tables, two indexes and eight updated_at triggers.
+// The version-9 schema: twelve tables, two indexes and eight updated_at triggers.
 namespace Schema {
 
 #define SERVORA_NOW "(strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime'))"
@@ -213,6 +213,26 @@ inline constexpr const char *kMigrationCreatePaymentTransactions = "CREATE TABLE
                                                                    "updated_at TEXT NOT NULL)";
 
 #undef SERVORA_NOW
+
+// The closings of the day (version 9): one row per closed day, written whole by the closing service
+// (every column supplied, no trigger), the same in a new file and in a migrated one.
+inline constexpr const char *kCreateDayClosings = "CREATE TABLE IF NOT EXISTS day_closings ("
+                                                  "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                  "closing_day TEXT NOT NULL UNIQUE, "
+                                                  "paid_order_count INTEGER NOT NULL, "
+                                                  "total_revenue REAL NOT NULL, "
+                                                  "cash_total REAL NOT NULL, "
+                                                  "declared_mobile_total REAL NOT NULL, "
+                                                  "mvola_total REAL NOT NULL, "
+                                                  "orange_money_total REAL NOT NULL, "
+                                                  "airtel_money_total REAL NOT NULL, "
+                                                  "other_total REAL NOT NULL, "
+                                                  "counted_cash REAL NOT NULL, "
+                                                  "cash_difference REAL NOT NULL, "
+                                                  "note TEXT NOT NULL, "
+                                                  "closed_at TEXT NOT NULL, "
+                                                  "created_at TEXT NOT NULL, "
+                                                  "updated_at TEXT NOT NULL)";
 
 // (table, key column) of every table that has an updated_at column, in creation order.
 inline constexpr std::array<std::pair<const char *, const char *>, 8> kUpdatedAtTriggers = {{

@@ -1,6 +1,7 @@
 #include "common/errors.h"
 #include "common/formats.h"
 #include "common/parse_decimal.h"
+#include "common/parse_money_amount.h"
 #include "common/timestamps.h"
 
 #include <QTest>
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void quantities();
     void typedDecimals_data();
     void typedDecimals();
+    void typedMoneyAmounts_data();
+    void typedMoneyAmounts();
     void escapeHtmlReplacesInOrder();
     void timestampsRoundTrip();
     void parsesStoredTimestamps_data();
@@ -127,6 +130,43 @@ void TestFormats::typedDecimals()
     QFETCH(double, value);
 
     const std::optional<double> parsed = parseDecimal(text);
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QCOMPARE(*parsed, value);
+}
+
+void TestFormats::typedMoneyAmounts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("value");
+
+    QTest::addRow("grouped by spaces") << "125 000" << true << 125000.0;
+    QTest::addRow("grouped, decimal comma") << "12 500,50" << true << 12500.5;
+    QTest::addRow("decimal point") << "12500.5" << true << 12500.5;
+    QTest::addRow("not grouped") << "12500" << true << 12500.0;
+    QTest::addRow("millions") << "1 250 000" << true << 1250000.0;
+    QTest::addRow("copied from a screen") << QString::fromUtf8("12\u202F500\u00A0") << true << 12500.0;
+    QTest::addRow("no-break space") << QString::fromUtf8("3\u00A0000,5") << true << 3000.5;
+    QTest::addRow("spaces around") << "  0 " << true << 0.0;
+    QTest::addRow("one decimal comma") << "7,5" << true << 7.5;
+    QTest::addRow("badly grouped") << "12 50" << false << 0.0;
+    QTest::addRow("group of four") << "1 2500" << false << 0.0;
+    QTest::addRow("three fraction digits") << "12.500" << false << 0.0;
+    QTest::addRow("two separators") << "1.250,50" << false << 0.0;
+    QTest::addRow("negative") << "-500" << false << 0.0;
+    QTest::addRow("currency") << "500 MGA" << false << 0.0;
+    QTest::addRow("blank") << "  " << false << 0.0;
+    QTest::addRow("lone comma") << "500," << false << 0.0;
+}
+
+void TestFormats::typedMoneyAmounts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(double, value);
+
+    const std::optional<double> parsed = parseMoneyAmount(text);
     QCOMPARE(parsed.has_value(), valid);
     if (valid)
         QCOMPARE(*parsed, value);

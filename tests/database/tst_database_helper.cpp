@@ -126,10 +126,29 @@ void createFileAtVersion(const QString &path, int version)
             "CREATE INDEX idx_payment_transactions_payment_reference ON payment_transactions(payment_reference);"
             "CREATE INDEX idx_payment_transactions_merchant_reference ON "
             "payment_transactions(merchant_payment_reference);"));
+    if (version >= 8) {
+        for (const auto &[table, key] : {std::pair {"categories", "id"}, {"tables", "id"}, {"products", "id"},
+                 {"stock_reservations", "id"}, {"orders", "id"}, {"payment_attempts", "id"},
+                 {"payment_transactions", "id"}, {"app_settings", "setting_key"}})
+            connection.executeScript(
+                QStringLiteral("CREATE TRIGGER %1_set_updated_at AFTER UPDATE ON %1 FOR EACH ROW BEGIN UPDATE %1 "
+                               "SET updated_at = strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime') WHERE %2 = OLD.%2; "
+                               "END")
+                    .arg(QLatin1String(table), QLatin1String(key)));
+        // A day of business: a table, a paid order made from a cashier payment.
+        connection.executeScript(QStringLiteral(R"(
+            INSERT INTO tables (name, qr_token, created_at, updated_at) VALUES ('Terrasse', 'terrasse-qr',
+                '2025-01-01T10:00:00.000', '2025-01-01T10:00:00.000');
+            INSERT INTO orders (order_number, table_id, order_date, service_status, payment_status, subtotal, total,
+                payment_reference, created_at, updated_at) VALUES ('CMD-1', 1, '2025-01-01T12:00:00.000', 'served',
+                'accepted', 3500, 3500, 'PAY-1', '2025-01-01T12:00:00.000', '2025-01-01T12:00:00.000');
+            UPDATE payment_attempts SET payment_provider = 'manual', confirmed_order_id = 1, cashier_status = 'confirmed';
+        )"));
+    }
     connection.setUserVersion(version);
 }
 
-const QStringList kTables = {"app_settings", "categories", "inventory_history", "order_items", "orders",
+const QStringList kTables = {"app_settings", "categories", "day_closings", "inventory_history", "order_items", "orders",
     "payment_attempt_items", "payment_attempts", "payment_transactions", "products", "stock_reservations", "tables"};
 const QStringList kIndexes
     = {"idx_payment_transactions_merchant_reference", "idx_payment_transactions_payment_reference"};
@@ -150,6 +169,7 @@ private Q_SLOTS:
     void migratesEveryOlderVersion();
     void failedMigrationLeavesTheFileUnchanged();
     void migrationKeepsACopyOfTheOldFile();
+    void aVersion8FileGainsTheClosingsAndKeepsItsDay();
     void noMigrationWithoutItsCopy();
     void fileThatIsNotADatabaseIsNeverOverwritten();
     void aFileFromALaterReleaseIsOpenedAsItIs();
@@ -167,7 +187,7 @@ void TestDatabaseHelper::freshFileHasTheWholeSchema()
 {
     TestDatabase db;
     SqliteConnection &connection = db.connection();
-    QCOMPARE(connection.userVersion(), 8);
+    QCOMPARE(connection.userVersion(), 9);
     QCOMPARE(names(connection, "table"), kTables);
     QCOMPARE(names(connection, "index"), kIndexes);
     QCOMPARE(names(connection, "trigger"), kTriggers);
@@ -222,7 +242,7 @@ void TestDatabaseHelper::triggersRewriteUpdatedAt()
 void TestDatabaseHelper::migratesEveryOlderVersion_data()
 {
     QTest::addColumn<int>("version");
-    for (int version = 1; version <= 7; ++version)
+    for (int version = 1; version <= 8; ++version)
         QTest::addRow("version %d", version) << version;
 }
 
@@ -235,7 +255,7 @@ void TestDatabaseHelper::migratesEveryOlderVersion()
 
     DatabaseHelper helper(path);
     SqliteConnection &connection = helper.database();
-    QCOMPARE(connection.userVersion(), 8);
+    QCOMPARE(connection.userVersion(), 9);
     QCOMPARE(names(connection, "table"), kTables);
     QCOMPARE(names(connection, "index"), kIndexes);
     QCOMPARE(names(connection, "trigger"), kTriggers);
@@ -250,13 +270,14 @@ void TestDatabaseHelper::migratesEveryOlderVersion()
         QCOMPARE(migrated, expected);
     }
 
-    // The rows survive, and columns added later carry their defaults.
+    // The rows survive, and columns added later carry their defaults (a version-8 file wrote its own).
     const Rows attempts = connection.query(
         QStringLiteral("SELECT attempt_token, payment_provider, cashier_status FROM payment_attempts"));
     QCOMPARE(attempts.size(), size_t(1));
     QCOMPARE(attempts.front().value(0).toString(), QStringLiteral("attempt-1"));
-    QCOMPARE(attempts.front().value(1).toString(), QStringLiteral("demo"));
-    QCOMPARE(attempts.front().value(2).toString(), QStringLiteral("pending"));
+    QCOMPARE(attempts.front().value(1).toString(), version >= 8 ? QStringLiteral("manual") : QStringLiteral("demo"));
+    QCOMPARE(
+        attempts.front().value(2).toString(), version >= 8 ? QStringLiteral("confirmed") : QStringLiteral("pending"));
     QCOMPARE(connection.query(QStringLiteral("SELECT name FROM categories")).front().value(0).toString(),
         QStringLiteral("Boissons"));
     if (version >= 3)
@@ -303,7 +324,7 @@ void TestDatabaseHelper::migrationKeepsACopyOfTheOldFile()
     ScopedFixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(3, 0)));
 
     DatabaseHelper helper(path);
-    QCOMPARE(helper.database().userVersion(), 8);
+    QCOMPARE(helper.database().userVersion(), 9);
     const QDir backups(dir.filePath(QStringLiteral("backups")));
     const QString name = QStringLiteral("servora-20261215-0300-avant-migration-v5.db");
     QCOMPARE(backups.entryList(QDir::Files | QDir::Hidden), QStringList {name});
@@ -328,6 +349,42 @@ void TestDatabaseHelper::migrationKeepsACopyOfTheOldFile()
     // Nor is a brand new one.
     TestDatabase fresh;
     QVERIFY(!QFileInfo::exists(QDir(fresh.folder()).filePath(QStringLiteral("backups"))));
+}
+
+void TestDatabaseHelper::aVersion8FileGainsTheClosingsAndKeepsItsDay()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("servora.db"));
+    createFileAtVersion(path, 8);
+    ScopedFixedClock clock(QDateTime(QDate(2026, 3, 14), QTime(23, 0)));
+
+    DatabaseHelper helper(path);
+    SqliteConnection &connection = helper.database();
+    QCOMPARE(connection.userVersion(), 9);
+    QCOMPARE(columns(connection, QStringLiteral("day_closings")),
+        QStringList({"id", "closing_day", "paid_order_count", "total_revenue", "cash_total", "declared_mobile_total",
+            "mvola_total", "orange_money_total", "airtel_money_total", "other_total", "counted_cash", "cash_difference",
+            "note", "closed_at", "created_at", "updated_at"}));
+    QCOMPARE(connection.query(QStringLiteral("SELECT COUNT(*) FROM day_closings")).front().value(0).toInt(), 0);
+
+    // The order and the payment that made it are there as version 8 left them.
+    const Row order = connection
+                          .query(QStringLiteral("SELECT o.order_number, o.total, a.payment_provider FROM orders o "
+                                                "JOIN payment_attempts a ON a.confirmed_order_id = o.id"))
+                          .front();
+    QCOMPARE(order.value(0).toString(), QStringLiteral("CMD-1"));
+    QCOMPARE(order.value(1).toDouble(), 3500.0);
+    QCOMPARE(order.value(2).toString(), QStringLiteral("manual"));
+
+    // The copy taken before the update is the version-8 file, order included.
+    const QDir backups(dir.filePath(QStringLiteral("backups")));
+    const QString name = QStringLiteral("servora-20260314-2300-avant-migration-v8.db");
+    QCOMPARE(backups.entryList(QDir::Files | QDir::Hidden), QStringList {name});
+    SqliteConnection old(backups.filePath(name));
+    QCOMPARE(old.userVersion(), 8);
+    QVERIFY(!names(old, "table").contains(QStringLiteral("day_closings")));
+    QCOMPARE(old.query(QStringLiteral("SELECT order_number FROM orders")).front().value(0).toString(),
+        QStringLiteral("CMD-1"));
 }
 
 void TestDatabaseHelper::noMigrationWithoutItsCopy()
@@ -376,11 +433,11 @@ void TestDatabaseHelper::aFileFromALaterReleaseIsOpenedAsItIs()
     const QString path = dir.filePath(QStringLiteral("servora.db"));
     {
         SqliteConnection connection(path);
-        connection.executeScript(QStringLiteral("CREATE TABLE future (x); PRAGMA user_version = 9;"));
+        connection.executeScript(QStringLiteral("CREATE TABLE future (x); PRAGMA user_version = 10;"));
     }
     for (int opening = 0; opening < 2; ++opening) {
         DatabaseHelper helper(path);
-        QCOMPARE(helper.database().userVersion(), 9);
+        QCOMPARE(helper.database().userVersion(), 10);
         QCOMPARE(names(helper.database(), "table"), QStringList({"future"}));
     }
 }

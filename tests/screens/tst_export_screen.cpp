@@ -1,4 +1,6 @@
 #include "common/clock.h"
+#include "reports/day_closing_export_service.h"
+#include "reports/day_closing_service.h"
 #include "reports/inventory_history_export_service.h"
 #include "reports/order_history_export_service.h"
 #include "screens/exports/history_export_card.h"
@@ -30,10 +32,11 @@ namespace {
 const QDateTime kNow(QDate(2026, 3, 14), QTime(12, 0));
 const QString kOrderDialog = QStringLiteral("Enregistrer l historique en CSV");
 const QString kInventoryDialog = QStringLiteral("Enregistrer l historique inventaire en CSV");
+const QString kClosingsDialog = QStringLiteral("Enregistrer les clotures en CSV");
 const QString kStartPicker = QStringLiteral("Choisir la date de début");
 const QString kEndPicker = QStringLiteral("Choisir la date de fin");
 
-enum class Card { Orders, Inventory };
+enum class Card { Orders, Inventory, Closings };
 
 // Two orders (three lines) on 10 and 12 March, one on 1 March; stock movements on 11 and 13 March.
 void seedHistory(TestDatabase &db)
@@ -52,6 +55,10 @@ void seedHistory(TestDatabase &db)
                                 "previous_quantity, new_quantity, recorded_at, created_at) "
                                 "VALUES (?, 'Boissons', 'Coca', ?, 10, ?, ?, ?)"),
             {coca, adjustment, 10 + adjustment, QString::fromLatin1(at), QString::fromLatin1(at)});
+    // The days of the two orders were closed (the clock stands after them).
+    DayClosingService closings(db.helper());
+    closings.closeDay(QDate(2026, 3, 10), 20000, QStringLiteral("Fond de caisse rendu"), false);
+    closings.closeDay(QDate(2026, 3, 12), 1500, QString(), false);
 }
 
 } // namespace
@@ -64,7 +71,28 @@ class TestExportScreen : public QObject {
 private:
     static HistoryExportCard *cardOf(OrderHistoryExportScreen &screen, Card card)
     {
-        return card == Card::Orders ? screen.orderCard() : screen.inventoryCard();
+        switch (card) {
+        case Card::Orders:
+            return screen.orderCard();
+        case Card::Inventory:
+            return screen.inventoryCard();
+        case Card::Closings:
+            return screen.closingsCard();
+        }
+        return nullptr;
+    }
+
+    static QString dialogOf(Card card)
+    {
+        switch (card) {
+        case Card::Orders:
+            return kOrderDialog;
+        case Card::Inventory:
+            return kInventoryDialog;
+        case Card::Closings:
+            return kClosingsDialog;
+        }
+        return {};
     }
 
     // Opens the picker from a date field (by a click), chooses the day and confirms, or cancels.
@@ -270,6 +298,12 @@ private Q_SLOTS:
         QTest::addRow("inventory without row")
             << Card::Inventory << false << QStringLiteral("historique-inventaire-20260310-20260314.csv")
             << QStringLiteral("CSV inventaire exporté avec succès. Aucun mouvement sur la période.");
+        QTest::addRow("closings with rows")
+            << Card::Closings << true << QStringLiteral("clotures-20260310-20260314.csv")
+            << QStringLiteral("CSV clôtures exporté avec succès (2 ligne(s)).");
+        QTest::addRow("closings without row")
+            << Card::Closings << false << QStringLiteral("clotures-20260310-20260314.csv")
+            << QStringLiteral("CSV clôtures exporté avec succès. Aucune clôture sur la période.");
     }
 
     void savesTheServiceBytes()
@@ -286,7 +320,8 @@ private Q_SLOTS:
         const QDate from(2026, 3, 10), to(2026, 3, 14);
         const QByteArray expected = card == Card::Orders
             ? OrderHistoryExportService(db.helper()).buildCsvExport(from, to).utf8Bytes()
-            : InventoryHistoryExportService(db.helper()).buildCsvExport(from, to).utf8Bytes();
+            : card == Card::Inventory ? InventoryHistoryExportService(db.helper()).buildCsvExport(from, to).utf8Bytes()
+                                      : DayClosingExportService(db.helper()).buildCsvExport(from, to).utf8Bytes();
         QVERIFY(expected.startsWith("\xEF\xBB\xBF"));
 
         OrderHistoryExportScreen screen(db.helper());
@@ -296,7 +331,7 @@ private Q_SLOTS:
         pickDay(exportCard->fromField(), kStartPicker, from);
 
         QTest::mouseClick(exportCard->exportButton(), Qt::LeftButton);
-        QFileDialog *dialog = waitForSaveDialog(card == Card::Orders ? kOrderDialog : kInventoryDialog);
+        QFileDialog *dialog = waitForSaveDialog(dialogOf(card));
         QVERIFY(dialog);
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QCOMPARE(dialog->nameFilters(), QStringList {QStringLiteral("CSV (*.csv)")});
@@ -348,6 +383,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("byKeyboard");
         QTest::addRow("orders, Cancel button") << Card::Orders << false;
         QTest::addRow("inventory, Escape key") << Card::Inventory << true;
+        QTest::addRow("closings, Escape key") << Card::Closings << true;
     }
 
     void cancellingWritesNothing()
@@ -363,7 +399,7 @@ private Q_SLOTS:
         screen.show();
         HistoryExportCard *exportCard = cardOf(screen, card);
         QTest::mouseClick(exportCard->exportButton(), Qt::LeftButton);
-        QFileDialog *dialog = waitForSaveDialog(card == Card::Orders ? kOrderDialog : kInventoryDialog);
+        QFileDialog *dialog = waitForSaveDialog(dialogOf(card));
         QVERIFY(dialog);
         dialog->setDirectory(folder.path());
         if (byKeyboard)
@@ -488,6 +524,7 @@ private Q_SLOTS:
         const QStringList names = accessibleNames(&screen);
         for (const QString &text :
             {QStringLiteral("Export historique"), QStringLiteral("Export historique inventaires"),
+                QStringLiteral("Export clôtures"), screen.closingsCard()->summary(),
                 QStringLiteral("Exportez l’historique des commandes sur une plage de dates inclusive au format CSV."),
                 QStringLiteral("Exportez l’historique des ajustements de l’inventaire sur une plage de dates "
                                "inclusive au format CSV."),
@@ -496,7 +533,7 @@ private Q_SLOTS:
             QVERIFY2(names.contains(text), qPrintable(text));
 
         // Each card is a container named by its title, holding its own fields and button.
-        for (HistoryExportCard *card : {screen.orderCard(), screen.inventoryCard()}) {
+        for (HistoryExportCard *card : {screen.orderCard(), screen.inventoryCard(), screen.closingsCard()}) {
             QAccessibleInterface *node = accessibleOf(card);
             QCOMPARE(node->text(QAccessible::Name), card->title());
             QAccessibleInterface *from = findAccessible(card, QStringLiteral("Depuis"), QAccessible::EditableText);

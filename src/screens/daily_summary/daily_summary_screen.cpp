@@ -1,16 +1,22 @@
 #include "screens/daily_summary/daily_summary_screen.h"
 
 #include "common/clock.h"
+#include "common/errors.h"
 #include "common/formats.h"
 #include "database/database_helper.h"
+#include "documents/day_closing_pdf_service.h"
 #include "screens/daily_summary/bar_row.h"
+#include "screens/daily_summary/closings_panel.h"
+#include "screens/daily_summary/day_closing_dialog.h"
 #include "screens/daily_summary/stat_pill.h"
 #include "screens/daily_summary/summary_panel.h"
 #include "widgets/card_grid.h"
 #include "widgets/chip.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/flow_layout.h"
 #include "widgets/header_card.h"
+#include "widgets/message_bar.h"
 #include "widgets/progress_track.h"
 #include "widgets/screen_frame.h"
 #include "widgets/status_badge.h"
@@ -20,6 +26,7 @@
 #include "widgets/total_summary_card.h"
 
 #include <QBoxLayout>
+#include <QCoroTask>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -30,6 +37,8 @@ constexpr qreal kCardRatio = 1.45;
 constexpr int kServiceBarThickness = 14;
 // How often an open screen checks whether the shown day is still today.
 constexpr int kDayWatchMs = 30 * 1000;
+// How many saved closings the screen lists.
+constexpr int kListedClosings = 14;
 
 const QColor kAmberTrack = QColor::fromRgba(0xFFFFF4D9);
 const QColor kBlueBackground = QColor::fromRgba(0xFFDBEAFE);
@@ -78,6 +87,7 @@ DailySummaryScreen::DailySummaryScreen(QWidget *parent)
 DailySummaryScreen::DailySummaryScreen(DatabaseHelper &database, QWidget *parent)
     : DataScreen(parent)
     , m_service(database)
+    , m_closings(database)
     , m_selectedDate(today())
     , m_dayWatch(new QTimer(this))
 {
@@ -94,6 +104,16 @@ Chip *DailySummaryScreen::dateChip() const
 QPushButton *DailySummaryScreen::dateButton() const
 {
     return m_dateButton;
+}
+
+QPushButton *DailySummaryScreen::closeDayButton() const
+{
+    return m_closeButton;
+}
+
+ClosingsPanel *DailySummaryScreen::closingsPanel() const
+{
+    return m_closingsPanel;
 }
 
 ProgressTrack *DailySummaryScreen::serviceBar() const
@@ -122,7 +142,8 @@ void DailySummaryScreen::loadSummary()
 
 void DailySummaryScreen::load()
 {
-    showSummary(m_service.getSummaryForDate(QDateTime(m_selectedDate, QTime(0, 0))));
+    const DailySummary summary = m_service.getSummaryForDate(QDateTime(m_selectedDate, QTime(0, 0)));
+    showSummary(summary, m_closings.latestClosings(kListedClosings));
 }
 
 QString DailySummaryScreen::loadErrorTitle() const
@@ -140,6 +161,78 @@ void DailySummaryScreen::pickSummaryDate()
             m_selectedDate = picked;
             loadSummary();
         });
+}
+
+void DailySummaryScreen::startClosing()
+{
+    const QDate day = m_selectedDate;
+    DayClosingTotals totals;
+    try {
+        totals = m_closings.totalsForDay(day);
+    } catch (const std::exception &error) {
+        MessageBar::showError(this, error);
+        return;
+    }
+    auto *dialog = new DayClosingDialog(totals, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, day] {
+        const double counted = dialog->countedCash().value_or(0);
+        const QString note = dialog->note();
+        std::optional<DayClosing> existing;
+        try {
+            existing = m_closings.closingForDay(day);
+        } catch (const std::exception &error) {
+            MessageBar::showError(this, error);
+            return;
+        }
+        if (!existing) {
+            saveClosing(day, counted, note, false);
+            return;
+        }
+        ConfirmDialog::ask(this, QStringLiteral("Remplacer la clôture ?"),
+            QStringLiteral("Le %1 a déjà été clôturé le %2 (espèces comptées : %3). La nouvelle clôture remplacera "
+                           "l’ancienne.")
+                .arg(formatDay(day), formatDayTime(existing->closedAt), formatMoney(existing->countedCash)),
+            QStringLiteral("Remplacer"), [this, day, counted, note] { saveClosing(day, counted, note, true); });
+    });
+    dialog->open();
+}
+
+void DailySummaryScreen::saveClosing(const QDate &day, double countedCash, const QString &note, bool replaceExisting)
+{
+    try {
+        m_closings.closeDay(day, countedCash, note, replaceExisting);
+    } catch (const std::exception &error) {
+        MessageBar::showError(this, error);
+        return;
+    }
+    MessageBar::showSuccess(this, QStringLiteral("Clôture du %1 enregistrée.").arg(formatDay(day)));
+    loadSummary();
+}
+
+void DailySummaryScreen::exportClosingPdf(const DayClosing &closing)
+{
+    struct Outcome {
+        bool written = false;
+        QString error;
+    };
+    const auto run = [](QWidget *parent, DayClosing closing) -> QCoro::Task<Outcome> {
+        Outcome outcome;
+        try {
+            const DayClosingPdfService pdf;
+            outcome.written = co_await pdf.exportPdf(parent, std::move(closing));
+        } catch (const std::exception &error) {
+            outcome.error = describeError(error);
+        }
+        co_return outcome;
+    };
+    QCoro::connect(run(this, closing), this, [this](const Outcome &outcome) {
+        if (!outcome.error.isEmpty())
+            MessageBar::showError(this, QStringLiteral("Export PDF impossible: ") + outcome.error);
+        else if (outcome.written)
+            MessageBar::showSuccess(this, QStringLiteral("PDF de la clôture enregistré."));
+        Q_EMIT closingPdfFinished();
+    });
 }
 
 void DailySummaryScreen::refreshDateChip()
@@ -178,7 +271,7 @@ void DailySummaryScreen::arrangePairs()
     }
 }
 
-void DailySummaryScreen::showSummary(const DailySummary &summary)
+void DailySummaryScreen::showSummary(const DailySummary &summary, const QList<DayClosing> &closings)
 {
     QWidget *page = frame()->newPage();
     QVBoxLayout *column = frame()->pageLayout();
@@ -197,6 +290,10 @@ void DailySummaryScreen::showSummary(const DailySummary &summary)
     sales->addWidget(bestSellersPanel(summary, page), 1);
     sales->addWidget(tableSalesPanel(summary, page), 1);
     column->addLayout(sales);
+
+    m_closingsPanel = new ClosingsPanel(closings, page);
+    connect(m_closingsPanel, &ClosingsPanel::pdfRequested, this, &DailySummaryScreen::exportClosingPdf);
+    column->addWidget(m_closingsPanel);
     column->addStretch(1);
 
     m_pairs = {service, sales};
@@ -219,6 +316,10 @@ QWidget *DailySummaryScreen::headerBlock(QWidget *page)
     m_dateButton->setIcon(AppIcons::icon(AppIcon::Calendar, Theme::primary()));
     connect(m_dateButton, &QPushButton::clicked, this, &DailySummaryScreen::pickSummaryDate);
     flow->addWidget(m_dateButton);
+    m_closeButton = new QPushButton(QStringLiteral("Clôture"), controls);
+    m_closeButton->setIcon(AppIcons::icon(AppIcon::Checklist, Theme::onPrimary()));
+    connect(m_closeButton, &QPushButton::clicked, this, &DailySummaryScreen::startClosing);
+    flow->addWidget(m_closeButton);
     m_dateChip = new Chip(AppIcon::CalendarToday, QString(), controls);
     flow->addWidget(m_dateChip);
     header->addRow(controls);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "models/day_closing.h"
 #include "reports/daily_summary_service.h"
 #include "widgets/data_screen.h"
+#include "reports/day_closing_service.h"
 
 #include <QDate>
 #include <QList>
@@ -10,6 +12,7 @@
 class BarRow;
 class CardGrid;
 class Chip;
+class ClosingsPanel;
 class DatabaseHelper;
 class ProgressTrack;
 class QBoxLayout;
@@ -19,8 +22,10 @@ class TotalSummaryCard;
 
 // The "Resume du jour" section: the figures of one calendar day (today when the screen opens, or a
 // past day picked in the calendar), the progress of service, the products out of stock, the best
-// sellers and the sales per table. Every load runs on a later turn of the event loop, so that the
-// progress indicator shows first; a screen left meanwhile is never called back.
+// sellers and the sales per table; the day can be closed (its takings by way of payment against the
+// cash counted), and the saved closings are listed with their PDF. Every load runs on a later turn of
+// the event loop, so that the progress indicator shows first; a screen left meanwhile is never called
+// back.
 class DailySummaryScreen : public DataScreen {
     Q_OBJECT
 public:
@@ -39,11 +44,17 @@ public:
     QList<TotalSummaryCard *> cards() const { return m_cards; }
     ProgressTrack *serviceBar() const;
     QList<BarRow *> bestSellerRows() const { return m_bestSellers; }
+    QPushButton *closeDayButton() const;
+    ClosingsPanel *closingsPanel() const;
     // Cards per row at the current window width (0 while no summary is shown).
     int cardColumns() const;
 
     // The service rate: served ÷ (pending + served), 0 when there is neither.
     static qreal serviceRate(const DailySummary &summary);
+
+Q_SIGNALS:
+    // A closing's PDF was saved, refused or given up.
+    void closingPdfFinished();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -54,7 +65,11 @@ private:
     void load() override;
     QString loadErrorTitle() const override;
     void pickSummaryDate();
-    void showSummary(const DailySummary &summary);
+    // Opens the closing form of the shown day; a day already closed is replaced only once confirmed.
+    void startClosing();
+    void saveClosing(const QDate &day, double countedCash, const QString &note, bool replaceExisting);
+    void exportClosingPdf(const DayClosing &closing);
+    void showSummary(const DailySummary &summary, const QList<DayClosing> &closings);
     // The chip tells whether the shown day is today, decided anew at each call.
     void refreshDateChip();
     void arrangePairs();
@@ -67,10 +82,13 @@ private:
     QWidget *tableSalesPanel(const DailySummary &summary, QWidget *page);
 
     DailySummaryService m_service;
+    DayClosingService m_closings;
     QDate m_selectedDate;
     QTimer *m_dayWatch;
     QPointer<Chip> m_dateChip;
     QPointer<QPushButton> m_dateButton;
+    QPointer<QPushButton> m_closeButton;
+    QPointer<ClosingsPanel> m_closingsPanel;
     QPointer<CardGrid> m_grid;
     QPointer<ProgressTrack> m_serviceBar;
     QList<TotalSummaryCard *> m_cards;

@@ -21,6 +21,7 @@ OrderHistoryExportScreen::OrderHistoryExportScreen(DatabaseHelper &database, QWi
     : QWidget(parent)
     , m_orderExports(database)
     , m_inventoryExports(database)
+    , m_closingExports(database)
     , m_fromDate(Clock::now().date())
     , m_toDate(m_fromDate)
 {
@@ -55,13 +56,27 @@ OrderHistoryExportScreen::OrderHistoryExportScreen(DatabaseHelper &database, QWi
         return m_inventoryExports.buildCsvExport(from, to);
     };
 
-    for (HistoryExportCard *card : {m_orders.card, m_inventory.card}) {
+    m_closings.card = new HistoryExportCard(QStringLiteral("Export clôtures"),
+        QStringLiteral("Exportez les clôtures de caisse enregistrées sur une plage de dates inclusive au format CSV."),
+        QStringLiteral(
+            "Colonnes exportées : Date, Commandes payées, Total encaissé, Espèces attendues, Mobile money "
+            "déclaré, MVola, Orange Money, Airtel Money, Autres, Espèces comptées, Écart, Note, Clôturé le."),
+        page);
+    m_closings.dialogTitle = QStringLiteral("Enregistrer les clotures en CSV");
+    m_closings.successText = QStringLiteral("CSV clôtures exporté avec succès (%1 ligne(s)).");
+    m_closings.emptyText = QStringLiteral("CSV clôtures exporté avec succès. Aucune clôture sur la période.");
+    m_closings.build = [this](QDate from, QDate to) {
+        return m_closingExports.buildCsvExport(from, to);
+    };
+
+    for (HistoryExportCard *card : {m_orders.card, m_inventory.card, m_closings.card}) {
         frame->pageLayout()->addWidget(card);
         connect(card, &HistoryExportCard::fromDateRequested, this, [this] { pickDate(true); });
         connect(card, &HistoryExportCard::toDateRequested, this, [this] { pickDate(false); });
     }
     connect(m_orders.card, &HistoryExportCard::exportRequested, this, &OrderHistoryExportScreen::exportOrderCsv);
     connect(m_inventory.card, &HistoryExportCard::exportRequested, this, &OrderHistoryExportScreen::exportInventoryCsv);
+    connect(m_closings.card, &HistoryExportCard::exportRequested, this, &OrderHistoryExportScreen::exportClosingsCsv);
     frame->pageLayout()->addStretch(1);
     frame->showPage();
     setRange(m_fromDate, m_toDate);
@@ -70,7 +85,7 @@ OrderHistoryExportScreen::OrderHistoryExportScreen(DatabaseHelper &database, QWi
 OrderHistoryExportScreen::~OrderHistoryExportScreen()
 {
     // An open save dialog goes with the screen, without answering anyone.
-    for (Export *job : {&m_orders, &m_inventory}) {
+    for (Export *job : {&m_orders, &m_inventory, &m_closings}) {
         if (job->dialog) {
             job->dialog->disconnect(this);
             delete job->dialog.data();
@@ -84,6 +99,7 @@ void OrderHistoryExportScreen::setRange(QDate from, QDate to)
     m_toDate = to;
     m_orders.card->setRange(from, to);
     m_inventory.card->setRange(from, to);
+    m_closings.card->setRange(from, to);
 }
 
 void OrderHistoryExportScreen::pickDate(bool start)
@@ -110,6 +126,11 @@ void OrderHistoryExportScreen::exportOrderCsv()
 void OrderHistoryExportScreen::exportInventoryCsv()
 {
     exportCsv(m_inventory);
+}
+
+void OrderHistoryExportScreen::exportClosingsCsv()
+{
+    exportCsv(m_closings);
 }
 
 void OrderHistoryExportScreen::exportCsv(Export &job)

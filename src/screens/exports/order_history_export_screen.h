@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/csv_export.h"
+#include "reports/day_closing_export_service.h"
 #include "reports/inventory_history_export_service.h"
 #include "reports/order_history_export_service.h"
 
@@ -14,10 +15,10 @@ class DatabaseHelper;
 class HistoryExportCard;
 class QFileDialog;
 
-// The "Export" section: two cards that save the order history and the inventory history of one
-// shared, inclusive range of days as CSV files chosen through the platform's save dialog. Each card
-// is busy only during its own export; the save dialogs do not block the window, so both exports can
-// run at once. A screen left during an export reports nothing.
+// The "Export" section: three cards that save the order history, the inventory history and the
+// closings of the day of one shared, inclusive range of days as CSV files chosen through the platform's save dialog.
+// Each card is busy only during its own export; the save dialogs do not block the window, so both exports can run at
+// once. A screen left during an export reports nothing.
 class OrderHistoryExportScreen : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +33,7 @@ public:
     QDate toDate() const { return m_toDate; }
     HistoryExportCard *orderCard() const { return m_orders.card; }
     HistoryExportCard *inventoryCard() const { return m_inventory.card; }
+    HistoryExportCard *closingsCard() const { return m_closings.card; }
 
 private:
     enum class SaveOutcome { Written, Cancelled };
@@ -50,6 +52,7 @@ private:
     void setRange(QDate from, QDate to);
     void exportOrderCsv();
     void exportInventoryCsv();
+    void exportClosingsCsv();
     void exportCsv(Export &job);
     // Asks where to save and writes the bytes there; onDone gets the outcome, or the write failure's
     // text. Never called back once the screen is gone.
@@ -58,8 +61,10 @@ private:
 
     OrderHistoryExportService m_orderExports;
     InventoryHistoryExportService m_inventoryExports;
+    DayClosingExportService m_closingExports;
     QDate m_fromDate;
     QDate m_toDate;
     Export m_orders;
     Export m_inventory;
+    Export m_closings;
 };

@@ -1,0 +1,54 @@
+#include "models/day_closing.h"
+
+#include "common/formats.h"
+#include "common/timestamps.h"
+
+#include <QtMath>
+
+#include <stdexcept>
+
+QList<PaymentWayTotal> DayClosingTotals::ways() const
+{
+    return {
+        {QStringLiteral("Espèces à la caisse"), cashTotal},
+        {QStringLiteral("Mobile money déclaré à la caisse"), declaredMobileTotal},
+        {QStringLiteral("MVola (Papi)"), mvolaTotal},
+        {QStringLiteral("Orange Money (Papi)"), orangeMoneyTotal},
+        {QStringLiteral("Airtel Money (Papi)"), airtelMoneyTotal},
+        {QStringLiteral("Autres paiements"), otherTotal},
+    };
+}
+
+DayClosing DayClosing::fromRow(const Row &row)
+{
+    DayClosing closing;
+    closing.id = row.value("id").toLongLong();
+    DayClosingTotals &totals = closing.totals;
+    totals.day = QDate::fromString(row.value("closing_day").toString(), Qt::ISODate);
+    if (!totals.day.isValid())
+        throw std::runtime_error("Invalid closing day: " + row.value("closing_day").toString().toStdString());
+    totals.paidOrderCount = row.value("paid_order_count").toLongLong();
+    totals.totalRevenue = row.value("total_revenue").toDouble();
+    totals.cashTotal = row.value("cash_total").toDouble();
+    totals.declaredMobileTotal = row.value("declared_mobile_total").toDouble();
+    totals.mvolaTotal = row.value("mvola_total").toDouble();
+    totals.orangeMoneyTotal = row.value("orange_money_total").toDouble();
+    totals.airtelMoneyTotal = row.value("airtel_money_total").toDouble();
+    totals.otherTotal = row.value("other_total").toDouble();
+    closing.countedCash = row.value("counted_cash").toDouble();
+    closing.cashDifference = row.value("cash_difference").toDouble();
+    closing.note = row.value("note").toString();
+    closing.closedAt = parseTimestamp(row.value("closed_at").toString());
+    return closing;
+}
+
+QString formatCashDifference(double difference)
+{
+    // The sign follows the amount as it is shown: a difference that rounds to 0 has none.
+    const double shown = difference < 0 ? -std::round(-difference) : std::round(difference);
+    if (shown > 0)
+        return u'+' + formatMoney(shown);
+    if (shown < 0)
+        return u'-' + formatMoney(-shown);
+    return formatMoney(0);
+}

@@ -1,0 +1,81 @@
+#include "screens/daily_summary/closings_panel.h"
+
+#include "common/formats.h"
+#include "widgets/app_icons.h"
+#include "widgets/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *line(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+ClosingsPanel::ClosingsPanel(const QList<DayClosing> &closings, QWidget *parent)
+    : SummaryPanel(QStringLiteral("Clôtures enregistrées"), parent)
+{
+    if (closings.isEmpty()) {
+        contentLayout()->addWidget(line(QStringLiteral("Aucune clôture enregistrée pour le moment."), Theme::font(14),
+            Theme::onSurfaceVariant(), this));
+        return;
+    }
+    for (const DayClosing &closing : closings) {
+        const QString day = formatDay(closing.totals.day);
+        auto *row = new QWidget(this);
+        row->setAccessibleName(day);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(line(day, Theme::font(15, QFont::Bold), Theme::onSurface(), row));
+        texts->addWidget(line(QStringLiteral("Total %1 · espèces attendues %2 · comptées %3 · écart %4")
+                                  .arg(formatMoney(closing.totals.totalRevenue), formatMoney(closing.totals.cashTotal),
+                                      formatMoney(closing.countedCash), formatCashDifference(closing.cashDifference)),
+            Theme::font(13), Theme::onSurfaceVariant(), row));
+        if (!closing.note.isEmpty())
+            texts->addWidget(line(closing.note, Theme::font(13), Theme::onSurfaceVariant(), row));
+        layout->addLayout(texts, 1);
+
+        auto *pdf = new QPushButton(QStringLiteral("Exporter en PDF"), row);
+        pdf->setProperty("variant", QStringLiteral("outlined"));
+        pdf->setIcon(AppIcons::icon(AppIcon::PictureAsPdf, Theme::primary()));
+        pdf->setAccessibleDescription(QStringLiteral("Clôture du ") + day);
+        connect(pdf, &QPushButton::clicked, this, [this, closing] { Q_EMIT pdfRequested(closing); });
+        layout->addWidget(pdf, 0, Qt::AlignVCenter);
+        contentLayout()->addWidget(row);
+        m_rows.append({closing.totals.day, row, pdf});
+    }
+}
+
+QWidget *ClosingsPanel::rowOf(const QDate &day) const
+{
+    for (const Entry &entry : m_rows) {
+        if (entry.day == day)
+            return entry.row;
+    }
+    return nullptr;
+}
+
+QPushButton *ClosingsPanel::pdfButtonOf(const QDate &day) const
+{
+    for (const Entry &entry : m_rows) {
+        if (entry.day == day)
+            return entry.pdf;
+    }
+    return nullptr;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "models/day_closing.h"
+#include "screens/daily_summary/summary_panel.h"
+
+#include <QList>
+
+class QPushButton;
+
+// "Clôtures enregistrées": the latest closed days, the most recent first, each with its takings, the
+// cash counted and the difference, and a button that saves it as a PDF to print. Each row is named by
+// its day for assistive technology.
+class ClosingsPanel : public SummaryPanel {
+    Q_OBJECT
+public:
+    explicit ClosingsPanel(const QList<DayClosing> &closings, QWidget *parent = nullptr);
+
+    // The row of the day, or null when it is not listed.
+    QWidget *rowOf(const QDate &day) const;
+    // The PDF button of the day's row, or null.
+    QPushButton *pdfButtonOf(const QDate &day) const;
+    int rowCount() const { return int(m_rows.size()); }
+
+Q_SIGNALS:
+    void pdfRequested(const DayClosing &closing);
+
+private:
+    struct Entry {
+        QDate day;
+        QWidget *row;
+        QPushButton *pdf;
+    };
+    QList<Entry> m_rows;
+};
