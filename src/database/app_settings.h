@@ -33,6 +33,9 @@ inline constexpr const char *kMaxOpenAttemptsPerClient = "max_open_attempts_per_
 // The most units that the unpaid attempts of one client address may hold at once, all baskets together
 // (a number above 0; 20 when unset).
 inline constexpr const char *kMaxHeldUnitsPerClient = "max_held_units_per_client";
+// Minutes after which a mobile-money payment without answer is flagged to the cashier (1 to 240; 5
+// when unset).
+inline constexpr const char *kSilentPaymentAlertMinutes = "silent_payment_alert_minutes";
 
 std::optional<QString> read(SqlExecutor &executor, const QString &key);
 QHash<QString, QString> readAll(SqlExecutor &executor);

@@ -203,6 +203,35 @@ QCoro::Task<QList<WebhookSitePayloadRecord>> WebhookSiteService::listRecentJsonP
     co_return records;
 }
 
+QCoro::Task<std::optional<WebhookSitePayloadRecord>> WebhookSiteService::findLatestRecord(
+    QString paymentReference, QString apiKey, QString retrievalUrl)
+{
+    const QString reference = paymentReference.trimmed();
+    if (reference.isEmpty())
+        throw StateError(QStringLiteral("La reference de paiement Papi est manquante."));
+    const QUrl url = requestsUri(retrievalUrl,
+        {
+            {QStringLiteral("sorting"), QStringLiteral("newest")},
+            {QStringLiteral("per_page"), QString::number(kLookupPageSize)},
+            {QStringLiteral("query"), searchExpression(reference)},
+        });
+
+    const HttpClient client = newHttpClient();
+    const QList<Json> rows = co_await fetchRows(*client, url, apiKey);
+    for (const Json &row : rows) {
+        std::optional<Json> notification = tryDecodeJsonPayload(row);
+        if (!notification || !merchantReferenceCandidates(*notification).contains(reference))
+            continue;
+        const QString uuid = optionalString(row, "uuid").value_or(QString()).trimmed();
+        if (uuid.isEmpty())
+            continue; // cannot be stored: the next one may
+        const std::optional<QString> createdAt = optionalString(row, "created_at");
+        co_return WebhookSitePayloadRecord {
+            uuid, std::move(*notification), createdAt ? parseReceivedAt(*createdAt) : std::optional<QDateTime>()};
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<Json>> WebhookSiteService::findLatestJsonPayload(
     QString paymentReference, QString apiKey, QString retrievalUrl)
 {

@@ -27,6 +27,10 @@ public:
     // This merchant's JSON notifications among the 150 newest captured requests, oldest first.
     QCoro::Task<QList<WebhookSitePayloadRecord>> listRecentJsonPayloads(
         QString clientName, QString apiKey, QString retrievalUrl);
+    // The newest captured notification that names the reference as a merchant reference, with the
+    // capture's id and time (so that it can be stored like the listed ones), if any.
+    QCoro::Task<std::optional<WebhookSitePayloadRecord>> findLatestRecord(
+        QString paymentReference, QString apiKey, QString retrievalUrl);
     // The newest captured notification that names the reference as a merchant reference, if any.
     QCoro::Task<std::optional<nlohmann::ordered_json>> findLatestJsonPayload(
         QString paymentReference, QString apiKey, QString retrievalUrl);

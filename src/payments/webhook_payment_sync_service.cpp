@@ -61,26 +61,49 @@ QCoro::Task<void> WebhookPaymentSyncService::syncNow()
         settings.clientName, settings.webhookSiteApiKey, settings.webhookSiteRetrievalUrl());
     m_transactions.storeWebhookPayloads(records);
 
+    for (const StoredPaymentTransaction &transaction : m_transactions.pendingTransactions())
+        co_await processTransaction(transaction);
+}
+
+QCoro::Task<std::optional<QString>> WebhookPaymentSyncService::syncPayment(QString merchantReference)
+{
+    const PapiSettings settings = m_settings.load();
+    if (!settings.hasWebhookSiteUrl() || !settings.hasWebhookSiteApiKey())
+        throw StateError(QStringLiteral("Configurez l’URL et la clé Captahook dans l’écran Validation."));
+    const std::optional<WebhookSitePayloadRecord> record = co_await m_webhookSite.findLatestRecord(
+        merchantReference, settings.webhookSiteApiKey, settings.webhookSiteRetrievalUrl());
+    if (!record)
+        co_return std::nullopt;
+    m_transactions.storeWebhookPayloads({*record});
+    // Handled only while pending: one the poller already handled has left its mark on the attempt.
     for (const StoredPaymentTransaction &transaction : m_transactions.pendingTransactions()) {
-        std::optional<QString> failure;
-        bool closed = false;
-        try {
-            co_await m_payments.handlePapiNotification(transaction.rawPayload);
-            m_transactions.markProcessed(transaction.webhookRequestUuid);
-        } catch (const RejectedNotification &error) {
-            failure = describeError(error);
-            closed = true;
-        } catch (const MalformedNotification &error) {
-            failure = describeError(error);
-            closed = true;
-        } catch (const std::exception &error) {
-            failure = describeError(error);
-        }
-        // A notification that no retry can change is closed with its error; any other failure (the
-        // database, a confirmation that failed) is offered again at the next tick.
-        if (failure && closed)
-            m_transactions.markRejected(transaction.webhookRequestUuid, *failure);
-        else if (failure)
-            m_transactions.markProcessingError(transaction.webhookRequestUuid, *failure);
+        if (transaction.webhookRequestUuid == record->webhookRequestUuid)
+            co_return co_await processTransaction(transaction);
     }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> WebhookPaymentSyncService::processTransaction(StoredPaymentTransaction transaction)
+{
+    std::optional<QString> failure;
+    bool closed = false;
+    try {
+        co_await m_payments.handlePapiNotification(transaction.rawPayload);
+        m_transactions.markProcessed(transaction.webhookRequestUuid);
+    } catch (const RejectedNotification &error) {
+        failure = describeError(error);
+        closed = true;
+    } catch (const MalformedNotification &error) {
+        failure = describeError(error);
+        closed = true;
+    } catch (const std::exception &error) {
+        failure = describeError(error);
+    }
+    // A notification that no retry can change is closed with its error; any other failure (the
+    // database, a confirmation that failed) is offered again at the next tick.
+    if (failure && closed)
+        m_transactions.markRejected(transaction.webhookRequestUuid, *failure);
+    else if (failure)
+        m_transactions.markProcessingError(transaction.webhookRequestUuid, *failure);
+    co_return failure;
 }

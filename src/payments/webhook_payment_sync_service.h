@@ -34,9 +34,16 @@ public:
 
     // One synchronisation; raises its errors. Returns at once while another one runs.
     QCoro::Task<void> syncNow();
+    // The same for one payment at once: its newest captured notification is looked up by its merchant
+    // reference, stored, and handled as a tick would. Yields the handling's failure text, if it failed;
+    // raises when the capture service cannot be read or is not configured.
+    QCoro::Task<std::optional<QString>> syncPayment(QString merchantReference);
 
 private:
     QCoro::Task<void> runSyncSafely();
+    // Hands one stored notification to the payment service and records the outcome on it; yields the
+    // failure text, if any.
+    QCoro::Task<std::optional<QString>> processTransaction(StoredPaymentTransaction transaction);
 
     PapiSettingsService &m_settings;
     WebhookSiteService &m_webhookSite;

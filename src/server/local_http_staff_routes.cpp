@@ -103,6 +103,7 @@ QCoro::Task<HttpResponse> withoutReferrer(QCoro::Task<HttpResponse> answer)
 LocalHttpStaffRoutes::LocalHttpStaffRoutes(DatabaseHelper &database, PaymentService &payments, OrderService &orders,
     CashierDashboardSyncService &cashierSync, ServiceDashboardSyncService &serviceSync)
     : m_payments(payments)
+    , m_silent(payments, database)
     , m_orders(orders)
     , m_cashierSync(cashierSync)
     , m_serviceSync(serviceSync)
@@ -131,6 +132,7 @@ void LocalHttpStaffRoutes::registerOn(HttpRouter &router)
         [this](const HttpRequest &request) { return cashierDecide(request, true); });
     add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/refuse"),
         [this](const HttpRequest &request) { return cashierDecide(request, false); });
+    add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/check"), member(&Self::cashierCheck));
     add(M::Get, QStringLiteral("/cashier/refresh"), member(&Self::cashierRefresh));
     add(M::Get, QStringLiteral("/cashier/updates"), member(&Self::cashierUpdates));
     add(M::Get, QStringLiteral("/service"), member(&Self::servicePage));
@@ -164,7 +166,16 @@ QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierPage(const HttpRequest &r
 {
     const QString token = co_await requireStaffToken(m_cashierTokens, request, &cashierLinkRefused);
     const QList<PaymentAttemptDetails> attempts = m_payments.cashierPendingApprovals();
-    co_return HttpResponse::html(200, cashierBackOfficeHtml(token, m_cashierSync.revision(), attempts));
+    co_return HttpResponse::html(
+        200, cashierBackOfficeHtml(token, m_cashierSync.revision(), attempts, m_silent.silentPayments()));
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierCheck(const HttpRequest &request)
+{
+    const QString token = co_await requireStaffToken(m_cashierTokens, request, &cashierTokenRefused);
+    // The page shows where the payment stands once it is read again; the outcome's text is the desk's.
+    co_await m_silent.checkNow(pathId(request));
+    co_return redirectWithToken("/cashier", token);
 }
 
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierDecide(const HttpRequest &request, bool confirm)

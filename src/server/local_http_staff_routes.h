@@ -2,6 +2,7 @@
 
 #include "http/http_router.h"
 #include "payments/payment_service.h"
+#include "payments/silent_payment_service.h"
 #include "server/cashier_access_token_service.h"
 #include "server/service_access_token_service.h"
 #include "server/token_guess_throttle.h"
@@ -40,6 +41,8 @@ private:
 
     QCoro::Task<HttpResponse> cashierPage(const HttpRequest &request);
     QCoro::Task<HttpResponse> cashierDecide(const HttpRequest &request, bool confirm);
+    // "Vérifier maintenant" on a mobile-money payment left without answer.
+    QCoro::Task<HttpResponse> cashierCheck(const HttpRequest &request);
     QCoro::Task<HttpResponse> cashierRefresh(const HttpRequest &request);
     QCoro::Task<HttpResponse> cashierUpdates(const HttpRequest &request);
     QCoro::Task<HttpResponse> servicePage(const HttpRequest &request);
@@ -48,6 +51,7 @@ private:
     QCoro::Task<HttpResponse> serviceUpdates(const HttpRequest &request);
 
     PaymentService &m_payments;
+    SilentPaymentService m_silent;
     OrderService &m_orders;
     CashierDashboardSyncService &m_cashierSync;
     ServiceDashboardSyncService &m_serviceSync;

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // One entry of the administration navigation: its label, its icon and how to build its screen.
@@ -14,4 +15,7 @@ struct AdminSection {
     AppIcon icon;
     // Creates the section's screen, parented to the given widget. Called each time the section is opened.
     std::function<QWidget *(QWidget *parent)> createScreen;
+    // When set, keeps a count shown beside the entry: it is given an owner for what it creates and the
+    // function to call with each new count (for as long as the owner lives).
+    std::function<void(QObject *owner, std::function<void(int)> showCount)> watchCount = {};
 };

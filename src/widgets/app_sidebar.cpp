@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -26,6 +27,8 @@ constexpr int kIconSize = 22;
 constexpr int kIconInset = 16;
 constexpr int kLabelGap = 14;
 constexpr int kListPadding = 8;
+constexpr int kBadgeHeight = 22;
+constexpr int kBadgePadding = 8;
 
 QColor blend(const QColor &from, const QColor &to, qreal amount)
 {
@@ -67,6 +70,15 @@ public:
     int count() const { return int(m_sections.size()); }
     int focusIndex() const { return m_focusIndex; }
     QString label(int index) const { return m_sections.at(index).label; }
+    int badge(int index) const { return m_badges.value(index); }
+
+    void setBadge(int index, int count)
+    {
+        if (index < 0 || index >= this->count() || m_badges.value(index) == count)
+            return;
+        m_badges.insert(index, count);
+        update();
+    }
 
     // What a tap on the row does, for keyboard and assistive technology alike.
     void activate(int index)
@@ -150,9 +162,27 @@ protected:
             const QColor ink = blend(QColor(Qt::white), Theme::onAmber(), overlap / kRowHeight);
             const QRectF icon(row.x() + kIconInset, row.center().y() - kIconSize / 2.0 + 0.5, kIconSize, kIconSize);
             AppIcons::paint(painter, m_sections.at(i).icon, icon, ink);
+            int labelRight = row.right() - 8;
+            if (const int number = m_badges.value(i); number > 0) {
+                // A count at the end of the row: amber on the green, green on the amber highlight.
+                const QString text = QString::number(number);
+                const QFontMetrics metrics(Theme::font(13, QFont::Bold));
+                const int width = qMax(kBadgeHeight, metrics.horizontalAdvance(text) + 2 * kBadgePadding);
+                const QRectF pill(
+                    row.right() - 12 - width, row.center().y() - kBadgeHeight / 2.0 + 0.5, width, kBadgeHeight);
+                const bool onHighlight = overlap > kRowHeight / 2.0;
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(onHighlight ? Theme::onAmber() : Theme::amber());
+                painter.drawRoundedRect(pill, kBadgeHeight / 2.0, kBadgeHeight / 2.0);
+                painter.setFont(Theme::font(13, QFont::Bold));
+                painter.setPen(onHighlight ? Theme::amber() : Theme::onAmber());
+                painter.drawText(pill, Qt::AlignCenter, text);
+                painter.setFont(font());
+                labelRight = int(pill.left()) - 8;
+            }
             painter.setPen(ink);
             const QRect label(
-                int(icon.right()) + kLabelGap, row.y(), row.right() - int(icon.right()) - kLabelGap - 8, row.height());
+                int(icon.right()) + kLabelGap, row.y(), labelRight - int(icon.right()) - kLabelGap, row.height());
             painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
                 fontMetrics().elidedText(m_sections.at(i).label, Qt::ElideRight, label.width()));
 
@@ -267,6 +297,7 @@ private:
     int m_selected;
     int m_focusIndex;
     int m_hovered = -1;
+    QHash<int, int> m_badges; // the counts shown at the end of rows
     int m_pressed = -1;
     bool m_keyboardFocus = false;
     std::function<void(int)> m_onTap;
@@ -302,6 +333,9 @@ public:
             return {};
         if (type == QAccessible::Name)
             return m_list->label(m_index);
+        // The count shown at the end of the row.
+        if (type == QAccessible::Value && m_list->badge(m_index) > 0)
+            return QString::number(m_list->badge(m_index));
         return {};
     }
     void setText(QAccessible::Text, const QString &) override { }
@@ -490,6 +524,16 @@ QRect AppSidebar::entryRect(int index) const
 {
     const QRect row = m_list->rowRect(index);
     return QRect(m_list->mapTo(this, row.topLeft()), row.size());
+}
+
+void AppSidebar::setBadge(int index, int count)
+{
+    m_list->setBadge(index, count);
+}
+
+int AppSidebar::badge(int index) const
+{
+    return m_list->badge(index);
 }
 
 void AppSidebar::setRoundedTrailingEdge(bool rounded)

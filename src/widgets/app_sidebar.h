@@ -23,6 +23,9 @@ public:
     int count() const;
     // The row of an entry, in the sidebar's coordinates (for tests and accessibility).
     QRect entryRect(int index) const;
+    // A count shown at the end of an entry (read out as the entry's value); 0 shows none.
+    void setBadge(int index, int count);
+    int badge(int index) const;
     // Rounds the right-hand corners (the sidebar as a slide-out drawer).
     void setRoundedTrailingEdge(bool rounded);
 

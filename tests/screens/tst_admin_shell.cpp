@@ -70,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(shell.sidebar()->selectedIndex(), 0);
         QVERIFY(qobject_cast<AdminHomeScreen *>(shell.currentScreen()));
         const QStringList labels = {"Accueil", "Categories", "Produits", "Inventaire", "Tables", "QR Codes",
-            "Commandes", "Resume du jour", "Export", "Validation", "Support"};
+            "Commandes", "Caisse", "Resume du jour", "Export", "Validation", "Support"};
         QCOMPARE(shell.sections().size(), labels.size());
         for (int i = 0; i < labels.size(); ++i)
             QCOMPARE(shell.sections().at(i).label, labels.at(i));
@@ -130,16 +130,16 @@ private Q_SLOTS:
         AppSidebar *drawerSidebar = shell.drawerSidebar();
         QTRY_COMPARE(drawerSidebar->mapTo(&shell, QPoint(0, 0)).x(), 0);
 
-        clickEntry(drawerSidebar, 7);
+        clickEntry(drawerSidebar, 8);
         QVERIFY(!shell.isDrawerOpen());
-        QCOMPARE(shell.selectedIndex(), 7);
+        QCOMPARE(shell.selectedIndex(), 8);
         QCOMPARE(shell.topBarTitle(), QStringLiteral("Resume du jour"));
         QVERIFY(qobject_cast<DailySummaryScreen *>(shell.currentScreen()));
         // It slides away and stops covering the screen.
         QTRY_VERIFY(!drawerSidebar->parentWidget()->isVisible());
         // Both sidebars agree on the selection.
-        QCOMPARE(shell.sidebar()->selectedIndex(), 7);
-        QCOMPARE(drawerSidebar->selectedIndex(), 7);
+        QCOMPARE(shell.sidebar()->selectedIndex(), 8);
+        QCOMPARE(drawerSidebar->selectedIndex(), 8);
     }
 
     // A screen-reader user opens the drawer with its button and chooses a section from the list.

@@ -2,6 +2,7 @@
 
 #include "common/formats.h"
 #include "widgets/app_icons.h"
+#include "widgets/text_label.h"
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
@@ -9,28 +10,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *line(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
-
 ClosingsPanel::ClosingsPanel(const QList<DayClosing> &closings, QWidget *parent)
     : SummaryPanel(QStringLiteral("Clôtures enregistrées"), parent)
 {
     if (closings.isEmpty()) {
-        contentLayout()->addWidget(line(QStringLiteral("Aucune clôture enregistrée pour le moment."), Theme::font(14),
-            Theme::onSurfaceVariant(), this));
+        contentLayout()->addWidget(textLabel(QStringLiteral("Aucune clôture enregistrée pour le moment."),
+            Theme::font(14), Theme::onSurfaceVariant(), this));
         return;
     }
     for (const DayClosing &closing : closings) {
@@ -42,13 +27,14 @@ ClosingsPanel::ClosingsPanel(const QList<DayClosing> &closings, QWidget *parent)
         layout->setSpacing(12);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(line(day, Theme::font(15, QFont::Bold), Theme::onSurface(), row));
-        texts->addWidget(line(QStringLiteral("Total %1 · espèces attendues %2 · comptées %3 · écart %4")
-                                  .arg(formatMoney(closing.totals.totalRevenue), formatMoney(closing.totals.cashTotal),
-                                      formatMoney(closing.countedCash), formatCashDifference(closing.cashDifference)),
-            Theme::font(13), Theme::onSurfaceVariant(), row));
+        texts->addWidget(textLabel(day, Theme::font(15, QFont::Bold), Theme::onSurface(), row));
+        texts->addWidget(
+            textLabel(QStringLiteral("Total %1 · espèces attendues %2 · comptées %3 · écart %4")
+                          .arg(formatMoney(closing.totals.totalRevenue), formatMoney(closing.totals.cashTotal),
+                              formatMoney(closing.countedCash), formatCashDifference(closing.cashDifference)),
+                Theme::font(13), Theme::onSurfaceVariant(), row));
         if (!closing.note.isEmpty())
-            texts->addWidget(line(closing.note, Theme::font(13), Theme::onSurfaceVariant(), row));
+            texts->addWidget(textLabel(closing.note, Theme::font(13), Theme::onSurfaceVariant(), row));
         layout->addLayout(texts, 1);
 
         auto *pdf = new QPushButton(QStringLiteral("Exporter en PDF"), row);

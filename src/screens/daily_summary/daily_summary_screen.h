@@ -2,8 +2,8 @@
 
 #include "models/day_closing.h"
 #include "reports/daily_summary_service.h"
-#include "widgets/data_screen.h"
 #include "reports/day_closing_service.h"
+#include "widgets/data_screen.h"
 
 #include <QDate>
 #include <QList>

@@ -3,8 +3,10 @@
 #include "common/formats.h"
 #include "database/database_helper.h"
 #include "models/daily_summary.h"
+#include "payments/silent_payment_service.h"
 #include "reports/daily_summary_service.h"
 #include "widgets/card_grid.h"
+#include "widgets/note_box.h"
 #include "widgets/screen_frame.h"
 #include "widgets/surface_card.h"
 #include "widgets/text_label.h"
@@ -92,9 +94,45 @@ QString AdminHomeScreen::loadErrorTitle() const
     return QStringLiteral("Erreur de chargement");
 }
 
+QString AdminHomeScreen::silentNoticeText(int count, int minutes)
+{
+    if (count == 1)
+        return QStringLiteral("1 paiement mobile sans réponse depuis plus de %1 min. Vérifiez-le dans la section "
+                              "Caisse.")
+            .arg(minutes);
+    return QStringLiteral("%1 paiements mobiles sans réponse depuis plus de %2 min. Vérifiez-les dans la section "
+                          "Caisse.")
+        .arg(count)
+        .arg(minutes);
+}
+
+NoteBox *AdminHomeScreen::silentNoticeBox(int silentPayments, QWidget *page)
+{
+    auto *notice = new NoteBox(page);
+    notice->setAccessibleName(QStringLiteral("Paiements mobiles sans réponse"));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(Theme::kSpaceMd);
+    auto *icon = new QLabel(notice);
+    icon->setPixmap(AppIcons::pixmap(AppIcon::Warning, 22, Theme::error(), devicePixelRatioF()));
+    icon->setFixedSize(22, 22);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    m_silentNoticeText = textLabel(silentNoticeText(silentPayments, SilentPaymentService::alertMinutes(m_database)),
+        Theme::font(Theme::kFontBodyLarge, QFont::DemiBold), Theme::onSurface(), notice);
+    row->addWidget(m_silentNoticeText, 1);
+    notice->contentLayout()->addLayout(row);
+    return notice;
+}
+
 void AdminHomeScreen::load()
 {
     const DailySummary summary = DailySummaryService(m_database).getSummaryForToday();
+    int silentPayments = 0;
+    try {
+        silentPayments = SilentPaymentService::silentPaymentCount(m_database);
+    } catch (const std::exception &) {
+        // The figures of the day matter more than the notice: the "Caisse" section tells the error.
+    }
+    m_silentNoticeText = nullptr;
     QWidget *page = frame()->newPage();
     QVBoxLayout *column = frame()->pageLayout();
     column->setSpacing(0);
@@ -106,6 +144,11 @@ void AdminHomeScreen::load()
                                                "catégories, stock, commandes, QR et résumé."),
         Theme::font(Theme::kFontBodyLarge), Theme::onSurfaceVariant(), page));
     column->addSpacing(Theme::kSpace7xl);
+
+    if (silentPayments > 0) {
+        column->addWidget(silentNoticeBox(silentPayments, page));
+        column->addSpacing(Theme::kSpace6xl);
+    }
 
     m_grid = TotalSummaryCard::grid(kCardRatio, page);
     const auto count = [](qint64 value) {

@@ -6,10 +6,13 @@
 
 class CardGrid;
 class DatabaseHelper;
+class NoteBox;
+class QLabel;
 class TotalSummaryCard;
 struct DailySummary;
 
-// The first section: today's figures on four cards and a welcome card with the first steps.
+// The first section: today's figures on four cards and a welcome card with the first steps; above
+// the cards, a notice when mobile-money payments have been left without answer too long.
 // It asks for today's summary once, when it is created; resizing only re-lays out the cards.
 class AdminHomeScreen : public DataScreen {
     Q_OBJECT
@@ -20,12 +23,17 @@ public:
     QList<TotalSummaryCard *> cards() const { return m_cards; }
     // Cards per row at the current window width (0 before the summary has arrived).
     int cardColumns() const;
+    // The notice of the silent mobile-money payments, or null when there is none.
+    QLabel *silentNotice() const { return m_silentNoticeText; }
+    static QString silentNoticeText(int count, int minutes);
 
 private:
     void load() override;
     QString loadErrorTitle() const override;
+    NoteBox *silentNoticeBox(int silentPayments, QWidget *page);
 
     DatabaseHelper &m_database;
     CardGrid *m_grid = nullptr;
     QList<TotalSummaryCard *> m_cards;
+    QLabel *m_silentNoticeText = nullptr;
 };

@@ -4,5 +4,5 @@
 
 #include <QList>
 
-// The eleven sections of the administration, in their fixed order (the home first).
+// The sections of the administration, in their fixed order (the home first).
 QList<AdminSection> adminSections();

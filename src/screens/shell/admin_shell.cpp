@@ -89,6 +89,16 @@ AdminShell::AdminShell(QWidget *parent)
     });
     connect(m_menuButton, &QToolButton::clicked, this, &AdminShell::openDrawer);
 
+    // Counts beside the entries that keep one (the payments waiting at the cashier).
+    for (int i = 0; i < m_sections.size(); ++i) {
+        if (!m_sections.at(i).watchCount)
+            continue;
+        m_sections.at(i).watchCount(this, [this, i](int count) {
+            m_sidebar->setBadge(i, count);
+            m_drawerSidebar->setBadge(i, count);
+        });
+    }
+
     showScreen(0);
     applyLayout();
 }

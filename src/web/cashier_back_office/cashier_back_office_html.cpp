@@ -1,24 +1,12 @@
 #include "web/cashier_back_office/cashier_back_office_html.h"
 
 #include "common/formats.h"
+#include "models/payment_mode_label.h"
 #include "web/html_page.h"
 #include "web/staff_page.h"
 #include "web/web_asset.h"
 
 namespace {
-
-QString modeLabel(const QString &paymentProvider)
-{
-    if (paymentProvider == QLatin1String("manual"))
-        return QStringLiteral("Paiement manuel");
-    if (paymentProvider == QLatin1String("papi_mvola"))
-        return QStringLiteral("Papi MVOLA");
-    if (paymentProvider == QLatin1String("papi_orange_money"))
-        return QStringLiteral("Papi ORANGE_MONEY");
-    if (paymentProvider == QLatin1String("papi_airtel_money"))
-        return QStringLiteral("Papi AIRTEL_MONEY");
-    return QStringLiteral("Demo local");
-}
 
 QString orDash(const std::optional<QString> &text)
 {
@@ -36,17 +24,27 @@ void appendMetaCard(QString &out, QStringView label, const QString &value)
     out += QLatin1String("</span></div>");
 }
 
-void appendAttemptCard(QString &out, const PaymentAttemptDetails &attempt, const QString &encodedToken)
+// `silentMinutes`: a mobile-money payment left without answer, flagged and offered to a check.
+void appendAttemptCard(QString &out, const PaymentAttemptDetails &attempt, const QString &encodedToken,
+    std::optional<int> silentMinutes = std::nullopt)
 {
     const QString id = QString::number(attempt.id);
-    out += QLatin1String("<article class=\"attempt-card\"><div class=\"attempt-head\"><div><h3>");
+    out += silentMinutes ? QLatin1String("<article class=\"attempt-card silent\">")
+                         : QLatin1String("<article class=\"attempt-card\">");
+    out += QLatin1String("<div class=\"attempt-head\"><div><h3>");
     appendEscapedHtml(out, attempt.tableName);
     out += QLatin1String("</h3><div>");
     appendEscapedHtml(out, formatDayTime(attempt.createdAt));
-    out += u"</div></div><div class=\"pill\">Paiement à confirmer</div></div>\n<div class=\"meta-grid\">";
+    out += u"</div></div><div class=\"pill\">Paiement à confirmer</div></div>\n";
+    if (silentMinutes) {
+        out += QLatin1String("<div class=\"silent-flag\" role=\"status\">");
+        appendEscapedHtml(out, SilentPayment::flagText(*silentMinutes));
+        out += QLatin1String("</div>\n");
+    }
+    out += QLatin1String("<div class=\"meta-grid\">");
     appendMetaCard(out, u"Référence client", orDash(attempt.customerPaymentReference));
     appendMetaCard(out, u"Référence interne", orDash(attempt.providerReference));
-    appendMetaCard(out, u"Mode", modeLabel(attempt.paymentProvider));
+    appendMetaCard(out, u"Mode", paymentModeLabel(attempt.paymentProvider));
     appendMetaCard(out, u"Expire le", attempt.expiresAt ? formatDayTime(*attempt.expiresAt) : QStringLiteral("-"));
     out += QLatin1String("</div>\n<div class=\"items\">");
     for (const PaymentAttemptDetailsItem &item : attempt.items) {
@@ -62,10 +60,12 @@ void appendAttemptCard(QString &out, const PaymentAttemptDetails &attempt, const
     out += formatMoney(attempt.amount);
     out += QLatin1String("</strong></div>\n<div class=\"actions\"><form method=\"post\" action=\"/cashier/attempts/");
     out += id;
-    out += QLatin1String("/confirm?token=");
+    out += silentMinutes ? QLatin1String("/check?token=") : QLatin1String("/confirm?token=");
     out += encodedToken;
-    out += QLatin1String("\"><button type=\"submit\" class=\"confirm\">Confirmer</button></form>"
-                         "<form method=\"post\" action=\"/cashier/attempts/");
+    out += silentMinutes
+        ? QStringView(u"\"><button type=\"submit\" class=\"check\">Vérifier maintenant</button></form>")
+        : QStringView(u"\"><button type=\"submit\" class=\"confirm\">Confirmer</button></form>");
+    out += QLatin1String("<form method=\"post\" action=\"/cashier/attempts/");
     out += id;
     out += QLatin1String("/refuse?token=");
     out += encodedToken;
@@ -74,25 +74,29 @@ void appendAttemptCard(QString &out, const PaymentAttemptDetails &attempt, const
 
 } // namespace
 
-QString cashierBackOfficeHtml(const QString &token, qint64 revision, const QList<PaymentAttemptDetails> &attempts)
+QString cashierBackOfficeHtml(const QString &token, qint64 revision, const QList<PaymentAttemptDetails> &attempts,
+    const QList<SilentPayment> &silent)
 {
     const QString encodedToken = queryComponent(token);
     qsizetype itemCount = 0;
     for (const PaymentAttemptDetails &attempt : attempts)
         itemCount += attempt.items.size();
+    for (const SilentPayment &payment : silent)
+        itemCount += payment.attempt.items.size();
+    const qsizetype waiting = attempts.size() + silent.size();
 
     const QString &style = webAsset(u"cashier_back_office/cashier.css");
     QString out;
-    out.reserve(staffBaseStyle().size() + style.size() + 5000 + attempts.size() * 1600 + itemCount * 160);
+    out.reserve(staffBaseStyle().size() + style.size() + 5000 + waiting * 1700 + itemCount * 160);
     appendPageStart(out, u"servora - Caisse", staffBaseStyle(), style);
     out += u"<main class=\"shell\">\n<section class=\"header\">\n<div class=\"token\">Accès caisse: ";
     appendEscapedHtml(out, token);
     out += u"</div>\n<h1>Validation des paiements</h1>\n<p>Vérifiez les paiements manuels avant d'envoyer la commande "
            u"au service. Les paiements validés via Papi n'apparaissent plus ici.</p>\n<div class=\"stats\">"
            u"<div class=\"stat\"><strong>";
-    out += QString::number(attempts.size());
+    out += QString::number(waiting);
     out += QLatin1String("</strong><span>paiement");
-    if (attempts.size() >= 2)
+    if (waiting >= 2)
         out += QLatin1Char('s');
     out += u" à vérifier</span></div></div>\n<div class=\"meta-bar\"><span>Rafraîchissement auto toutes les 12 s"
            u"</span><a href=\"/cashier/refresh?token=";
@@ -100,12 +104,14 @@ QString cashierBackOfficeHtml(const QString &token, qint64 revision, const QList
     out += u"\">Rafraîchir maintenant</a></div>\n</section>\n<section class=\"panel\">\n<h2>En attente de caisse</h2>\n"
            u"<p class=\"panel-copy\">Seules les commandes confirmées ici seront visibles dans le back office service."
            u"</p>\n";
-    if (attempts.isEmpty()) {
+    if (waiting == 0) {
         out += u"<div class=\"empty\">Aucun paiement en attente. Les références saisies par les clients apparaîtront "
                u"ici.</div>\n";
     } else {
         for (const PaymentAttemptDetails &attempt : attempts)
             appendAttemptCard(out, attempt, encodedToken);
+        for (const SilentPayment &payment : silent)
+            appendAttemptCard(out, payment.attempt, encodedToken, payment.silentMinutes);
     }
     out += QLatin1String("</section>\n");
     appendRevisionPollingScript(out, QLatin1String("/cashier/updates"), token, revision);

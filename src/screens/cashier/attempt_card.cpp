@@ -1,0 +1,200 @@
+#include "screens/cashier/attempt_card.h"
+
+#include "common/formats.h"
+#include "models/payment_mode_label.h"
+#include "models/silent_payment.h"
+#include "widgets/app_icons.h"
+#include "widgets/text_label.h"
+#include "widgets/theme.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kAmberSoft = QColor::fromRgba(0xFFFFF4D9);
+const QColor kBrown = QColor::fromRgba(0xFF92400E);
+const QColor kRed = QColor::fromRgba(0xFF991B1B);
+
+QString orDash(const std::optional<QString> &value)
+{
+    return value && !value->trimmed().isEmpty() ? *value : QStringLiteral("-");
+}
+
+// A small labelled value, as in the meta cards of the phone page.
+QWidget *metaCell(const QString &label, const QString &value, QWidget *parent)
+{
+    auto *cell = new QFrame(parent);
+    cell->setObjectName(QStringLiteral("metaCell"));
+    cell->setAttribute(Qt::WA_StyledBackground, true);
+    cell->setStyleSheet(QStringLiteral("QFrame#metaCell { background: #f6f8fb; border: 1px solid %1; "
+                                       "border-radius: 10px; }")
+                            .arg(Theme::outlineVariant().name()));
+    cell->setAccessibleName(label);
+    auto *column = new QVBoxLayout(cell);
+    column->setContentsMargins(10, 6, 10, 7);
+    column->setSpacing(1);
+    column->addWidget(textLabel(label, Theme::font(11, QFont::Bold), Theme::onSurfaceVariant(), cell));
+    column->addWidget(textLabel(value, Theme::font(14, QFont::DemiBold), Theme::onSurface(), cell));
+    return cell;
+}
+
+} // namespace
+
+AttemptCard::AttemptCard(const PaymentAttemptDetails &attempt, std::optional<int> silentMinutes, QWidget *parent)
+    : SurfaceCard(parent)
+    , m_attempt(attempt)
+    , m_flagged(silentMinutes.has_value())
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(attempt.tableName);
+    setAccessibleDescription(formatMoney(attempt.amount));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 18);
+    column->setSpacing(12);
+
+    auto *head = new QHBoxLayout;
+    head->setSpacing(10);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(textLabel(attempt.tableName, Theme::font(18, QFont::Bold), Theme::onSurface(), this));
+    names->addWidget(textLabel(formatDayTime(attempt.createdAt), Theme::font(13), Theme::onSurfaceVariant(), this));
+    head->addLayout(names, 1);
+    auto *pill = textLabel(QStringLiteral("Paiement à confirmer"), Theme::font(12, QFont::Bold), kBrown, this);
+    pill->setWordWrap(false);
+    pill->setObjectName(QStringLiteral("pill"));
+    pill->setAttribute(Qt::WA_StyledBackground, true);
+    pill->setStyleSheet(QStringLiteral("QLabel#pill { background: %1; border-radius: 11px; padding: 3px 10px; }")
+                            .arg(kAmberSoft.name()));
+    head->addWidget(pill, 0, Qt::AlignTop);
+    column->addLayout(head);
+
+    if (silentMinutes) {
+        auto *warning = new QFrame(this);
+        warning->setObjectName(QStringLiteral("silentWarning"));
+        warning->setAttribute(Qt::WA_StyledBackground, true);
+        warning->setStyleSheet(QStringLiteral("QFrame#silentWarning { background: #fce4e4; border-radius: 10px; }"));
+        auto *row = new QHBoxLayout(warning);
+        row->setContentsMargins(10, 8, 10, 8);
+        row->setSpacing(8);
+        auto *icon = new QLabel(warning);
+        icon->setPixmap(AppIcons::pixmap(AppIcon::Warning, 18, kRed, devicePixelRatioF()));
+        icon->setFixedSize(18, 18);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        row->addWidget(
+            textLabel(SilentPayment::flagText(*silentMinutes), Theme::font(13, QFont::Bold), kRed, warning), 1);
+        column->addWidget(warning);
+    }
+
+    auto *meta = new QGridLayout;
+    meta->setSpacing(8);
+    const QList<QWidget *> cells = {
+        metaCell(QStringLiteral("Référence client"), orDash(attempt.customerPaymentReference), this),
+        metaCell(QStringLiteral("Référence interne"), orDash(attempt.providerReference), this),
+        metaCell(QStringLiteral("Mode"), paymentModeLabel(attempt.paymentProvider), this),
+        metaCell(QStringLiteral("Expire le"),
+            attempt.expiresAt ? formatDayTime(*attempt.expiresAt) : QStringLiteral("-"), this),
+    };
+    for (int i = 0; i < cells.size(); ++i)
+        meta->addWidget(cells.at(i), i / 2, i % 2);
+    column->addLayout(meta);
+
+    auto *items = new QVBoxLayout;
+    items->setSpacing(4);
+    for (const PaymentAttemptDetailsItem &item : attempt.items) {
+        auto *line = new QHBoxLayout;
+        line->addWidget(textLabel(item.productName + QStringLiteral(" x ") + formatQuantity(item.quantity),
+                            Theme::font(14), Theme::onSurface(), this),
+            1);
+        auto *total = textLabel(formatMoney(item.total), Theme::font(14), Theme::onSurface(), this);
+        total->setWordWrap(false);
+        line->addWidget(total);
+        items->addLayout(line);
+    }
+    column->addLayout(items);
+
+    auto *totalLine = new QHBoxLayout;
+    totalLine->addWidget(
+        textLabel(QStringLiteral("Total"), Theme::font(15, QFont::DemiBold), Theme::onSurface(), this), 1);
+    auto *amount = textLabel(formatMoney(attempt.amount), Theme::font(19, QFont::Bold), Theme::onSurface(), this);
+    amount->setWordWrap(false);
+    totalLine->addWidget(amount);
+    column->addLayout(totalLine);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    if (m_flagged) {
+        m_check = new QPushButton(QStringLiteral("Vérifier maintenant"), this);
+        m_check->setIcon(AppIcons::icon(AppIcon::Refresh, Theme::onPrimary()));
+        connect(m_check, &QPushButton::clicked, this, &AttemptCard::checkRequested);
+        actions->addWidget(m_check, 1);
+    } else {
+        m_confirm = new QPushButton(QStringLiteral("Confirmer"), this);
+        m_confirm->setIcon(AppIcons::icon(AppIcon::Check, Theme::onPrimary()));
+        connect(m_confirm, &QPushButton::clicked, this, &AttemptCard::confirmRequested);
+        actions->addWidget(m_confirm, 1);
+    }
+    m_refuse = new QPushButton(QStringLiteral("Refuser"), this);
+    m_refuse->setProperty("variant", QStringLiteral("danger"));
+    connect(m_refuse, &QPushButton::clicked, this, &AttemptCard::refuseRequested);
+    actions->addWidget(m_refuse, 1);
+    for (QPushButton *button : {m_confirm, m_check, m_refuse}) {
+        if (button)
+            button->setMinimumHeight(44);
+    }
+    column->addLayout(actions);
+}
+
+void AttemptCard::setBusy(bool busy)
+{
+    for (QPushButton *button : {m_confirm, m_check, m_refuse}) {
+        if (button)
+            button->setEnabled(!busy);
+    }
+}
+
+void AttemptCard::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QPushButton *first = m_flagged ? m_check : m_confirm;
+        if (first->isEnabled())
+            Q_EMIT(m_flagged ? checkRequested() : confirmRequested());
+        event->accept();
+        return;
+    }
+    SurfaceCard::keyPressEvent(event);
+}
+
+void AttemptCard::focusInEvent(QFocusEvent *event)
+{
+    SurfaceCard::focusInEvent(event);
+    update();
+}
+
+void AttemptCard::focusOutEvent(QFocusEvent *event)
+{
+    SurfaceCard::focusOutEvent(event);
+    update();
+}
+
+void AttemptCard::paintEvent(QPaintEvent *event)
+{
+    SurfaceCard::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The amber edge of a waiting payment, and a ring while the card has the keyboard focus.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_flagged ? kRed : Theme::amber());
+    painter.drawRoundedRect(QRectF(0, 0, 6, height()), 3, 3);
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Theme::primary(), 2.5));
+        painter.drawRoundedRect(
+            QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), Theme::kCardRadius - 1, Theme::kCardRadius - 1);
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "models/payment_attempt_details.h"
+#include "widgets/surface_card.h"
+
+#include <optional>
+
+class QPushButton;
+
+// One payment waiting at the cashier, with what the phone page shows of it: the table and the time,
+// the customer's and the internal references, the way of paying, the expiry, the lines and the total,
+// then "Confirmer" and "Refuser". A mobile-money payment still without answer carries a warning and
+// "Vérifier maintenant" in place of "Confirmer". The card takes the keyboard focus (Tab); Enter asks
+// for its first action, like a click.
+class AttemptCard : public SurfaceCard {
+    Q_OBJECT
+public:
+    // `silentMinutes`: how long a mobile-money payment has been without answer, when it is flagged.
+    explicit AttemptCard(
+        const PaymentAttemptDetails &attempt, std::optional<int> silentMinutes = {}, QWidget *parent = nullptr);
+
+    const PaymentAttemptDetails &attempt() const { return m_attempt; }
+    bool isFlagged() const { return m_flagged; }
+    QPushButton *confirmButton() const { return m_confirm; }
+    QPushButton *checkButton() const { return m_check; }
+    QPushButton *refuseButton() const { return m_refuse; }
+    // Buttons off while a decision on this card runs.
+    void setBusy(bool busy);
+
+Q_SIGNALS:
+    void confirmRequested();
+    void refuseRequested();
+    void checkRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    PaymentAttemptDetails m_attempt;
+    bool m_flagged = false;
+    QPushButton *m_confirm = nullptr;
+    QPushButton *m_check = nullptr;
+    QPushButton *m_refuse = nullptr;
+};

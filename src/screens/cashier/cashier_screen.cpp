@@ -1,0 +1,235 @@
+#include "screens/cashier/cashier_screen.h"
+
+#include "common/errors.h"
+#include "common/formats.h"
+#include "database/database_helper.h"
+#include "payments/cashier_dashboard_sync_service.h"
+#include "payments/payment_service.h"
+#include "screens/cashier/attempt_card.h"
+#include "screens/cashier/cashier_queue_watch.h"
+#include "server/local_http_server_service.h"
+#include "widgets/card_grid.h"
+#include "widgets/chip.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/empty_state.h"
+#include "widgets/header_card.h"
+#include "widgets/message_bar.h"
+#include "widgets/screen_frame.h"
+#include "widgets/theme.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMaxCardWidth = 560;
+constexpr qreal kCardRatio = 1.25;
+constexpr int kCardSpacing = 16;
+
+// The outcome of a decision, or the text of the error that stopped it.
+struct DecisionOutcome {
+    std::optional<CheckoutResult> result;
+    QString error;
+};
+
+QCoro::Task<DecisionOutcome> guarded(QCoro::Task<CheckoutResult> decision)
+{
+    DecisionOutcome outcome;
+    try {
+        outcome.result = co_await std::move(decision);
+    } catch (const std::exception &error) {
+        outcome.error = describeError(error);
+    }
+    co_return outcome;
+}
+
+} // namespace
+
+CashierScreen::CashierScreen(QWidget *parent)
+    : CashierScreen(LocalHttpServerService::shared().paymentService(), CashierDashboardSyncService::instance(),
+        DatabaseHelper::instance(), parent)
+{
+}
+
+CashierScreen::CashierScreen(
+    PaymentService &payments, CashierDashboardSyncService &sync, DatabaseHelper &database, QWidget *parent)
+    : DataScreen(parent)
+    , m_payments(payments)
+    , m_database(database)
+    , m_silent(payments, database)
+    , m_watch(new CashierQueueWatch(sync, database, this))
+{
+    connect(m_watch, &CashierQueueWatch::changed, this, &CashierScreen::refresh);
+    auto *silentWatch = new QTimer(this);
+    silentWatch->setInterval(kSilentWatchMs);
+    connect(silentWatch, &QTimer::timeout, this, &CashierScreen::refresh);
+    silentWatch->start();
+}
+
+QString CashierScreen::loadErrorTitle() const
+{
+    return QStringLiteral("Impossible de charger les paiements");
+}
+
+void CashierScreen::forgetPage()
+{
+    m_cards.clear();
+    m_shown.clear();
+}
+
+QString CashierScreen::countText(qsizetype count)
+{
+    return QString::number(count)
+        + (count >= 2 ? QStringLiteral(" paiements à vérifier") : QStringLiteral(" paiement à vérifier"));
+}
+
+Chip *CashierScreen::countChip() const
+{
+    return m_count;
+}
+
+AttemptCard *CashierScreen::cardOf(qint64 attemptId) const
+{
+    for (AttemptCard *card : m_cards) {
+        if (card->attempt().id == attemptId)
+            return card;
+    }
+    return nullptr;
+}
+
+void CashierScreen::load()
+{
+    const QList<PaymentAttemptDetails> attempts = m_payments.cashierPendingApprovals();
+    const QList<SilentPayment> silent = m_silent.silentPayments();
+
+    // Rebuilt only when something shown changed: the keyboard and the scrolling stay where they are.
+    QString shown;
+    for (const PaymentAttemptDetails &attempt : std::as_const(attempts))
+        shown += QStringLiteral("%1:%2:%3;")
+                     .arg(attempt.id)
+                     .arg(attempt.status, attempt.customerPaymentReference.value_or(QString()));
+    for (const SilentPayment &payment : std::as_const(silent))
+        shown += QStringLiteral("s%1:%2;").arg(payment.attempt.id).arg(payment.silentMinutes);
+    if (!m_shown.isEmpty() && shown == m_shown && !isLoading())
+        return;
+    m_shown = shown.isEmpty() ? QStringLiteral("-") : shown;
+
+    // The keyboard stays on the payment it was on, when that one is still waiting.
+    qint64 focused = 0;
+    bool hadFocus = false;
+    for (AttemptCard *card : std::as_const(m_cards)) {
+        if (card->hasFocus() || card->isAncestorOf(QApplication::focusWidget())) {
+            focused = card->attempt().id;
+            hadFocus = true;
+        }
+    }
+
+    m_cards.clear();
+    QWidget *page = frame()->newPage();
+    auto *header = new HeaderCard(QStringLiteral("Caisse"),
+        QStringLiteral("Les paiements déclarés par les clients attendent ici la validation de la caisse, comme sur "
+                       "la page caisse des téléphones : une décision prise d’un côté disparaît de l’autre."),
+        page);
+    m_count = new Chip(AppIcon::Payments, countText(attempts.size() + silent.size()), header);
+    header->addRow(m_count);
+    frame()->pageLayout()->addWidget(header);
+
+    if (attempts.isEmpty() && silent.isEmpty()) {
+        addEmptyCard(AppIcon::Inbox, QStringLiteral("Aucun paiement en attente"),
+            QStringLiteral("Aucun paiement en attente. Les références saisies par les clients apparaîtront ici."));
+    } else {
+        auto *grid = new CardGrid(kMaxCardWidth, kCardRatio, kCardSpacing, page);
+        for (const PaymentAttemptDetails &attempt : attempts) {
+            auto *card = new AttemptCard(attempt);
+            card->setBusy(m_busy.contains(attempt.id));
+            connect(card, &AttemptCard::confirmRequested, this, [this, card] { ask(card, Decision::Confirm); });
+            connect(card, &AttemptCard::refuseRequested, this, [this, card] { ask(card, Decision::Refuse); });
+            grid->addCard(card);
+            m_cards.append(card);
+        }
+        for (const SilentPayment &payment : std::as_const(silent)) {
+            auto *card = new AttemptCard(payment.attempt, payment.silentMinutes);
+            card->setBusy(m_busy.contains(payment.attempt.id));
+            connect(card, &AttemptCard::checkRequested, this, [this, id = payment.attempt.id] { check(id); });
+            connect(card, &AttemptCard::refuseRequested, this, [this, card] { ask(card, Decision::Refuse); });
+            grid->addCard(card);
+            m_cards.append(card);
+        }
+        frame()->pageLayout()->addWidget(grid);
+    }
+    frame()->pageLayout()->addStretch(1);
+    frame()->showPage();
+
+    if (hadFocus && !m_cards.isEmpty()) {
+        AttemptCard *target = cardOf(focused);
+        (target ? target : m_cards.first())->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CashierScreen::ask(AttemptCard *card, Decision decision)
+{
+    const PaymentAttemptDetails attempt = card->attempt();
+    if (m_busy.contains(attempt.id))
+        return;
+    const QString what = attempt.tableName + QStringLiteral(" · ") + formatMoney(attempt.amount) + QStringLiteral(". ");
+    if (decision == Decision::Confirm) {
+        ConfirmDialog::ask(this, QStringLiteral("Confirmer le paiement ?"),
+            what + QStringLiteral("La commande sera transmise au service."), QStringLiteral("Confirmer"),
+            [this, id = attempt.id] { decide(id, Decision::Confirm); });
+    } else {
+        ConfirmDialog::ask(
+            this, QStringLiteral("Refuser le paiement ?"),
+            what + QStringLiteral("La réservation de stock sera libérée."), QStringLiteral("Refuser"),
+            [this, id = attempt.id] { decide(id, Decision::Refuse); }, true);
+    }
+}
+
+void CashierScreen::check(qint64 attemptId)
+{
+    if (m_busy.contains(attemptId))
+        return;
+    m_busy.append(attemptId);
+    if (AttemptCard *card = cardOf(attemptId))
+        card->setBusy(true);
+    const auto run = [](SilentPaymentService &silent, qint64 id) -> QCoro::Task<SilentPaymentCheck> {
+        try {
+            co_return co_await silent.checkNow(id);
+        } catch (const std::exception &error) {
+            co_return SilentPaymentCheck {SilentPaymentCheck::Outcome::Failed, describeError(error)};
+        }
+    };
+    QCoro::connect(run(m_silent, attemptId), this, [this, attemptId](const SilentPaymentCheck &outcome) {
+        m_busy.removeAll(attemptId);
+        if (outcome.outcome == SilentPaymentCheck::Outcome::Confirmed
+            || outcome.outcome == SilentPaymentCheck::Outcome::StillWaiting)
+            MessageBar::showSuccess(this, outcome.message);
+        else
+            MessageBar::showError(this, outcome.message);
+        m_shown.clear();
+        refresh();
+        Q_EMIT decisionFinished();
+    });
+}
+
+void CashierScreen::decide(qint64 attemptId, Decision decision)
+{
+    m_busy.append(attemptId);
+    if (AttemptCard *card = cardOf(attemptId))
+        card->setBusy(true);
+    QCoro::Task<CheckoutResult> task = decision == Decision::Confirm ? m_payments.cashierConfirmPayment(attemptId)
+                                                                     : m_payments.cashierRefusePayment(attemptId);
+    QCoro::connect(guarded(std::move(task)), this, [this, attemptId](const DecisionOutcome &outcome) {
+        m_busy.removeAll(attemptId);
+        if (!outcome.error.isEmpty())
+            MessageBar::showError(this, outcome.error);
+        else if (outcome.result->success)
+            MessageBar::showSuccess(this, outcome.result->message);
+        else
+            MessageBar::showError(this, outcome.result->message);
+        m_shown.clear();
+        refresh();
+        Q_EMIT decisionFinished();
+    });
+}
