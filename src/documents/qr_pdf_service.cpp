@@ -152,18 +152,18 @@ void paintPage(QPainter &painter, const QPagedPaintDevice &device, const QrPdfPa
 
 } // namespace
 
-QList<QrPdfEntry> QrPdfService::tableEntries(const QString &host, const QList<AppTable> &tables) const
+QList<QrPdfEntry> QrPdfService::tableEntries(const QString &host, int port, const QList<AppTable> &tables) const
 {
     QList<QrPdfEntry> entries;
     entries.reserve(tables.size());
     for (const AppTable &table : tables)
-        entries.append({table.name, m_qrCodes.buildClientUri(host, table)});
+        entries.append({table.name, m_qrCodes.buildClientUri(host, port, table)});
     return entries;
 }
 
-QByteArray QrPdfService::buildTablesPdf(const QString &host, const QList<AppTable> &tables) const
+QByteArray QrPdfService::buildTablesPdf(const QString &host, int port, const QList<AppTable> &tables) const
 {
-    const QList<QrPdfPage> pages = QrPdfLayout::compute(tableEntries(host, tables));
+    const QList<QrPdfPage> pages = QrPdfLayout::compute(tableEntries(host, port, tables));
     HpdfDocument document;
     HPDF_SetInfoAttr(document.handle(), HPDF_INFO_TITLE, winAnsiText(QrPdfLayout::title()).constData());
     HPDF_SetInfoAttr(document.handle(), HPDF_INFO_CREATOR, "servora");
@@ -172,9 +172,10 @@ QByteArray QrPdfService::buildTablesPdf(const QString &host, const QList<AppTabl
     return document.bytes();
 }
 
-void QrPdfService::printTablesPdf(QPagedPaintDevice &device, const QString &host, const QList<AppTable> &tables) const
+void QrPdfService::printTablesPdf(
+    QPagedPaintDevice &device, const QString &host, int port, const QList<AppTable> &tables) const
 {
-    const QList<QrPdfPage> pages = QrPdfLayout::compute(tableEntries(host, tables));
+    const QList<QrPdfPage> pages = QrPdfLayout::compute(tableEntries(host, port, tables));
     QPainter painter;
     if (!painter.begin(&device))
         throw std::runtime_error("Impression impossible : l'imprimante n'accepte pas le document.");
@@ -190,10 +191,10 @@ void QrPdfService::printTablesPdf(QPagedPaintDevice &device, const QString &host
         throw std::runtime_error("Impression impossible : le document n'a pas pu être terminé.");
 }
 
-QCoro::Task<> QrPdfService::previewTablesPdf(QWidget *parent, QString host, QList<AppTable> tables) const
+QCoro::Task<> QrPdfService::previewTablesPdf(QWidget *parent, QString host, int port, QList<AppTable> tables) const
 {
     // Laid out once before the dialog opens, so that a link no QR code can hold fails here.
-    QrPdfLayout::compute(tableEntries(host, tables));
+    QrPdfLayout::compute(tableEntries(host, port, tables));
 
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(documentName());
@@ -205,15 +206,16 @@ QCoro::Task<> QrPdfService::previewTablesPdf(QWidget *parent, QString host, QLis
     auto failure = std::make_shared<QString>();
     const QrPdfService service = *this;
     QObject::connect(dialog.data(), &QPrintPreviewDialog::paintRequested, dialog.data(),
-        [service, host, tables, failure](QPrinter *target) {
+        [service, host, port, tables, failure](QPrinter *target) {
             try {
-                service.printTablesPdf(*target, host, tables);
+                service.printTablesPdf(*target, host, port, tables);
             } catch (const std::exception &error) {
                 *failure = describeError(error);
             }
         });
     // The printer lives as long as the dialog that draws on it.
     QObject::connect(dialog.data(), &QObject::destroyed, [printer] {});
+    dialog->setWindowTitle(previewDialogTitle());
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
 
@@ -224,9 +226,9 @@ QCoro::Task<> QrPdfService::previewTablesPdf(QWidget *parent, QString host, QLis
         throw std::runtime_error(failure->toStdString());
 }
 
-QCoro::Task<bool> QrPdfService::exportTablesPdf(QWidget *parent, QString host, QList<AppTable> tables) const
+QCoro::Task<bool> QrPdfService::exportTablesPdf(QWidget *parent, QString host, int port, QList<AppTable> tables) const
 {
-    const QByteArray bytes = buildTablesPdf(host, tables);
+    const QByteArray bytes = buildTablesPdf(host, port, tables);
 
     QPointer<QFileDialog> dialog = new QFileDialog(parent, exportDialogTitle(), defaultSaveFolder());
     dialog->setAcceptMode(QFileDialog::AcceptSave);

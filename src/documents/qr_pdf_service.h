@@ -20,24 +20,25 @@ public:
     static QString documentName() { return QStringLiteral("Document"); }
     static QString exportFileName() { return QStringLiteral("servora-qr-codes.pdf"); }
     static QString exportDialogTitle() { return QStringLiteral("Enregistrer les QR codes en PDF"); }
+    static QString previewDialogTitle() { return QStringLiteral("Aperçu avant impression des QR codes"); }
 
-    // The cards of the tables, in the order given, with the menu links on the host.
-    QList<QrPdfEntry> tableEntries(const QString &host, const QList<AppTable> &tables) const;
+    // The cards of the tables, in the order given, with the menu links on the host and port.
+    QList<QrPdfEntry> tableEntries(const QString &host, int port, const QList<AppTable> &tables) const;
 
     // The PDF file.
-    QByteArray buildTablesPdf(const QString &host, const QList<AppTable> &tables) const;
+    QByteArray buildTablesPdf(const QString &host, int port, const QList<AppTable> &tables) const;
     // Draws the document onto a printer (or any paged device) from the corner of its paper, one point
     // per 1/72 inch, whatever page format the device was given.
-    void printTablesPdf(QPagedPaintDevice &device, const QString &host, const QList<AppTable> &tables) const;
+    void printTablesPdf(QPagedPaintDevice &device, const QString &host, int port, const QList<AppTable> &tables) const;
 
-    // Opens the print preview (document "Document", A4 with 2 cm margins) over the parent's window; it
+    // Opens the print preview (document "Document", A4 with 2 cm margins, a French title) over the parent's window; it
     // draws the document again each time it needs it. Ends when the dialog closes, printed or not, or
     // when the parent goes away; raises when the document cannot be laid out or drawn.
-    QCoro::Task<> previewTablesPdf(QWidget *parent, QString host, QList<AppTable> tables) const;
+    QCoro::Task<> previewTablesPdf(QWidget *parent, QString host, int port, QList<AppTable> tables) const;
     // Builds the file, then asks where to save it, proposing "servora-qr-codes.pdf". Yields whether it
     // was written (false when the dialog was cancelled or its parent went away); raises when the
     // document cannot be built or the file cannot be written.
-    QCoro::Task<bool> exportTablesPdf(QWidget *parent, QString host, QList<AppTable> tables) const;
+    QCoro::Task<bool> exportTablesPdf(QWidget *parent, QString host, int port, QList<AppTable> tables) const;
 
 private:
     QrCodeService m_qrCodes;

@@ -5,6 +5,7 @@
 #include "payments/webhook_payment_sync_service.h"
 #include "server/local_http_customer_routes.h"
 #include "server/local_http_staff_routes.h"
+#include "server/local_server_config_service.h"
 #include "services/service_dashboard_sync_service.h"
 
 #include <QHash>
@@ -71,7 +72,7 @@ LocalHttpServerService::LocalHttpServerService(DatabaseHelper &database, std::op
           database, m_payments, m_orders, m_frontOffice, m_papiSettings, m_transactions))
     , m_staffRoutes(std::make_unique<LocalHttpStaffRoutes>(database, m_payments, m_orders,
           CashierDashboardSyncService::instance(), ServiceDashboardSyncService::instance()))
-    , m_port(port.value_or(configuredPort()))
+    , m_port(port.value_or(LocalServerConfigService::configuredPort()))
 {
     m_customerRoutes->registerOn(m_router);
     m_staffRoutes->registerOn(m_router);
@@ -92,13 +93,6 @@ LocalHttpServerService &LocalHttpServerService::shared()
 {
     static auto *service = new LocalHttpServerService();
     return *service;
-}
-
-quint16 LocalHttpServerService::configuredPort()
-{
-    bool ok = false;
-    const int port = qEnvironmentVariableIntValue("SERVORA_HTTP_PORT", &ok);
-    return ok && port >= 0 && port <= 65535 ? quint16(port) : kDefaultPort;
 }
 
 bool LocalHttpServerService::isRunning() const

@@ -34,9 +34,7 @@ class WebhookPaymentSyncService;
 class LocalHttpServerService : public QObject {
     Q_OBJECT
 public:
-    static constexpr quint16 kDefaultPort = 8080;
-
-    // `port`: the port to bind; by default $SERVORA_HTTP_PORT when set, else 8080 (0 picks a free port).
+    // `port`: the port to bind; by default LocalServerConfigService::configuredPort() (0 picks a free port).
     explicit LocalHttpServerService(DatabaseHelper &database = DatabaseHelper::instance(),
         std::optional<quint16> port = std::nullopt, QObject *parent = nullptr);
     ~LocalHttpServerService() override;
@@ -63,7 +61,6 @@ Q_SIGNALS:
     void runningChanged();
 
 private:
-    static quint16 configuredPort();
     QString address() const;
 
     DatabaseHelper &m_database;

@@ -26,11 +26,19 @@ LocalServerConfigService::LocalServerConfigService(DatabaseHelper &database)
 }
 
 LocalServerConfigService::LocalServerConfigService(
-    HostLoader hostLoader, TokenLoader serviceTokenLoader, TokenLoader cashierTokenLoader)
+    HostLoader hostLoader, TokenLoader serviceTokenLoader, TokenLoader cashierTokenLoader, quint16 port)
     : m_hostLoader(std::move(hostLoader))
     , m_serviceTokenLoader(std::move(serviceTokenLoader))
     , m_cashierTokenLoader(std::move(cashierTokenLoader))
+    , m_port(port)
 {
+}
+
+quint16 LocalServerConfigService::configuredPort()
+{
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue("SERVORA_HTTP_PORT", &ok);
+    return ok && port >= 0 && port <= 65535 ? quint16(port) : kDefaultPort;
 }
 
 LocalServerConfig LocalServerConfigService::load()
@@ -38,11 +46,11 @@ LocalServerConfig LocalServerConfigService::load()
     const QStringList hosts = m_hostLoader();
     QString serviceToken = m_serviceTokenLoader();
     QString cashierToken = m_cashierTokenLoader();
-    return configFrom(hosts, std::move(serviceToken), std::move(cashierToken));
+    return configFrom(hosts, std::move(serviceToken), std::move(cashierToken), m_port);
 }
 
 LocalServerConfig LocalServerConfigService::configFrom(
-    const QStringList &hosts, QString serviceToken, QString cashierToken)
+    const QStringList &hosts, QString serviceToken, QString cashierToken, quint16 port)
 {
     QStringList unique;
     QSet<QString> seen;
@@ -63,7 +71,7 @@ LocalServerConfig LocalServerConfigService::configFrom(
         if (host != config.host && !config.availableHosts.contains(host))
             config.availableHosts.append(host);
     }
-    config.port = kPort;
+    config.port = port;
     config.serviceAccessToken = std::move(serviceToken);
     config.cashierAccessToken = std::move(cashierToken);
     return config;

@@ -135,7 +135,7 @@ int LocalServerRuntimeService::port() const
 {
     if (m_server.isRunning() && m_serverUri && m_serverUri->port() > 0)
         return m_serverUri->port();
-    return m_config ? m_config->port : LocalServerConfigService::kPort;
+    return m_config ? m_config->port : LocalServerConfigService::configuredPort();
 }
 
 std::optional<QString> LocalServerRuntimeService::linkHost() const

@@ -20,9 +20,9 @@ QUrl staffUri(const QString &host, int port, const QString &path, const QString 
 
 } // namespace
 
-QString QrCodeService::buildClientUri(const QString &host, const QString &tableQrToken) const
+QString QrCodeService::buildClientUri(const QString &host, int port, const QString &tableQrToken) const
 {
-    return QStringLiteral("http://") + hostForLink(host) + u':' + QString::number(kMenuPort)
+    return QStringLiteral("http://") + hostForLink(host) + u':' + QString::number(port)
         + QStringLiteral("/order?table=") + tableQrToken;
 }
 

@@ -8,15 +8,13 @@
 // The shapes of the three links handed to people: a table's menu, the service page, the cashier page.
 class QrCodeService {
 public:
-    static constexpr int kMenuPort = 8080;
-
-    // "http://" host ":8080/order?table=" + the table's QR token as stored, without encoding (the port is
-    // always 8080 in these links, whatever the server was started on).
-    QString buildClientUri(const QString &host, const AppTable &table) const
+    // "http://" host ":" port "/order?table=" + the table's QR token as stored, without encoding. The port
+    // is the one the server listens on, so that a printed code leads to it.
+    QString buildClientUri(const QString &host, int port, const AppTable &table) const
     {
-        return buildClientUri(host, table.qrToken);
+        return buildClientUri(host, port, table.qrToken);
     }
-    QString buildClientUri(const QString &host, const QString &tableQrToken) const;
+    QString buildClientUri(const QString &host, int port, const QString &tableQrToken) const;
     // An IPv6 address written into a link needs its square brackets.
     static QString hostForLink(const QString &host)
     {

@@ -106,38 +106,42 @@ private:
     static void documentRows()
     {
         QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
         QTest::addColumn<QList<AppTable>>("tables");
         QTest::addColumn<QList<int>>("pageOfEachCard");
 
         QTest::addRow("three tables on one page")
-            << QStringLiteral("192.168.1.10") << numberedTables(3) << QList<int> {1, 1, 1};
+            << QStringLiteral("192.168.1.10") << 8080 << numberedTables(3) << QList<int> {1, 1, 1};
         QTest::addRow("seven tables flow onto a second page")
-            << QStringLiteral("10.0.0.2") << numberedTables(7) << QList<int> {1, 1, 1, 1, 1, 1, 2};
+            << QStringLiteral("10.0.0.2") << 8080 << numberedTables(7) << QList<int> {1, 1, 1, 1, 1, 1, 2};
         QTest::addRow("names with accents and spaces")
-            << QStringLiteral("192.168.1.10")
+            << QStringLiteral("192.168.1.10") << 8080
             << QList<AppTable> {table(QStringLiteral("Terrasse côté mer"), QStringLiteral("terrasse-cote-mer-1")),
                    table(QStringLiteral("Salle « VIP » n°2"), QStringLiteral("salle-vip-2"))}
             << QList<int> {1, 1};
         QTest::addRow("long token wraps the link")
-            << QStringLiteral("192.168.100.200")
+            << QStringLiteral("192.168.100.200") << 8080
             << QList<AppTable> {table(QStringLiteral("Bar"),
                    QStringLiteral("grande-salle-du-rez-de-chaussee-pres-du-bar-principal-1765800000000-482193"))}
             << QList<int> {1};
-        QTest::addRow("IPv6 host") << QStringLiteral("2001:db8::10") << numberedTables(1) << QList<int> {1};
+        QTest::addRow("IPv6 host") << QStringLiteral("2001:db8::10") << 8080 << numberedTables(1) << QList<int> {1};
+        QTest::addRow("server on another port")
+            << QStringLiteral("10.0.0.2") << 9181 << numberedTables(2) << QList<int> {1, 1};
     }
 
     // Every table has one code, in the order given, that decodes to its link, printed under it, with
     // the table's name above it.
-    static void verifyCards(const QString &path, const QString &host, const QList<AppTable> &tables,
+    static void verifyCards(const QString &path, const QString &host, int port, const QList<AppTable> &tables,
         const QList<int> &pageOfEachCard, bool exactHelvetica)
     {
         const QList<PrintedCard> cards = readCards(path);
         QCOMPARE(cards.size(), tables.size());
         QCOMPARE(PdfReader::pageCount(path), pageOfEachCard.last());
-        QrCodeService links;
+        const QString hostInLink = host.contains(u':') ? u'[' + host + u']' : host;
         for (qsizetype i = 0; i < cards.size(); ++i) {
             const PrintedCard &card = cards.at(i);
-            const QString expected = links.buildClientUri(host, tables.at(i));
+            const QString expected
+                = QStringLiteral("http://%1:%2/order?table=%3").arg(hostInLink).arg(port).arg(tables.at(i).qrToken);
             QCOMPARE(card.decoded, expected);
             QCOMPARE(card.link, card.decoded);
             QCOMPARE(card.name, tables.at(i).name);
@@ -158,12 +162,13 @@ private Q_SLOTS:
     void everyCodeDecodesToItsPrintedLink()
     {
         QFETCH(QString, host);
+        QFETCH(int, port);
         QFETCH(QList<AppTable>, tables);
         QFETCH(QList<int>, pageOfEachCard);
         QTemporaryDir dir;
-        const QString path = writeTemporary(dir, QrPdfService().buildTablesPdf(host, tables));
+        const QString path = writeTemporary(dir, QrPdfService().buildTablesPdf(host, port, tables));
         QVERIFY(!path.isEmpty());
-        verifyCards(path, host, tables, pageOfEachCard, true);
+        verifyCards(path, host, port, tables, pageOfEachCard, true);
     }
 
     // The printer gets the same layout as the file: printed here into Qt's own PDF output.
@@ -171,6 +176,7 @@ private Q_SLOTS:
     void printerDrawsTheSameLayout()
     {
         QFETCH(QString, host);
+        QFETCH(int, port);
         QFETCH(QList<AppTable>, tables);
         QFETCH(QList<int>, pageOfEachCard);
         QTemporaryDir dir;
@@ -180,15 +186,16 @@ private Q_SLOTS:
         printer.setOutputFileName(path);
         printer.setPageSize(QPageSize(QPageSize::A4));
         printer.setFullPage(true);
-        QrPdfService().printTablesPdf(printer, host, tables);
-        verifyCards(path, host, tables, pageOfEachCard, false);
+        QrPdfService().printTablesPdf(printer, host, port, tables);
+        verifyCards(path, host, port, tables, pageOfEachCard, false);
     }
 
     void threeTablesGiveTitleThenTwoCardsThenOne()
     {
         const QList<AppTable> tables = numberedTables(3);
         QTemporaryDir dir;
-        const QString path = writeTemporary(dir, QrPdfService().buildTablesPdf(QStringLiteral("192.168.1.10"), tables));
+        const QString path
+            = writeTemporary(dir, QrPdfService().buildTablesPdf(QStringLiteral("192.168.1.10"), 8080, tables));
 
         QCOMPARE(PdfReader::pageCount(path), 1);
         const QSizeF size = PdfReader::pageSize(path);
@@ -231,7 +238,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path
-            = writeTemporary(dir, QrPdfService().buildTablesPdf(QStringLiteral("10.0.0.2"), numberedTables(2)));
+            = writeTemporary(dir, QrPdfService().buildTablesPdf(QStringLiteral("10.0.0.2"), 8080, numberedTables(2)));
         const QList<PdfReader::Font> fonts = PdfReader::fonts(path);
         QStringList names;
         for (const PdfReader::Font &font : fonts) {
@@ -246,7 +253,7 @@ private Q_SLOTS:
     void noTableGivesTheTitleAlone()
     {
         QTemporaryDir dir;
-        const QString path = writeTemporary(dir, QrPdfService().buildTablesPdf(QStringLiteral("10.0.0.2"), {}));
+        const QString path = writeTemporary(dir, QrPdfService().buildTablesPdf(QStringLiteral("10.0.0.2"), 8080, {}));
         QCOMPARE(PdfReader::pageCount(path), 1);
         QStringList texts;
         for (const PdfReader::Word &word : PdfReader::words(path, 1))
@@ -258,9 +265,9 @@ private Q_SLOTS:
     void sameTablesGiveTheSameDocument()
     {
         const QrPdfService service;
-        const QByteArray first = service.buildTablesPdf(QStringLiteral("10.0.0.2"), numberedTables(3));
+        const QByteArray first = service.buildTablesPdf(QStringLiteral("10.0.0.2"), 8080, numberedTables(3));
         QVERIFY(first.startsWith("%PDF-"));
-        QCOMPARE(service.buildTablesPdf(QStringLiteral("10.0.0.2"), numberedTables(3)), first);
+        QCOMPARE(service.buildTablesPdf(QStringLiteral("10.0.0.2"), 8080, numberedTables(3)), first);
     }
 
     // Level L exactly: the encoder must not raise the level where the version has room for more.
@@ -274,7 +281,7 @@ private Q_SLOTS:
     {
         const QString token(3000, u'x');
         QVERIFY_THROWS_EXCEPTION(std::length_error,
-            QrPdfService().buildTablesPdf(QStringLiteral("10.0.0.2"), {table(QStringLiteral("T"), token)}));
+            QrPdfService().buildTablesPdf(QStringLiteral("10.0.0.2"), 8080, {table(QStringLiteral("T"), token)}));
     }
 };
 

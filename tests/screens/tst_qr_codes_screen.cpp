@@ -5,6 +5,7 @@
 #include "server/local_server_config_service.h"
 #include "server/service_access_token_service.h"
 #include "support/catalogue_fixture.h"
+#include "support/pdf_reader.h"
 #include "support/qr_decoder.h"
 #include "support/test_database.h"
 #include "support/widget_driver.h"
@@ -22,6 +23,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,11 +96,11 @@ private:
     QString serviceToken() { return ServiceAccessTokenService(m_db->helper()).getOrCreateToken(); }
 
     // Every link, caption and code of the page for the host: the codes read back with a real decoder.
-    void verifyLinksFor(QrCodesScreen &screen, const QString &host)
+    void verifyLinksFor(QrCodesScreen &screen, const QString &host, int port = 8080)
     {
         QCOMPARE(screen.hostInUse(), host);
         QCOMPARE(screen.hostChoice()->currentText(), host);
-        const QString service = QStringLiteral("http://%1:8080/service?token=%2").arg(host, serviceToken());
+        const QString service = QStringLiteral("http://%1:%2/service?token=%3").arg(host).arg(port).arg(serviceToken());
         QCOMPARE(screen.serviceLink()->text(), QStringLiteral("URL service : ") + service);
         QCOMPARE(decodeShown(screen.serviceQrCode()), service);
         QCOMPARE(screen.serviceQrCode()->accessibleDescription(), service);
@@ -108,7 +110,8 @@ private:
         QCOMPARE(screen.tableCards().size(), names.size());
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QrCodesScreen::TableCard &card = screen.tableCards().at(i);
-            const QString link = QStringLiteral("http://%1:8080/order?table=token-%2").arg(host, names.at(i));
+            const QString link
+                = QStringLiteral("http://%1:%2/order?table=token-%3").arg(host).arg(port).arg(names.at(i));
             QCOMPARE(card.table.name, names.at(i));
             QCOMPARE(card.link->text(), link);
             QCOMPARE(decodeShown(card.qrCode), link);
@@ -327,7 +330,60 @@ private Q_SLOTS:
         QList<AppTable> tables;
         for (const QrCodesScreen::TableCard &card : screen->tableCards())
             tables.append(card.table);
-        QCOMPARE(file.readAll(), QrPdfService().buildTablesPdf(QStringLiteral("127.0.0.1"), tables));
+        QCOMPARE(file.readAll(), QrPdfService().buildTablesPdf(QStringLiteral("127.0.0.1"), 8080, tables));
+    }
+
+    // A venue whose port 8080 is taken runs the server on another: the port line names it, and every code
+    // on the screen and in the saved document leads there.
+    void linksAndDocumentUseThePortTheServerListensOn()
+    {
+        const bool wasSet = qEnvironmentVariableIsSet("SERVORA_HTTP_PORT");
+        const QByteArray previous = qgetenv("SERVORA_HTTP_PORT");
+        qputenv("SERVORA_HTTP_PORT", "9181");
+        const auto restore = qScopeGuard([&] {
+            if (wasSet)
+                qputenv("SERVORA_HTTP_PORT", previous);
+            else
+                qunsetenv("SERVORA_HTTP_PORT");
+        });
+        addTables();
+        auto screen = openScreen();
+        verifyLinksFor(*screen, kHosts.at(0), 9181);
+        const QStringList names = accessibleNames(screen.get());
+        for (const QString &text : {QStringLiteral("Choisissez l'adresse que les clients du réseau local devront "
+                                                   "scanner. Le port actuel reste 9181."),
+                 QStringLiteral("Port 9181")})
+            QVERIFY2(names.contains(text), qPrintable(text));
+        QVERIFY(!names.contains(QStringLiteral("Port 8080")));
+
+        QSignalSpy finished(screen.get(), &QrCodesScreen::pdfActionFinished);
+        clickButton(screen.get(), QStringLiteral("Exporter PDF"));
+        auto *dialog = qobject_cast<QFileDialog *>(waitForDialog(QrPdfService::exportDialogTitle()));
+        QVERIFY(dialog);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qr.pdf"));
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(finished.count() > 0 || finished.wait(5000));
+        QVERIFY(QFile::exists(path));
+
+        QStringList decoded;
+        for (const DecodedQrCode &code : decodeQrCodes(PdfReader::renderPage(path, 1, 150)))
+            decoded.append(code.text);
+        decoded.sort();
+        QStringList expected;
+        for (const QString &table :
+            {QStringLiteral("Bar"), QStringLiteral("Salle 1"), QStringLiteral("Terrasse côté mer")})
+            expected.append(QStringLiteral("http://%1:9181/order?table=token-%2").arg(kHosts.at(0), table));
+        QCOMPARE(decoded, expected);
+        QString printed;
+        for (const PdfReader::Word &word : PdfReader::words(path, 1))
+            printed += word.text;
+        // The printed words join without their spaces.
+        for (const QString &link : std::as_const(expected))
+            QVERIFY2(printed.contains(QString(link).remove(u' ')), qPrintable(link));
     }
 
     void pdfFailureIsReported_data()

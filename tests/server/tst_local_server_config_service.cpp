@@ -43,6 +43,37 @@ private Q_SLOTS:
         QCOMPARE(config.cashierAccessToken, QStringLiteral("c"));
     }
 
+    // The links carry the port the server listens on: the one of the environment when it names one.
+    void portComesFromTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("port");
+        QTest::addRow("unset") << QByteArray() << 8080;
+        QTest::addRow("another port") << QByteArray("9181") << 9181;
+        QTest::addRow("not a number") << QByteArray("http") << 8080;
+        QTest::addRow("beyond the last port") << QByteArray("70000") << 8080;
+        QTest::addRow("negative") << QByteArray("-1") << 8080;
+    }
+    void portComesFromTheEnvironment()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, port);
+        const QByteArray previous = qgetenv("SERVORA_HTTP_PORT");
+        const bool wasSet = qEnvironmentVariableIsSet("SERVORA_HTTP_PORT");
+        if (value.isNull())
+            qunsetenv("SERVORA_HTTP_PORT");
+        else
+            qputenv("SERVORA_HTTP_PORT", value);
+        LocalServerConfigService service(
+            [] { return QStringList(); }, [] { return QStringLiteral("s"); }, [] { return QStringLiteral("c"); });
+        const int loaded = service.load().port;
+        if (wasSet)
+            qputenv("SERVORA_HTTP_PORT", previous);
+        else
+            qunsetenv("SERVORA_HTTP_PORT");
+        QCOMPARE(loaded, port);
+    }
+
     void discoveredAddressesLeaveOutLoopbackAndLinkLocal()
     {
         for (const QString &address : LocalServerConfigService::defaultHostLoader()) {
@@ -151,8 +182,10 @@ private Q_SLOTS:
     void linkShapes()
     {
         const QrCodeService qr;
-        QCOMPARE(qr.buildClientUri(QStringLiteral("192.168.1.10"), QStringLiteral("a b&c")),
+        QCOMPARE(qr.buildClientUri(QStringLiteral("192.168.1.10"), 8080, QStringLiteral("a b&c")),
             QStringLiteral("http://192.168.1.10:8080/order?table=a b&c"));
+        QCOMPARE(qr.buildClientUri(QStringLiteral("2001:db8::10"), 9181, QStringLiteral("t")),
+            QStringLiteral("http://[2001:db8::10]:9181/order?table=t"));
         QCOMPARE(qr.buildServiceUri(QStringLiteral("10.0.0.2"), 9090, QStringLiteral("service-1-2")).toString(),
             QStringLiteral("http://10.0.0.2:9090/service?token=service-1-2"));
         const QUrl cashier = qr.buildCashierUri(QStringLiteral("t+o&k=n é"), QStringLiteral("10.0.0.2"), 8080);

@@ -202,11 +202,10 @@ void QrCodesScreen::refreshLinks()
 {
     const QString host = hostInUse();
     const QString service
-        = m_qrCodes.buildServiceUri(host, LocalServerConfigService::kPort, m_config->serviceAccessToken)
-              .toString(QUrl::FullyEncoded);
+        = m_qrCodes.buildServiceUri(host, m_config->port, m_config->serviceAccessToken).toString(QUrl::FullyEncoded);
     m_serviceLink->setLink(service, QStringLiteral("URL service : "));
     for (const TableCard &card : std::as_const(m_cards)) {
-        card.view->setLink(m_qrCodes.buildClientUri(host, card.table));
+        card.view->setLink(m_qrCodes.buildClientUri(host, m_config->port, card.table));
         card.view->setCaption(QStringLiteral("Scanner ce QR pour ouvrir le menu de ") + card.table.name
             + QStringLiteral(" depuis l'adresse ") + host + u'.');
     }
@@ -215,8 +214,10 @@ void QrCodesScreen::refreshLinks()
 void QrCodesScreen::runPdfAction(PdfAction action)
 {
     const QString host = hostInUse();
-    QCoro::Task<bool> task = action == PdfAction::Preview ? previewDone(m_pdf.previewTablesPdf(this, host, m_tables))
-                                                          : m_pdf.exportTablesPdf(this, host, m_tables);
+    const int port = m_config->port;
+    QCoro::Task<bool> task = action == PdfAction::Preview
+        ? previewDone(m_pdf.previewTablesPdf(this, host, port, m_tables))
+        : m_pdf.exportTablesPdf(this, host, port, m_tables);
     QCoro::connect(guarded(std::move(task)), this, [this, action](const PdfOutcome &outcome) {
         if (m_leaving)
             return;
