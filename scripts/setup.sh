@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libqt6svg6
   qcoro-qt6-dev libsqlite3-dev sqlite3 zlib1g-dev nlohmann-json3-dev libqrcodegencpp-dev libhpdf-dev
   libhttp-parser-dev
-  fonts-manrope qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
+  fonts-manrope qt6-image-formats-plugins qt6-qpa-plugins qt6-translations-l10n libgl-dev
 )
 if [ "$purpose" = test ]; then
   packages+=(chromium xvfb xauth clang-format poppler-utils libzbar-dev)

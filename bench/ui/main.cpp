@@ -1,12 +1,14 @@
 // The manager's screens at the scale of a busy venue, offscreen, in the real shell at 1280x800:
 //
 //   bench_ui [orders|products] [folder]
+//   bench_ui seed <folder>
 //
 // orders (the default): "Commandes" on 20 000 orders of 3 lines; the time from the tap to the first
 // painted cards, the time a change of filter takes to paint again, the cost of scrolling and the
 // process's memory (RSS). products: "Produits" on 500 products with 40 KB photos; the time to the
 // first painted list, scrolling and memory. The database file goes into a new folder under `folder`
-// (default: the temporary folder).
+// (default: the temporary folder). seed writes both data sets into <folder>/servora.db and stops: the
+// busy venue to look at with tools/ui-snapshot (SERVORA_DATA_DIR=<folder>, --now 2026-06-30T22:00).
 #include "database/database_helper.h"
 #include "order_seed.h"
 #include "product_seed.h"
@@ -276,6 +278,18 @@ int main(int argc, char **argv)
     applyTheme(application);
     QTextStream out(stdout);
     QStringList args = application.arguments().mid(1);
+    if (args.value(0) == QLatin1String("seed")) {
+        if (args.size() < 2) {
+            QTextStream(stderr) << "usage: bench_ui seed <folder>\n";
+            return 2;
+        }
+        qputenv("SERVORA_DATA_DIR", args.at(1).toLocal8Bit());
+        BenchOrders::seedOrders(DatabaseHelper::instance());
+        BenchProducts::seedProducts(DatabaseHelper::instance());
+        out << "seeded " << BenchOrders::kOrders << " orders and " << BenchProducts::kProducts << " products in "
+            << args.at(1) << "\n";
+        return 0;
+    }
     const bool products = !args.isEmpty() && args.first() == QLatin1String("products");
     if (!args.isEmpty() && (args.first() == QLatin1String("products") || args.first() == QLatin1String("orders")))
         args.removeFirst();

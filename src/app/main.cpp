@@ -1,5 +1,6 @@
 #include "app/backup_commands.h"
 #include "app/headless_server.h"
+#include "app/install_french_translations.h"
 #include "app/servora_app.h"
 #include "backups/database_restore_service.h"
 #include "database/database_helper.h"
@@ -72,6 +73,9 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    if (!installFrenchTranslations(app))
+        QTextStream(stderr) << "Traductions françaises de Qt introuvables (paquet qt6-translations-l10n) : "
+                               "les boîtes de dialogue de Qt resteront en anglais.\n";
     applyTheme(app);
     ServoraApp window;
     window.show();

@@ -1,13 +1,18 @@
 // Renders the administration shell at a given window size and saves it as a PNG, to look at the
 // interface without a desktop session (works offscreen and under Xvfb).
 //
-//   ui-snapshot <output.png> [width] [height] [section index] [--drawer] [--serve]
+//   ui-snapshot <output.png> [width] [height] [section index] [--drawer] [--serve] [--now <date-time>]
+//               [--press <button text>]
 //   ui-snapshot <output.png> --gallery      the shared components side by side
 //
-// The shell reads the database of $SERVORA_DATA_DIR (or the user's data folder) like the application.
-// --serve starts the local web server first (on $SERVORA_HTTP_PORT, else 8080), as an earlier visit of
-// the "Validation" section would have.
+// The shell reads the database of $SERVORA_DATA_DIR (or the user's data folder) like the application,
+// and speaks French like it. --serve starts the local web server first (on $SERVORA_HTTP_PORT, else
+// 8080), as an earlier visit of the "Validation" section would have. --now pins the clock (ISO form,
+// local time: "2026-06-30T22:00"), for a data set written around another day. --press clicks the
+// button of the section with that text and saves the window it opens (a dialog) instead of the shell.
 
+#include "app/install_french_translations.h"
+#include "common/clock.h"
 #include "database/database_helper.h"
 #include "screens/shell/admin_shell.h"
 #include "server/local_http_server_service.h"
@@ -22,6 +27,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCoroTask>
+#include <QDialog>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -126,15 +132,37 @@ QCoro::Task<QString> startSharedServer()
     co_return QString();
 }
 
+// Removes "option value" from the arguments; the value, or nothing.
+QString takeOptionValue(QStringList &args, const QString &option)
+{
+    const qsizetype at = args.indexOf(option);
+    if (at < 0 || at + 1 >= args.size())
+        return {};
+    const QString value = args.at(at + 1);
+    args.remove(at, 2);
+    return value;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    installFrenchTranslations(application);
     applyTheme(application);
     QStringList args = application.arguments().mid(1);
     const bool drawer = args.removeAll(QStringLiteral("--drawer")) > 0;
     const bool serve = args.removeAll(QStringLiteral("--serve")) > 0;
+    const QString now = takeOptionValue(args, QStringLiteral("--now"));
+    const QString press = takeOptionValue(args, QStringLiteral("--press"));
+    if (!now.isEmpty()) {
+        const QDateTime pinned = QDateTime::fromString(now, Qt::ISODate);
+        if (!pinned.isValid()) {
+            QTextStream(stderr) << "not a date-time: " << now << "\n";
+            return 2;
+        }
+        Clock::setFixed(pinned);
+    }
     if (args.isEmpty()) {
         QTextStream(stderr) << "usage: ui-snapshot <output.png> [width] [height] [section] [--drawer] [--serve]\n";
         return 2;
@@ -169,7 +197,23 @@ int main(int argc, char **argv)
         shell.openDrawer();
     settle(600);
 
-    if (!shell.grab().save(output)) {
+    QWidget *shown = &shell;
+    if (!press.isEmpty()) {
+        QAbstractButton *button = nullptr;
+        for (QAbstractButton *candidate : shell.findChildren<QAbstractButton *>())
+            if (candidate->isVisible() && candidate->text() == press)
+                button = candidate;
+        if (!button) {
+            QTextStream(stderr) << "no button \"" << press << "\" on this section\n";
+            return 1;
+        }
+        button->click();
+        settle(800);
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(window) && window->isVisible())
+                shown = window;
+    }
+    if (!shown->grab().save(output)) {
         QTextStream(stderr) << "cannot write " << output << "\n";
         return 1;
     }
