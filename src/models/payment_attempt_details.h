@@ -11,6 +11,10 @@ struct PaymentAttemptDetailsItem {
     double quantity = 0;
     double unitPrice = 0;
     double total = 0;
+    qint64 productId = 0;
+    // Units of this product the shelf lacks should the payment be confirmed now (on the first line of
+    // the product; filled for the payments waiting for the cashier).
+    double stockShortfall = 0;
 };
 
 // Read model of one payment attempt, joined with its table and its lines.

@@ -14,14 +14,37 @@ CashierDecisions::CashierDecisions(PaymentContext &context)
 QList<PaymentAttemptDetails> CashierDecisions::pendingApprovals()
 {
     static const QString sql = QStringLiteral(
-        "SELECT id FROM payment_attempts WHERE status = 'accepted' "
+        "SELECT id, reservation_group_token FROM payment_attempts WHERE status = 'accepted' "
         "AND COALESCE(NULLIF(cashier_status, ''), 'pending') = 'pending' AND confirmed_order_id IS NULL "
         "ORDER BY created_at DESC, id DESC");
     QList<PaymentAttemptDetails> pending;
-    for (const Row &row : m_context.connection().query(sql))
-        if (std::optional<PaymentAttemptDetails> details = m_context.findAttemptById(row.value("id").toLongLong()))
-            pending.append(std::move(*details));
+    for (const Row &row : m_context.connection().query(sql)) {
+        std::optional<PaymentAttemptDetails> details = m_context.findAttemptById(row.value("id").toLongLong());
+        if (!details)
+            continue;
+        markStockShortfalls(*details, row.value("reservation_group_token").toString().trimmed());
+        pending.append(std::move(*details));
+    }
     return pending;
+}
+
+void CashierDecisions::markStockShortfalls(PaymentAttemptDetails &details, const QString &groupToken)
+{
+    // Without its reservations the payment cannot be confirmed at all: nothing to warn about.
+    if (groupToken.isEmpty())
+        return;
+    StockReservationService::Quantities sold;
+    sold.reserve(details.items.size());
+    for (const PaymentAttemptDetailsItem &item : std::as_const(details.items))
+        sold.append({item.productId, item.quantity});
+    for (const auto &[productId, shortfall] : m_context.reservations().consumptionShortfalls(groupToken, sold)) {
+        for (PaymentAttemptDetailsItem &item : details.items) {
+            if (item.productId == productId) {
+                item.stockShortfall = shortfall;
+                break;
+            }
+        }
+    }
 }
 
 QString CashierDecisions::requireReservationGroupToken(qint64 attemptId)

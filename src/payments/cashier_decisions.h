@@ -25,7 +25,8 @@ public:
     CheckoutResult confirmPayment(qint64 attemptId);
     CheckoutResult refusePayment(qint64 attemptId);
     CheckoutResult submitCustomerPaymentReference(const QString &reference, const QString &token);
-    // Accepted, still pending at the cashier and without order; newest first.
+    // Accepted, still pending at the cashier and without order; newest first. Each line tells what the
+    // shelf would lack if the payment were confirmed now (`stockShortfall`).
     QList<PaymentAttemptDetails> pendingApprovals();
 
     // In one commit: the attempt's hold consumed, its order created and linked. Raises (changing nothing)
@@ -38,6 +39,7 @@ public:
 private:
     QString requireReservationGroupToken(qint64 attemptId);
     QList<OrderDraftItem> loadOrderDraftItems(qint64 attemptId);
+    void markStockShortfalls(PaymentAttemptDetails &details, const QString &groupToken);
 
     PaymentContext &m_context;
 };

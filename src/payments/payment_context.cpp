@@ -36,7 +36,7 @@ std::optional<PaymentAttemptDetails> PaymentContext::findAttemptById(qint64 atte
         "a.expires_at, t.name AS table_name, t.reference AS table_reference, t.qr_token AS table_token "
         "FROM payment_attempts a INNER JOIN tables t ON t.id = a.table_id WHERE a.id = ? LIMIT 1");
     static const QString itemsSql
-        = QStringLiteral("SELECT product_name, quantity, unit_price, total FROM payment_attempt_items "
+        = QStringLiteral("SELECT product_name, quantity, unit_price, total, product_id FROM payment_attempt_items "
                          "WHERE payment_attempt_id = ? ORDER BY id");
     SqliteConnection &db = connection();
     const Rows rows = db.query(attemptSql, {attemptId});
@@ -69,7 +69,8 @@ std::optional<PaymentAttemptDetails> PaymentContext::findAttemptById(qint64 atte
     details.tableToken = row.value("table_token").toString();
     for (const Row &item : db.query(itemsSql, {attemptId}))
         details.items.append({item.value("product_name").toString(), item.value("quantity").toDouble(),
-            item.value("unit_price").toDouble(), item.value("total").toDouble()});
+            item.value("unit_price").toDouble(), item.value("total").toDouble(),
+            item.value("product_id").toLongLong()});
     return details;
 }
 

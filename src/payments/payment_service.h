@@ -65,7 +65,8 @@ public:
     PaymentAttemptDetails paymentAttemptById(qint64 attemptId);
     // Nothing for a blank or unknown token.
     std::optional<PaymentAttemptDetails> paymentAttemptByToken(const QString &token);
-    // Accepted, still pending at the cashier and without order; newest first.
+    // Accepted, still pending at the cashier and without order; newest first. Each line tells what the
+    // shelf would lack if the payment were confirmed now (`stockShortfall`).
     QList<PaymentAttemptDetails> cashierPendingApprovals();
 
 private:

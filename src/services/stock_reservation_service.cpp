@@ -133,14 +133,11 @@ void StockReservationService::releaseReservationsInExecutor(Transaction &transac
     release(transaction, groupToken);
 }
 
-void StockReservationService::consumeReservationsInExecutor(
-    Transaction &transaction, const QString &groupToken, const Quantities &soldLines)
+StockReservationService::Quantities StockReservationService::shelfQuantities(
+    SqlExecutor &executor, const QString &groupToken, const Quantities &soldLines, bool *holdsReservations)
 {
-    const QDateTime now = Clock::now();
-    const QString nowText = timestampText(now);
-
-    // What leaves the shelf for each product, in the order of the sale: the active reservation when the
-    // group still holds one, the sold lines otherwise (a reservation released or expired meanwhile).
+    // The active reservation when the group still holds one, the sold lines otherwise (a reservation
+    // released or expired meanwhile).
     QList<qint64> products;
     QHash<qint64, double> reserved;
     QHash<qint64, double> sold;
@@ -149,32 +146,69 @@ void StockReservationService::consumeReservationsInExecutor(
             products.append(productId);
         sold[productId] += quantity;
     }
-    const Rows rows = transaction.query(kActiveRowsSql, {groupPattern(groupToken), kActive});
+    const Rows rows = executor.query(kActiveRowsSql, {groupPattern(groupToken), kActive});
     for (const Row &row : rows) {
         const qint64 productId = row.value("product_id").toLongLong();
         if (!sold.contains(productId) && !reserved.contains(productId))
             products.append(productId);
         reserved[productId] += row.value("quantity").toDouble();
     }
+    if (holdsReservations)
+        *holdsReservations = !rows.empty();
 
+    Quantities quantities;
+    quantities.reserve(products.size());
     for (const qint64 productId : std::as_const(products)) {
         const double quantity = reserved.contains(productId) ? reserved.value(productId) : sold.value(productId);
-        if (!(quantity > 0))
-            continue;
+        if (quantity > 0)
+            quantities.append({productId, quantity});
+    }
+    return quantities;
+}
+
+double StockReservationService::shortfallOf(double quantity, double stock)
+{
+    // Never below zero, and a stock already below zero is left as it is.
+    const double updated = std::max(stock - quantity, std::min(stock, 0.0));
+    return quantity - (stock - updated);
+}
+
+StockReservationService::Quantities StockReservationService::consumptionShortfalls(
+    const QString &groupToken, const Quantities &soldLines)
+{
+    SqliteConnection &db = m_database.database();
+    Quantities shortfalls;
+    for (const auto &[productId, quantity] : shelfQuantities(db, groupToken, soldLines)) {
+        const Rows stockRows = db.query(kStockSql, {productId});
+        const double stock = stockRows.empty() ? 0.0 : stockRows.front().value("stock_quantity").toDouble();
+        const double shortfall = shortfallOf(quantity, stock);
+        if (shortfall > 0)
+            shortfalls.append({productId, shortfall});
+    }
+    return shortfalls;
+}
+
+void StockReservationService::consumeReservationsInExecutor(
+    Transaction &transaction, const QString &groupToken, const Quantities &soldLines)
+{
+    const QDateTime now = Clock::now();
+    const QString nowText = timestampText(now);
+
+    bool holdsReservations = false;
+    for (const auto &[productId, quantity] : shelfQuantities(transaction, groupToken, soldLines, &holdsReservations)) {
         const Rows stockRows = transaction.query(kStockSql, {productId});
         if (stockRows.empty())
             throw productNotFound(productId);
         const double stock = stockRows.front().value("stock_quantity").toDouble();
-        // Never below zero, and a stock already below zero is left as it is.
-        const double updated = std::max(stock - quantity, std::min(stock, 0.0));
-        const double shortfall = quantity - (stock - updated);
+        const double shortfall = shortfallOf(quantity, stock);
+        const double updated = stock - (quantity - shortfall);
         const QString note = shortfall > 0
             ? QStringLiteral("vente de %1, manque %2 en stock").arg(formatQuantity(quantity), formatQuantity(shortfall))
             : QString();
         transaction.execute(kUpdateStockSql, {updated, nowText, productId});
         m_history.recordProductDeltaInExecutor(transaction, productId, now, updated - stock, updated, stock, note);
     }
-    if (!rows.empty())
+    if (holdsReservations)
         transaction.execute(kMarkGroupSql, {QStringLiteral("consumed"), nowText, groupPattern(groupToken), kActive});
 }
 

@@ -38,6 +38,9 @@ public:
     // row records the change actually made with the missing quantity in a note.
     void consumeReservationsInExecutor(
         Transaction &transaction, const QString &groupToken, const Quantities &soldLines = {});
+    // What confirming the sale now would lack, by the same rule: (product, units missing from the shelf)
+    // for each product short of stock, in the order of the sale; empty when the shelf holds it all.
+    Quantities consumptionShortfalls(const QString &groupToken, const Quantities &soldLines);
     // Every "active" row whose hold has run out becomes "expired".
     void cleanupExpiredReservations();
 
@@ -46,6 +49,12 @@ public:
 
 private:
     QString reserveInExecutor(Transaction &transaction, const Quantities &quantities);
+    // What leaves the shelf for each product when the group's sale is confirmed, in the order of the
+    // sale; tells whether the group still holds active reservations.
+    static Quantities shelfQuantities(SqlExecutor &executor, const QString &groupToken, const Quantities &soldLines,
+        bool *holdsReservations = nullptr);
+    // The part of `quantity` a shelf of `stock` cannot give (the stock never goes below zero).
+    static double shortfallOf(double quantity, double stock);
 
     DatabaseHelper &m_database;
     OrderNumberService m_numbers;

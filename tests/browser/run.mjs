@@ -430,6 +430,31 @@ try {
     for (const page of [customer, cashier, service]) await page.close();
   });
 
+  await check('cashier sees a payment short of stock before confirming it', async () => {
+    const customer = await newPage();
+    await customer.goto(links.menus[0].url);
+    await (await cardInput(customer, 'Décaféiné')).fill('2');
+    await Promise.all([customer.waitForURL(/\/order\/checkout/), customer.click('#checkout-button')]);
+    await customer.fill('#customer_payment_reference', 'OM-SHORT-1');
+    await Promise.all([customer.waitForURL(/\/order\/manual-confirm/), customer.click('.review-form button[type="submit"]')]);
+    // The shelf holds less than the basket by the time the cashier looks: a miscount found in the kitchen.
+    sql(`UPDATE products SET stock_quantity = 1 WHERE name = 'Décaféiné';`);
+
+    const cashier = await newPage(1280);
+    await cashier.goto(links.cashier);
+    const card = cashier.locator('.attempt-card', { hasText: 'OM-SHORT-1' });
+    assertEqual(await card.count(), 1, 'attempt listed');
+    assertEqual(compact(await card.locator('.stock-warning').textContent()), 'Stock insuffisant : 1 manquant(s)', 'warning on the card');
+    assert(await card.locator('.stock-warning').isVisible(), 'warning visible');
+    await screenshot(cashier, 'cashier-short-of-stock');
+    assertEqual(await cashier.locator('.attempt-card', { hasNotText: 'OM-SHORT-1' }).locator('.stock-warning').count(), 0,
+      'other cards carry no warning');
+    // Confirming still makes the order.
+    await Promise.all([cashier.waitForURL(/\/cashier\?token=/), card.locator('button.confirm').click()]);
+    assertEqual(await cashier.locator('.attempt-card', { hasText: 'OM-SHORT-1' }).count(), 0, 'attempt gone after confirmation');
+    for (const page of [customer, cashier]) await page.close();
+  });
+
   await check('mobile money through the sandbox, from the menu to the receipt', async () => {
     const page = await newPage();
     await page.goto(links.menus[0].url);

@@ -433,15 +433,18 @@ private Q_SLOTS:
         QTest::addColumn<double>("adjustment");
         QTest::addColumn<QString>("itemName");
         QTest::addColumn<QString>("reservation");
+        QTest::addColumn<double>("shortfall"); // what the cashier is told beforehand
         QTest::addRow("in time") << "" << 0.0 << -2.0 << "Pizza"
-                                 << "consumed";
+                                 << "consumed" << 0.0;
         QTest::addRow("reservation expired, another checkout ran") << "expire" << 0.0 << -2.0 << "Pizza"
-                                                                   << "expired";
+                                                                   << "expired" << 0.0;
         QTest::addRow("stock lowered meanwhile") << "lower" << 0.0 << -1.0 << "Pizza (vente de 2, manque 1 en stock)"
-                                                 << "consumed";
+                                                 << "consumed" << 1.0;
         QTest::addRow("expired and stock lowered")
             << "expire,lower" << 0.0 << -1.0 << "Pizza (vente de 2, manque 1 en stock)"
-            << "expired";
+            << "expired" << 1.0;
+        QTest::addRow("shelf emptied meanwhile") << "empty" << 0.0 << 0.0 << "Pizza (vente de 2, manque 2 en stock)"
+                                                 << "consumed" << 2.0;
     }
     void aLateConfirmationStillSellsOnce()
     {
@@ -450,6 +453,7 @@ private Q_SLOTS:
         QFETCH(double, adjustment);
         QFETCH(QString, itemName);
         QFETCH(QString, reservation);
+        QFETCH(double, shortfall);
         PaymentFixture fixture;
         PaymentService service(fixture.helper());
         ScopedFixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::LocalTime));
@@ -460,6 +464,18 @@ private Q_SLOTS:
         }
         if (meanwhile.contains(QLatin1String("lower")))
             fixture.connection().execute("UPDATE products SET stock_quantity = 1 WHERE id = ?", {fixture.pizza});
+        if (meanwhile.contains(QLatin1String("empty")))
+            fixture.connection().execute("UPDATE products SET stock_quantity = 0 WHERE id = ?", {fixture.pizza});
+
+        // The cashier's list tells beforehand what the confirmation will lack.
+        std::optional<PaymentAttemptDetails> pending;
+        for (const PaymentAttemptDetails &details : service.cashierPendingApprovals())
+            if (details.id == id)
+                pending = details;
+        QVERIFY(pending);
+        QCOMPARE(pending->items.size(), 1);
+        QCOMPARE(pending->items.first().productId, fixture.pizza);
+        QCOMPARE(pending->items.first().stockShortfall, shortfall);
 
         const CheckoutResult result = TestAwait::value(service.cashierConfirmPayment(id));
         QVERIFY(result.success && result.orderId);

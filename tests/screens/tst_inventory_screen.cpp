@@ -11,6 +11,7 @@
 #include "widgets/message_bar.h"
 #include "widgets/segmented_buttons.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -266,6 +267,62 @@ private Q_SLOTS:
             QCOMPARE(history.front().value(1).toDouble(), 4.0);
             QCOMPARE(history.front().value(2).toDouble(), expectedStock);
         }
+    }
+
+    // Before a removal eats into what baskets in progress hold, the dialog says how much they hold: a
+    // basket placed after the list was loaded counts too.
+    void reservationsAreToldBeforeRemoving_data()
+    {
+        QTest::addColumn<double>("reservedLater");
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("note"); // empty: no note
+
+        const QString held = QStringLiteral("3 unité(s) réservée(s) par des paniers en cours.");
+        QTest::addRow("adding") << 1.0 << false << "2" << QString();
+        QTest::addRow("removing before typing") << 1.0 << true << "" << held;
+        QTest::addRow("removing from the free stock") << 1.0 << true << "1" << held;
+        QTest::addRow("removing below the reservations")
+            << 1.0 << true << "2"
+            << QStringLiteral("Attention : ce retrait laisse moins que les 3 unité(s) réservée(s) par des paniers en "
+                              "cours. Le disponible passera à -1.");
+        QTest::addRow("removing more than the stock") << 1.0 << true << "5" << held;
+        QTest::addRow("no basket in progress") << -2.0 << true << "3" << QString();
+    }
+    void reservationsAreToldBeforeRemoving()
+    {
+        QFETCH(double, reservedLater);
+        QFETCH(bool, remove);
+        QFETCH(QString, quantity);
+        QFETCH(QString, note);
+
+        TestDatabase db;
+        ScopedFixedClock clock(kNoon);
+        const qint64 plats = fixture::category(db.connection(), QStringLiteral("Plats"));
+        const qint64 id = fixture::product(db.connection(), plats, QStringLiteral("Zebu"), 4);
+        reserve(db, id, 2, QStringLiteral("active"), kNoon.addSecs(200));
+        reserve(db, id, 4, QStringLiteral("active"), kNoon.addSecs(-1));
+        auto screen = openScreen(db);
+        QVERIFY(screen);
+        if (reservedLater > 0)
+            reserve(db, id, reservedLater, QStringLiteral("active"), kNoon.addSecs(250));
+        else
+            db.connection().execute(QStringLiteral("UPDATE stock_reservations SET status = 'released'"));
+
+        StockAdjustmentDialog *dialog = openAdjustment(*screen, QStringLiteral("Zebu"));
+        QVERIFY(dialog);
+        if (remove)
+            QTest::mouseClick(dialog->modeSelector()->segment(1), Qt::LeftButton);
+        QTest::keyClicks(dialog->quantityField(), quantity);
+        QCOMPARE(dialog->reservationNote()->isVisible(), !note.isEmpty());
+        if (note.isEmpty())
+            return;
+        QCOMPARE(dialog->reservationNote()->text(), note);
+        QVERIFY(accessibleNames(dialog).contains(note));
+
+        // Going back to "Ajouter" drops the note; the removal itself stays allowed.
+        QTest::mouseClick(dialog->modeSelector()->segment(0), Qt::LeftButton);
+        QVERIFY(!dialog->reservationNote()->isVisible());
     }
 
     void adjustmentDialogThroughAccessibility()

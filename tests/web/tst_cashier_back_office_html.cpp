@@ -17,6 +17,7 @@ private Q_SLOTS:
     void modeLabels_data();
     void modeLabels();
     void attemptCard();
+    void stockShortfallWarnsOnItsLine();
     void tokenShownEscapedAndCarriedEncoded();
     void hostileNamesAreEscaped();
     void refusedTokenPage();
@@ -108,6 +109,30 @@ void TestCashierBackOfficeHtml::attemptCard()
     QVERIFY(html.contains(QStringLiteral("/cashier/attempts/32/confirm?token=tok")));
     // Given order is kept.
     QVERIFY(html.indexOf(QStringLiteral("/attempts/31/")) < html.indexOf(QStringLiteral("/attempts/32/")));
+}
+
+// A confirmation that would sell more than the shelf holds is said on the line of the product short of
+// stock, before the cashier presses "Confirmer"; the buttons stay as they are.
+void TestCashierBackOfficeHtml::stockShortfallWarnsOnItsLine()
+{
+    PaymentAttemptDetails short_ = attempt(41, QStringLiteral("manual"), QStringLiteral("accepted"));
+    short_.items = {{QStringLiteral("Riz"), 3, 2000, 6000, 1, 2}, {QStringLiteral("Eau"), 2, 500, 1000, 2, 0},
+        {QStringLiteral("Jus"), 2, 1500, 3000, 3, 0.5}};
+    PaymentAttemptDetails enough = attempt(42, QStringLiteral("manual"), QStringLiteral("accepted"));
+
+    const QString html = cashierBackOfficeHtml(QStringLiteral("tok"), 3, {short_, enough});
+
+    QVERIFY(html.contains(QStringLiteral("<div class=\"item\"><span>Riz x 3</span><span>") + formatMoney(6000)
+        + QStringLiteral("</span></div><div class=\"stock-warning\" role=\"note\">Stock insuffisant : 2 manquant(s)"
+                         "</div><div class=\"item\"><span>Eau x 2</span>")));
+    QVERIFY(html.contains(QStringLiteral("<span>Jus x 2</span><span>") + formatMoney(3000)
+        + QStringLiteral("</span></div><div class=\"stock-warning\" role=\"note\">Stock insuffisant : 0.50 "
+                         "manquant(s)</div>")));
+    QCOMPARE(count(html, QStringLiteral("Stock insuffisant")), 2);
+    // Only the first card is short.
+    QVERIFY(html.lastIndexOf(QStringLiteral("Stock insuffisant")) < html.indexOf(QStringLiteral("/attempts/42/")));
+    QVERIFY(html.contains(QStringLiteral("/cashier/attempts/41/confirm?token=tok\"><button type=\"submit\" "
+                                         "class=\"confirm\">Confirmer</button>")));
 }
 
 void TestCashierBackOfficeHtml::tokenShownEscapedAndCarriedEncoded()

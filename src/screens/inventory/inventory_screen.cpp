@@ -84,7 +84,16 @@ void InventoryScreen::load()
 
 void InventoryScreen::adjustStock(const InventoryRow &row)
 {
-    auto *dialog = new StockAdjustmentDialog(row.name, this);
+    // The figures of the moment: baskets come and go while the list stays as it was loaded.
+    double stock = row.stockQuantity;
+    double reserved = row.reservedQuantity;
+    try {
+        reserved = m_stock.reservedQuantityForProduct(row.productId);
+        stock = m_stock.availableQuantityForProduct(row.productId) + reserved;
+    } catch (const std::exception &) {
+        // The adjustment itself reports what went wrong; the dialog keeps the figures of the list.
+    }
+    auto *dialog = new StockAdjustmentDialog(row.name, stock, reserved, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const qint64 productId = row.productId;
     connect(dialog, &QDialog::accepted, this, [this, dialog, productId] {

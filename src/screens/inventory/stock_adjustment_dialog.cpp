@@ -1,14 +1,32 @@
 #include "screens/inventory/stock_adjustment_dialog.h"
 
+#include "common/formats.h"
 #include "common/parse_decimal.h"
 #include "widgets/segmented_buttons.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
-StockAdjustmentDialog::StockAdjustmentDialog(const QString &productName, QWidget *parent)
+namespace {
+
+// The colours of the "waiting" badge: a caution, not a refusal.
+const QString kNoteStyle
+    = QStringLiteral("QLabel { background: #FFF4D9; color: #92400E; border-radius: 10px; padding: 8px 10px; }");
+
+QString units(double quantity)
+{
+    return formatWholeQuantity(quantity) + QStringLiteral(" unité(s)");
+}
+
+} // namespace
+
+StockAdjustmentDialog::StockAdjustmentDialog(const QString &productName, double stock, double reserved, QWidget *parent)
     : FormDialog(QStringLiteral("Ajuster ") + productName, kWidth, parent, QStringLiteral("Valider"))
+    , m_stock(stock)
+    , m_reserved(reserved)
     , m_mode(new SegmentedButtons)
     , m_quantity(nullptr)
+    , m_reservationNote(new QLabel)
 {
     m_mode->addSegment(AppIcon::Add, QStringLiteral("Ajouter"));
     m_mode->addSegment(AppIcon::Remove, QStringLiteral("Retirer"));
@@ -16,8 +34,15 @@ StockAdjustmentDialog::StockAdjustmentDialog(const QString &productName, QWidget
     addWidget(m_mode);
     m_quantity = addTextField(QStringLiteral("Quantité"));
     m_quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_reservationNote->setWordWrap(true);
+    m_reservationNote->setTextFormat(Qt::PlainText);
+    m_reservationNote->setStyleSheet(kNoteStyle);
+    m_reservationNote->hide();
+    addWidget(m_reservationNote);
     m_quantity->setFocus();
     setValidator([this] { return validate(); });
+    connect(m_mode, &SegmentedButtons::currentIndexChanged, this, &StockAdjustmentDialog::refreshReservationNote);
+    connect(m_quantity, &QLineEdit::textChanged, this, &StockAdjustmentDialog::refreshReservationNote);
 }
 
 StockAdjustmentDialog::Mode StockAdjustmentDialog::mode() const
@@ -33,6 +58,31 @@ double StockAdjustmentDialog::quantity() const
 double StockAdjustmentDialog::signedChange() const
 {
     return mode() == Mode::Remove ? -quantity() : quantity();
+}
+
+bool StockAdjustmentDialog::cutsIntoReservations() const
+{
+    if (mode() != Mode::Remove || !(m_reserved > 0) || !(quantity() > 0))
+        return false;
+    const double left = m_stock - quantity();
+    // Below zero the removal is refused anyway, with its own message.
+    return left >= 0 && left < m_reserved;
+}
+
+void StockAdjustmentDialog::refreshReservationNote()
+{
+    if (mode() != Mode::Remove || !(m_reserved > 0)) {
+        m_reservationNote->hide();
+        return;
+    }
+    QString text = units(m_reserved) + QStringLiteral(" réservée(s) par des paniers en cours.");
+    if (cutsIntoReservations())
+        text = QStringLiteral("Attention : ce retrait laisse moins que les ") + text
+            + QStringLiteral(" Le disponible passera à ") + formatWholeQuantity(m_stock - quantity() - m_reserved)
+            + u'.';
+    m_reservationNote->setText(text);
+    m_reservationNote->setAccessibleName(text);
+    m_reservationNote->show();
 }
 
 bool StockAdjustmentDialog::validate()

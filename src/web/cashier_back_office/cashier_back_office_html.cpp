@@ -55,6 +55,12 @@ void appendAttemptCard(QString &out, const PaymentAttemptDetails &attempt, const
         out += QLatin1String("</span><span>");
         out += formatMoney(item.total);
         out += QLatin1String("</span></div>");
+        // Confirming still makes the order: the cashier sees beforehand that the shelf will not follow.
+        if (item.stockShortfall > 0) {
+            out += QLatin1String("<div class=\"stock-warning\" role=\"note\">Stock insuffisant : ");
+            out += formatQuantity(item.stockShortfall);
+            out += QLatin1String(" manquant(s)</div>");
+        }
     }
     out += QLatin1String("</div>\n<div class=\"total\">Total<strong>");
     out += formatMoney(attempt.amount);
