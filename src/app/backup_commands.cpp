@@ -4,6 +4,7 @@
 #include "backups/database_restore_service.h"
 #include "common/errors.h"
 #include "common/formats.h"
+#include "database/database_backup.h"
 
 #include <QDir>
 #include <QLocale>
@@ -50,12 +51,19 @@ int listBackupsCommand(DatabaseHelper &database, QTextStream &out)
         return 0;
     }
     out << "Sauvegardes dans " << folder << " (de la plus ancienne à la plus récente) :\n";
+    bool anyDamaged = false;
     for (const BackupEntry &entry : entries) {
         const std::optional<qint64> orders = DatabaseBackupService::orderCount(entry.path);
+        // Every copy is checked as the restore would check it: a damaged one is no copy to count on.
+        const bool intact = integrityCheckOfFile(entry.path) == QLatin1String("ok");
+        anyDamaged = anyDamaged || !intact;
         out << formatDayTime(entry.name.takenAt) << "  " << sizeText(entry.size).rightJustified(9) << "  "
             << (orders ? ordersText(*orders) : QStringLiteral("illisible")).leftJustified(16) << "  "
+            << (intact ? QStringLiteral("intacte") : QStringLiteral("endommagée")).leftJustified(10) << "  "
             << kindText(entry.name).leftJustified(30) << "  " << QDir::toNativeSeparators(entry.path) << '\n';
     }
+    if (anyDamaged)
+        out << "Une sauvegarde endommagée ne peut pas être restaurée.\n";
     out << "Pour en restaurer une, Servora fermé : servora --restore <fichier>\n";
     return 0;
 }

@@ -4,6 +4,9 @@
 #include "common/clock.h"
 #include "common/errors.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <QCoroTask>
 
 #include <cstdio>
@@ -54,26 +57,64 @@ bool DatabaseBackupScheduler::isDue(const QDateTime &now, const std::optional<QD
 
 void DatabaseBackupScheduler::checkNow(bool atStartUp)
 {
-    if (m_backups.isRunning())
+    if (m_backups.isRunning() || m_checking)
         return;
     const QDateTime now = Clock::now();
     if (m_lastFailure && m_lastFailure->secsTo(now) < kRetryAfterFailureSecs)
         return;
-    std::optional<QDateTime> newest;
+    std::optional<BackupEntry> newest;
     try {
         newest = m_backups.newestDailyCopy();
     } catch (const std::exception &) {
         // An unreadable folder: the copy itself will say what is wrong.
     }
-    if (!isDue(now, newest, atStartUp))
+    if (isDue(now, newest ? std::optional(newest->name.takenAt) : std::nullopt, atStartUp)) {
+        takeCopy();
         return;
+    }
+    if (checkedLately(*newest, now))
+        return;
+    // The check runs in another process; the copy it may call for comes after it.
+    m_checking = true;
+    const QString path = newest->path;
+    QCoro::connect(m_backups.integrityCheck(path), this, [this, path](const QString &result) {
+        m_checking = false;
+        Q_EMIT copyChecked(path, result);
+        if (result == QLatin1String("ok")) {
+            remember(path);
+            return;
+        }
+        std::fprintf(stderr, "servora: la sauvegarde %s est endommagée (%s) : nouvelle copie.\n",
+            QDir::toNativeSeparators(path).toLocal8Bit().constData(), result.left(300).toLocal8Bit().constData());
+        takeCopy();
+    });
+}
+
+void DatabaseBackupScheduler::takeCopy()
+{
     QCoro::connect(settledCopy(m_backups), this, [this](const std::pair<QString, QString> &outcome) {
         if (outcome.second.isEmpty()) {
             m_lastFailure.reset();
+            remember(outcome.first); // checked before it was named
         } else {
             m_lastFailure = Clock::now();
             std::fprintf(stderr, "servora: sauvegarde impossible : %s\n", outcome.second.toLocal8Bit().constData());
         }
         Q_EMIT copyFinished(outcome.first, outcome.second);
     });
+}
+
+void DatabaseBackupScheduler::remember(const QString &path)
+{
+    const QFileInfo info(path);
+    m_checked = Checked {path, info.size(), info.lastModified(), Clock::now()};
+}
+
+bool DatabaseBackupScheduler::checkedLately(const BackupEntry &newest, const QDateTime &now) const
+{
+    if (!m_checked || m_checked->path != newest.path || m_checked->checkedAt.secsTo(now) >= kRecheckAfterSecs)
+        return false;
+    // A file written since, or of another size, is not the file that was checked.
+    const QFileInfo info(newest.path);
+    return info.size() == m_checked->size && info.lastModified() == m_checked->modified;
 }

@@ -66,6 +66,20 @@ QCoro::Task<CheckOutcome> checkCopy(QString program, QString path)
     co_return outcome;
 }
 
+QCoro::Task<QString> checkResult(QString program, QString path)
+{
+    co_return (co_await checkCopy(std::move(program), std::move(path))).result;
+}
+
+QCoro::Task<std::optional<BackupEntry>> firstGoodCopy(QString program, QList<BackupEntry> newestFirst)
+{
+    for (const BackupEntry &entry : newestFirst) {
+        if ((co_await checkCopy(program, entry.path)).result == QLatin1String("ok"))
+            co_return entry;
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
 
 DatabaseBackupService::DatabaseBackupService(DatabaseHelper &database, QObject *parent)
@@ -88,19 +102,34 @@ QList<BackupEntry> DatabaseBackupService::listBackups() const
             entries.append(BackupEntry {info.absoluteFilePath(), *name, info.size()});
     }
     std::sort(entries.begin(), entries.end(), [](const BackupEntry &a, const BackupEntry &b) {
-        return a.name.takenAt != b.name.takenAt ? a.name.takenAt < b.name.takenAt : a.path < b.path;
+        if (a.name.takenAt != b.name.takenAt)
+            return a.name.takenAt < b.name.takenAt;
+        return a.name.counter != b.name.counter ? a.name.counter < b.name.counter : a.path < b.path;
     });
     return entries;
 }
 
-std::optional<QDateTime> DatabaseBackupService::newestDailyCopy() const
+std::optional<BackupEntry> DatabaseBackupService::newestDailyCopy() const
 {
-    std::optional<QDateTime> newest;
+    std::optional<BackupEntry> newest;
     for (const BackupEntry &entry : listBackups()) {
         if (entry.name.kind == DatabaseBackup::Kind::Daily)
-            newest = entry.name.takenAt;
+            newest = entry;
     }
     return newest;
+}
+
+// Neither coroutine refers to the service once started: it may be gone before the check ends.
+QCoro::Task<QString> DatabaseBackupService::integrityCheck(const QString &path) const
+{
+    return checkResult(m_checkProgram, path);
+}
+
+QCoro::Task<std::optional<BackupEntry>> DatabaseBackupService::newestGoodCopy() const
+{
+    QList<BackupEntry> entries = listBackups();
+    std::reverse(entries.begin(), entries.end());
+    return firstGoodCopy(m_checkProgram, std::move(entries));
 }
 
 std::optional<qint64> DatabaseBackupService::orderCount(const QString &path)
@@ -176,7 +205,7 @@ QCoro::Task<QString> DatabaseBackupService::backUp()
     work.start();
 
     SqliteConnection &source = m_database.database();
-    const QString target = QDir(folder()).filePath(DatabaseBackup::fileName(DatabaseBackup::Kind::Daily, Clock::now()));
+    const QString target = DatabaseBackup::newCopyPath(folder(), DatabaseBackup::Kind::Daily, Clock::now());
     removePartialFiles(); // left by a copy that was interrupted
     DatabaseBackup copy(source, target);
     notePause(work.nsecsElapsed());
@@ -236,5 +265,5 @@ QCoro::Task<QString> DatabaseBackupService::backUp()
     prune();
     notePause(work.nsecsElapsed(), &m_figures.pruneUs);
     m_figures.totalMs = total.elapsed();
-    co_return target;
+    co_return copy.target();
 }

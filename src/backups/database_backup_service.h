@@ -47,7 +47,12 @@ public:
     QString folder() const;
     // Every copy in the folder, oldest first; partial files are not copies.
     QList<BackupEntry> listBackups() const;
-    std::optional<QDateTime> newestDailyCopy() const;
+    std::optional<BackupEntry> newestDailyCopy() const;
+    // What "PRAGMA integrity_check" says of a copy ("ok" or what is wrong), checked out of this process
+    // like a new copy.
+    QCoro::Task<QString> integrityCheck(const QString &path) const;
+    // The newest copy, of any kind, whose integrity check passes; nothing when none does.
+    QCoro::Task<std::optional<BackupEntry>> newestGoodCopy() const;
     // The number of orders a copy holds; nothing when it cannot be read.
     static std::optional<qint64> orderCount(const QString &path);
 

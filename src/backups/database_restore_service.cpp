@@ -76,8 +76,8 @@ DatabaseRestoreService::Candidate DatabaseRestoreService::inspect(const QString 
 QString DatabaseRestoreService::setCurrentAside()
 {
     const QString current = m_database.path();
-    const QString aside = QDir(DatabaseBackup::folderFor(current))
-                              .filePath(DatabaseBackup::fileName(DatabaseBackup::Kind::BeforeRestore, Clock::now()));
+    QString aside = DatabaseBackup::newCopyPath(
+        DatabaseBackup::folderFor(current), DatabaseBackup::Kind::BeforeRestore, Clock::now());
     try {
         SqliteConnection connection(current);
         sqlite3_busy_timeout(connection.handle(), kInUseWaitMs);
@@ -98,6 +98,7 @@ QString DatabaseRestoreService::setCurrentAside()
         DatabaseBackup copy(connection, aside);
         copy.stepToEnd();
         copy.commit();
+        aside = copy.target();
     } catch (const DatabaseError &) {
         // A file too damaged to be read by SQLite is moved aside as it is (nothing has it open), with
         // its journal or log: without them it may be less than what was last written.
@@ -136,7 +137,7 @@ DatabaseRestoreService::Outcome DatabaseRestoreService::restore(const QString &f
     // its place once whole.
     try {
         ReadOnlyDatabase source(file);
-        DatabaseBackup copy(source, current);
+        DatabaseBackup copy(source, current, DatabaseBackup::OnExisting::Replace);
         copy.stepToEnd();
         // Whatever journal or log the old file left behind would be played back on the restored one.
         for (const QString &companion : DatabaseBackup::companionPathsOf(current)) {

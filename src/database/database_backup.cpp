@@ -20,7 +20,8 @@
 namespace {
 
 const QString kPrefix = QStringLiteral("servora-");
-const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmm");
+const QString kStampFormat = QStringLiteral("yyyyMMdd-HHmmss");
+const QString kMinuteStampFormat = QStringLiteral("yyyyMMdd-HHmm"); // names of earlier releases
 const QString kPartialSuffixes[] = {QStringLiteral(".partial"), QStringLiteral(".partial-journal"),
     QStringLiteral(".partial-wal"), QStringLiteral(".partial-shm")};
 // Where a database file's header holds its file format write and read versions.
@@ -46,6 +47,22 @@ void syncFolderToDisk(const QString &path)
         raiseSystem(QStringLiteral("Cannot flush"), path);
 }
 
+// Renames without ever replacing `to`; false with errno EEXIST when it exists.
+bool renameWithoutReplacing(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link fails as well when the name is taken.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
+}
+
 } // namespace
 
 QString DatabaseBackup::folderFor(const QString &databasePath)
@@ -55,12 +72,19 @@ QString DatabaseBackup::folderFor(const QString &databasePath)
 
 QString DatabaseBackup::fileName(Kind kind, const QDateTime &takenAt, int schemaVersion)
 {
-    QString name = kPrefix + takenAt.toString(kStampFormat);
-    switch (kind) {
+    return fileName(Name {kind, takenAt, schemaVersion, 1});
+}
+
+QString DatabaseBackup::fileName(const Name &copy)
+{
+    QString name = kPrefix + copy.takenAt.toString(kStampFormat);
+    if (copy.counter > 1)
+        name += u'-' + QString::number(copy.counter);
+    switch (copy.kind) {
     case Kind::Daily:
         break;
     case Kind::BeforeMigration:
-        name += QStringLiteral("-avant-migration-v%1").arg(schemaVersion);
+        name += QStringLiteral("-avant-migration-v%1").arg(copy.schemaVersion);
         break;
     case Kind::BeforeRestore:
         name += QStringLiteral("-avant-restauration");
@@ -71,22 +95,40 @@ QString DatabaseBackup::fileName(Kind kind, const QDateTime &takenAt, int schema
 
 std::optional<DatabaseBackup::Name> DatabaseBackup::parseFileName(const QString &fileName)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^servora-(\d{8}-\d{4})(?:-avant-migration-v(\d{1,4})|(-avant-restauration))?\.db$)"));
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^servora-(\d{8}-\d{4})(\d{2})?(?:-([2-9]|[1-9]\d{1,3}))?(?:-avant-migration-v(\d{1,4})|(-avant-restauration))?\.db$)"));
     const QRegularExpressionMatch match = pattern.match(fileName);
     if (!match.hasMatch())
         return std::nullopt;
+    const bool withSeconds = match.hasCaptured(2);
+    // Names to the minute were never numbered.
+    if (!withSeconds && match.hasCaptured(3))
+        return std::nullopt;
     Name name;
-    name.takenAt = QDateTime::fromString(match.captured(1), kStampFormat);
+    name.takenAt = withSeconds ? QDateTime::fromString(match.captured(1) + match.captured(2), kStampFormat)
+                               : QDateTime::fromString(match.captured(1), kMinuteStampFormat);
     if (!name.takenAt.isValid())
         return std::nullopt;
-    if (match.hasCaptured(2)) {
+    if (match.hasCaptured(3))
+        name.counter = match.captured(3).toInt();
+    if (match.hasCaptured(4)) {
         name.kind = Kind::BeforeMigration;
-        name.schemaVersion = match.captured(2).toInt();
-    } else if (match.hasCaptured(3)) {
+        name.schemaVersion = match.captured(4).toInt();
+    } else if (match.hasCaptured(5)) {
         name.kind = Kind::BeforeRestore;
     }
     return name;
+}
+
+QString DatabaseBackup::newCopyPath(const QString &folder, Kind kind, const QDateTime &takenAt, int schemaVersion)
+{
+    const QDir dir(folder);
+    Name name {kind, takenAt, schemaVersion, 1};
+    for (;; ++name.counter) {
+        const QString path = dir.filePath(fileName(name));
+        if (!QFileInfo::exists(path) && !QFileInfo::exists(temporaryPathFor(path)))
+            return path;
+    }
 }
 
 QString DatabaseBackup::temporaryPathFor(const QString &target)
@@ -112,16 +154,18 @@ QStringList DatabaseBackup::companionPathsOf(const QString &databasePath)
         databasePath + QStringLiteral("-shm")};
 }
 
-DatabaseBackup::DatabaseBackup(SqliteConnection &source, QString target)
+DatabaseBackup::DatabaseBackup(SqliteConnection &source, QString target, OnExisting onExisting)
     : m_target(std::move(target))
     , m_temporaryPath(temporaryPathFor(m_target))
+    , m_onExisting(onExisting)
 {
     open(source.handle());
 }
 
-DatabaseBackup::DatabaseBackup(ReadOnlyDatabase &source, QString target)
+DatabaseBackup::DatabaseBackup(ReadOnlyDatabase &source, QString target, OnExisting onExisting)
     : m_target(std::move(target))
     , m_temporaryPath(temporaryPathFor(m_target))
+    , m_onExisting(onExisting)
 {
     open(source.handle());
 }
@@ -249,8 +293,19 @@ void DatabaseBackup::rename()
 {
     if (!m_flushed)
         throw DatabaseError(SQLITE_MISUSE, QStringLiteral("The copy %1 is not on the disk yet").arg(m_target));
-    if (std::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(m_target).constData()) != 0)
-        raiseSystem(QStringLiteral("Cannot rename the copy to"), m_target);
+    if (m_onExisting == OnExisting::Replace) {
+        if (std::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(m_target).constData()) != 0)
+            raiseSystem(QStringLiteral("Cannot rename the copy to"), m_target);
+    } else {
+        // Another copy may have taken the name while this one was written: the next counter then.
+        std::optional<Name> name = parseFileName(QFileInfo(m_target).fileName());
+        while (!renameWithoutReplacing(m_temporaryPath, m_target)) {
+            if (errno != EEXIST || !name)
+                raiseSystem(QStringLiteral("Cannot rename the copy to"), m_target);
+            ++name->counter;
+            m_target = QFileInfo(m_target).absoluteDir().filePath(fileName(*name));
+        }
+    }
     m_committed = true;
     ::close(m_file);
     m_file = -1;
@@ -280,7 +335,7 @@ void DatabaseBackup::stepToEnd()
     }
 }
 
-void DatabaseBackup::copyNow(SqliteConnection &source, const QString &target)
+QString DatabaseBackup::copyNow(SqliteConnection &source, const QString &target)
 {
     DatabaseBackup copy(source, target);
     copy.stepToEnd();
@@ -289,6 +344,7 @@ void DatabaseBackup::copyNow(SqliteConnection &source, const QString &target)
         throw DatabaseError(
             SQLITE_CORRUPT, QStringLiteral("Copy %1 failed its integrity check: %2").arg(target, check));
     copy.commit();
+    return copy.target();
 }
 
 ReadOnlyDatabase::ReadOnlyDatabase(const QString &path)

@@ -24,17 +24,30 @@ public:
     // Daily copies are pruned; the copies taken before a migration or a restore are all kept.
     enum class Kind { Daily, BeforeMigration, BeforeRestore };
 
-    // What a copy's file name says: "servora-20261215-0300.db", "servora-20261215-0300-avant-migration-v5.db",
-    // "servora-20261215-0300-avant-restauration.db".
+    // What happens when the name a copy is given is taken when it is complete.
+    enum class OnExisting {
+        NextFreeName, // a copy never replaces another: it takes the next counter of its name
+        Replace, // the restore, putting a copy in place of the database file
+    };
+
+    // What a copy's file name says: "servora-20261215-030000.db", "servora-20261215-030000-avant-migration-v5.db",
+    // "servora-20261215-030000-avant-restauration.db"; a second copy of the same kind within the same second
+    // is "servora-20261215-030000-2.db", and so on. Copies named by earlier releases, to the minute
+    // ("servora-20261215-0300.db"), are read as taken at that minute.
     struct Name {
         Kind kind = Kind::Daily;
         QDateTime takenAt;
         int schemaVersion = 0; // the version the copy holds (copies taken before a migration)
+        int counter = 1; // 2 and more for the later copies of the same second
     };
 
     static QString folderFor(const QString &databasePath);
+    static QString fileName(const Name &name);
     static QString fileName(Kind kind, const QDateTime &takenAt, int schemaVersion = 0);
     static std::optional<Name> parseFileName(const QString &fileName);
+    // Where a new copy goes in `folder`: its name with the first counter that no copy, finished or under
+    // way, holds yet.
+    static QString newCopyPath(const QString &folder, Kind kind, const QDateTime &takenAt, int schemaVersion = 0);
     // The hidden name a copy is written under until it is checked.
     static QString temporaryPathFor(const QString &target);
     // The temporary file, or the journal or log SQLite may have left beside one.
@@ -43,8 +56,8 @@ public:
     static QStringList companionPathsOf(const QString &databasePath);
 
     // Opens the copy of `source`'s main database; nothing is copied yet. Creates the folder if needed.
-    DatabaseBackup(SqliteConnection &source, QString target);
-    DatabaseBackup(ReadOnlyDatabase &source, QString target);
+    DatabaseBackup(SqliteConnection &source, QString target, OnExisting onExisting = OnExisting::NextFreeName);
+    DatabaseBackup(ReadOnlyDatabase &source, QString target, OnExisting onExisting = OnExisting::NextFreeName);
     // A copy that was not committed is deleted.
     ~DatabaseBackup();
     DatabaseBackup(const DatabaseBackup &) = delete;
@@ -57,6 +70,7 @@ public:
     void stepToEnd();
     int pageCount() const { return m_pageCount; }
     int pagesLeft() const { return m_pagesLeft; }
+    // Where the copy goes; once renamed, the name it was given.
     const QString &target() const { return m_target; }
     // The complete copy, closed, under its temporary name (after step() returned true).
     const QString &temporaryPath() const { return m_temporaryPath; }
@@ -65,15 +79,17 @@ public:
     void startWriteBack();
     // Waits until the complete copy is on the disk (after step() returned true).
     void flushToDisk();
-    // Gives the flushed copy its final name, replacing a copy of that name; the rename itself reaches
-    // the disk with syncFolder().
+    // Gives the flushed copy its final name: the next free one when another copy took it meanwhile (never
+    // replacing a file, unless OnExisting::Replace says so). The rename itself reaches the disk with
+    // syncFolder().
     void rename();
     void syncFolder();
     // The last three at once.
     void commit();
 
-    // The whole copy at once, checked in this process, then committed; raises when anything fails.
-    static void copyNow(SqliteConnection &source, const QString &target);
+    // The whole copy at once, checked in this process, then committed; answers its path. Raises when
+    // anything fails.
+    static QString copyNow(SqliteConnection &source, const QString &target);
 
 private:
     void open(sqlite3 *source);
@@ -82,6 +98,7 @@ private:
 
     QString m_target;
     QString m_temporaryPath;
+    OnExisting m_onExisting = OnExisting::NextFreeName;
     int m_file = -1; // the temporary file, for syncing it
     sqlite3 *m_destination = nullptr;
     sqlite3_backup *m_backup = nullptr;

@@ -102,9 +102,8 @@ void DatabaseHelper::applyConnectionSettings(SqliteConnection &connection)
 
 void DatabaseHelper::backUpBeforeMigration(SqliteConnection &connection, int version)
 {
-    const QString target
-        = QDir(DatabaseBackup::folderFor(m_path))
-              .filePath(DatabaseBackup::fileName(DatabaseBackup::Kind::BeforeMigration, Clock::now(), version));
+    const QString target = DatabaseBackup::newCopyPath(
+        DatabaseBackup::folderFor(m_path), DatabaseBackup::Kind::BeforeMigration, Clock::now(), version);
     try {
         DatabaseBackup::copyNow(connection, target);
     } catch (const DatabaseError &error) {

@@ -150,7 +150,7 @@ void TestBackupCommands::restorePutsTheCopyInPlaceAndKeepsTheOldFile()
     QCOMPARE(result.status, 0);
     QVERIFY(result.err.isEmpty());
     const QString aside = QDir(DatabaseBackup::folderFor(db.filePath()))
-                              .filePath(QStringLiteral("servora-20261215-2130-avant-restauration.db"));
+                              .filePath(QStringLiteral("servora-20261215-213000-avant-restauration.db"));
     QCOMPARE(result.out,
         QStringLiteral("Sauvegarde vérifiée : %1 (schéma 8, 1 commande, intégrité correcte).\n"
                        "Base actuelle mise de côté : %2\n"
@@ -159,13 +159,18 @@ void TestBackupCommands::restorePutsTheCopyInPlaceAndKeepsTheOldFile()
 
     QCOMPARE(orderCount(db.helper()), 1);
     QCOMPARE(QFile::permissions(db.filePath()) & 0x0077, QFileDevice::Permissions());
-    DatabaseHelper old(aside);
-    QCOMPARE(orderCount(old), 3);
-    // The restore can be undone the same way.
+    QCOMPARE(DatabaseBackupService::orderCount(aside), std::optional<qint64>(3));
+    // The restore can be undone the same way, within the same second: the file it replaces (one order)
+    // is set aside under a name of its own, and the first one set aside stays as it was.
     db.helper().close();
-    Clock::advance(60 * 1000);
-    QCOMPARE(restore(db.helper(), aside).status, 0);
+    const CommandResult undo = restore(db.helper(), aside);
+    QCOMPARE(undo.status, 0);
+    const QString secondAside = QDir(DatabaseBackup::folderFor(db.filePath()))
+                                    .filePath(QStringLiteral("servora-20261215-213000-2-avant-restauration.db"));
+    QVERIFY2(undo.out.contains(QStringLiteral("Base actuelle mise de côté : ") + secondAside), qPrintable(undo.out));
     QCOMPARE(orderCount(db.helper()), 3);
+    QCOMPARE(DatabaseBackupService::orderCount(aside), std::optional<qint64>(3));
+    QCOMPARE(DatabaseBackupService::orderCount(secondAside), std::optional<qint64>(1));
 }
 
 void TestBackupCommands::restoreAfterAPowerCutKeepsWhatTheLogHeld()
@@ -195,7 +200,7 @@ void TestBackupCommands::restoreAfterAPowerCutKeepsWhatTheLogHeld()
     // The file set aside holds what the log held, on its own; nothing of the old log is left beside
     // the restored file, which holds the copy's one order.
     const QString aside = QDir(DatabaseBackup::folderFor(current))
-                              .filePath(QStringLiteral("servora-20261215-2130-avant-restauration.db"));
+                              .filePath(QStringLiteral("servora-20261215-213000-avant-restauration.db"));
     QCOMPARE(QDir(venue.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("servora.db")});
     QCOMPARE(QDir(DatabaseBackup::folderFor(current)).entryList(QDir::Files | QDir::Hidden),
         QStringList {QFileInfo(aside).fileName()});
@@ -228,7 +233,7 @@ void TestBackupCommands::restoreOverAnUnreadableFileSetsItAsideAsItIs()
     QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
     // The file is set aside as it was, and nothing that was beside it is played back on the restored one.
     const QString aside = QDir(DatabaseBackup::folderFor(current))
-                              .filePath(QStringLiteral("servora-20261215-2130-avant-restauration.db"));
+                              .filePath(QStringLiteral("servora-20261215-213000-avant-restauration.db"));
     QCOMPARE(fileBytes(aside), damaged);
     QCOMPARE(QDir(venue.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("servora.db")});
     QCOMPARE(integrityCheckOfFile(current), QStringLiteral("ok"));
@@ -294,15 +299,19 @@ void TestBackupCommands::listShowsEveryCopyWithItsOrders()
         db.connection(), folder.filePath(DatabaseBackup::fileName(DatabaseBackup::Kind::BeforeMigration, kNow, 7)));
     addOrder(db.helper(), QStringLiteral("PAY-1"));
     addOrder(db.helper(), QStringLiteral("PAY-2"));
-    DatabaseBackup::copyNow(
-        db.connection(), folder.filePath(DatabaseBackup::fileName(DatabaseBackup::Kind::Daily, kNow.addSecs(3600))));
+    // A daily copy named to the minute, as earlier releases named them.
+    const QString daily = folder.filePath(QStringLiteral("servora-20261215-2230.db"));
+    DatabaseBackup::copyNow(db.connection(), daily);
+    // The newest copy was damaged on the disk after it was taken; it still opens and counts its orders.
+    const QString damaged = DatabaseBackup::copyNow(db.connection(),
+        folder.filePath(DatabaseBackup::fileName(DatabaseBackup::Kind::Daily, kNow.addSecs(2 * 3600 + 15))));
+    corruptPaymentReferenceIndex(damaged);
     QFile broken(folder.filePath(QStringLiteral("servora-20261214-0400.db")));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("not a database");
     broken.close();
     // Each copy is a file of its own; one taken in WAL mode by an older release is read all the same.
-    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).size(), 3);
-    const QString daily = folder.filePath(QStringLiteral("servora-20261215-2230.db"));
+    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).size(), 4);
     if (wal) {
         SqliteConnection older(daily);
         older.query(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -312,16 +321,25 @@ void TestBackupCommands::listShowsEveryCopyWithItsOrders()
     QCOMPARE(listBackupsCommand(db.helper(), out), 0);
     out.flush();
     const QStringList lines = listed.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.size(), 7);
+    const auto check = [&lines](int line, const QStringList &parts) {
+        for (const QString &part : parts)
+            QVERIFY2(lines[line].contains(part), qPrintable(lines[line] + QStringLiteral(" lacks ") + part));
+    };
     QVERIFY2(lines[1].startsWith(QStringLiteral("14/12/2026 04:00")), qPrintable(lines[1]));
-    QVERIFY2(lines[1].contains(QStringLiteral("illisible")), qPrintable(lines[1]));
+    check(1, {QStringLiteral("illisible"), QStringLiteral("endommagée")});
     QVERIFY2(lines[2].startsWith(QStringLiteral("15/12/2026 21:30")), qPrintable(lines[2]));
-    QVERIFY2(lines[2].contains(QStringLiteral("0 commande ")), qPrintable(lines[2]));
-    QVERIFY2(lines[2].contains(QStringLiteral("avant mise à jour (schéma 7)")), qPrintable(lines[2]));
+    check(2,
+        {QStringLiteral("0 commande "), QStringLiteral(" intacte "), QStringLiteral("avant mise à jour (schéma 7)")});
     QVERIFY2(lines[3].startsWith(QStringLiteral("15/12/2026 22:30")), qPrintable(lines[3]));
-    QVERIFY2(lines[3].contains(QStringLiteral("2 commandes")), qPrintable(lines[3]));
-    QVERIFY2(lines[3].contains(QStringLiteral(" Ko ")), qPrintable(lines[3]));
-    QVERIFY2(lines[3].endsWith(folder.filePath(QStringLiteral("servora-20261215-2230.db"))), qPrintable(lines[3]));
+    check(3,
+        {QStringLiteral("2 commandes"), QStringLiteral(" Ko "), QStringLiteral(" intacte "),
+            QStringLiteral("quotidienne")});
+    QVERIFY2(lines[3].endsWith(daily), qPrintable(lines[3]));
+    QVERIFY2(lines[4].startsWith(QStringLiteral("15/12/2026 23:30")), qPrintable(lines[4]));
+    check(4, {QStringLiteral("2 commandes"), QStringLiteral(" endommagée "), QStringLiteral("quotidienne")});
+    QVERIFY2(lines[4].endsWith(folder.filePath(QStringLiteral("servora-20261215-233015.db"))), qPrintable(lines[4]));
+    QCOMPARE(lines[5], QStringLiteral("Une sauvegarde endommagée ne peut pas être restaurée."));
 }
 
 QTEST_GUILESS_MAIN(TestBackupCommands)

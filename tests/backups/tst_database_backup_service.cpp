@@ -9,8 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -60,6 +63,11 @@ private Q_SLOTS:
     void corruptCopyIsRemovedAndTheGoodOnesStay();
     void pruningKeepsFourteenDailiesAndEveryOtherCopy();
     void secondCopyWhileOneRunsIsRefused();
+    void copiesOfTheSameSecondKeepEveryName();
+    void damagedNewestCopyIsTakenAgain_data();
+    void damagedNewestCopyIsTakenAgain();
+    void newestCopyIsCheckedAgainTheNextDay();
+    void newestGoodCopySkipsTheDamagedOnes();
     void fileNamesReadBack_data();
     void fileNamesReadBack();
     void copyIsDue_data();
@@ -107,18 +115,18 @@ void TestDatabaseBackupService::copyTakenWhileOrdersAreWrittenIsConsistent()
     const QString path = TestAwait::value(backups.backUp());
     writer.stop();
 
-    QCOMPARE(path, QDir(db.folder()).filePath(QStringLiteral("backups/servora-20261215-1530.db")));
+    QCOMPARE(path, QDir(db.folder()).filePath(QStringLiteral("backups/servora-20261215-153000.db")));
     QVERIFY2(written > 0, qPrintable(QString::number(written)));
     QVERIFY(backups.lastFigures().steps > 3);
     QCOMPARE(backups.lastFigures().checkedInAnotherProcess, checkedElsewhere);
-    QCOMPARE(fileNames(backups.folder()), QStringList {QStringLiteral("servora-20261215-1530.db")});
+    QCOMPARE(fileNames(backups.folder()), QStringList {QStringLiteral("servora-20261215-153000.db")});
     QCOMPARE(QFile::permissions(path) & 0x0077, QFileDevice::Permissions());
     QCOMPARE(QFile::permissions(backups.folder()) & 0x0077, QFileDevice::Permissions());
 
     // The copy is one file in rollback-journal mode: reading it leaves no log beside it.
     QCOMPARE(ReadOnlyDatabase(path).column("PRAGMA journal_mode"), QStringList {QStringLiteral("delete")});
     QCOMPARE(integrityCheckOfFile(path), QStringLiteral("ok"));
-    QCOMPARE(fileNames(backups.folder()), QStringList {QStringLiteral("servora-20261215-1530.db")});
+    QCOMPARE(fileNames(backups.folder()), QStringList {QStringLiteral("servora-20261215-153000.db")});
 
     // The copy opens as a current database, and holds whole orders only.
     DatabaseHelper copy(path);
@@ -170,8 +178,14 @@ void TestDatabaseBackupService::pruningKeepsFourteenDailiesAndEveryOtherCopy()
     const QDir folder(backups.folder());
     // 20 daily copies, one a day up to yesterday, the copies taken before a migration or a restore, a
     // partial file left by an interrupted copy and a file of the manager's.
+    // The older ones were named to the minute by an earlier release.
+    const auto dailyName = [](int day) {
+        const QDateTime takenAt = kNow.addDays(-day);
+        return day > 10 ? QStringLiteral("servora-%1.db").arg(takenAt.toString(QStringLiteral("yyyyMMdd-HHmm")))
+                        : DatabaseBackup::fileName(DatabaseBackup::Kind::Daily, takenAt);
+    };
     for (int day = 1; day <= 20; ++day)
-        touch(folder.filePath(DatabaseBackup::fileName(DatabaseBackup::Kind::Daily, kNow.addDays(-day))));
+        touch(folder.filePath(dailyName(day)));
     const QStringList kept {
         DatabaseBackup::fileName(DatabaseBackup::Kind::BeforeMigration, kNow.addDays(-40), 5),
         DatabaseBackup::fileName(DatabaseBackup::Kind::BeforeMigration, kNow.addDays(-30), 7),
@@ -185,20 +199,19 @@ void TestDatabaseBackupService::pruningKeepsFourteenDailiesAndEveryOtherCopy()
     for (const QString &path : QStringList {partial} + DatabaseBackup::companionPathsOf(partial))
         touch(path);
     // The log and its index a reader left beside the oldest copy, taken in WAL mode by an older release.
-    for (const QString &path : DatabaseBackup::companionPathsOf(
-             folder.filePath(DatabaseBackup::fileName(DatabaseBackup::Kind::Daily, kNow.addDays(-20)))))
+    for (const QString &path : DatabaseBackup::companionPathsOf(folder.filePath(dailyName(20))))
         touch(path);
 
     Clock::setFixed(kNow);
     TestAwait::value(backups.backUp());
 
     QStringList expected = kept;
-    expected << QStringLiteral("servora-20261215-1530.db");
+    expected << QStringLiteral("servora-20261215-153000.db");
     for (int day = 1; day <= DatabaseBackupService::kDailyCopiesKept - 1; ++day)
-        expected << DatabaseBackup::fileName(DatabaseBackup::Kind::Daily, kNow.addDays(-day));
+        expected << dailyName(day);
     expected.sort();
     QCOMPARE(fileNames(backups.folder()), expected);
-    QCOMPARE(backups.newestDailyCopy(), std::optional<QDateTime>(kNow));
+    QCOMPARE(backups.newestDailyCopy()->name.takenAt, kNow);
 }
 
 void TestDatabaseBackupService::secondCopyWhileOneRunsIsRefused()
@@ -213,21 +226,178 @@ void TestDatabaseBackupService::secondCopyWhileOneRunsIsRefused()
     QVERIFY(!backups.isRunning());
 }
 
+void TestDatabaseBackupService::copiesOfTheSameSecondKeepEveryName()
+{
+    TestDatabase db;
+    db.seedDemoData();
+    DatabaseBackupService backups(db.helper());
+    Clock::setFixed(kNow);
+    const QString first = TestAwait::value(backups.backUp());
+    QCOMPARE(QFileInfo(first).fileName(), QStringLiteral("servora-20261215-153000.db"));
+
+    // While the next copy is written, something else takes the name it was going to have.
+    QCoro::Task<QString> running = backups.backUp();
+    const QString taken = QDir(backups.folder()).filePath(QStringLiteral("servora-20261215-153000-2.db"));
+    touch(taken);
+    const QString second = TestAwait::value(std::move(running));
+    QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("servora-20261215-153000-3.db"));
+    const QString third = TestAwait::value(backups.backUp());
+    QCOMPARE(QFileInfo(third).fileName(), QStringLiteral("servora-20261215-153000-4.db"));
+
+    QFile kept(taken);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("copy"));
+    for (const QString &copy : {first, second, third})
+        QCOMPARE(integrityCheckOfFile(copy), QStringLiteral("ok"));
+    // Listed in the order they were taken, the counter after the time.
+    QStringList listed;
+    for (const BackupEntry &entry : backups.listBackups())
+        listed << QFileInfo(entry.path).fileName();
+    QCOMPARE(listed,
+        QStringList({"servora-20261215-153000.db", "servora-20261215-153000-2.db", "servora-20261215-153000-3.db",
+            "servora-20261215-153000-4.db"}));
+}
+
+void TestDatabaseBackupService::damagedNewestCopyIsTakenAgain_data()
+{
+    QTest::addColumn<std::function<void(const QString &)>>("damage");
+    QTest::addColumn<bool>("intact");
+    QTest::addRow("intact") << std::function<void(const QString &)>([](const QString &) {}) << true;
+    QTest::addRow("index no longer matching its table")
+        << std::function<void(const QString &)>(&corruptPaymentReferenceIndex) << false;
+    QTest::addRow("cut short") << std::function<void(const QString &)>([](const QString &path) {
+        QFile file(path);
+        QVERIFY(file.resize(file.size() / 2));
+    }) << false;
+}
+
+void TestDatabaseBackupService::damagedNewestCopyIsTakenAgain()
+{
+    QFETCH(std::function<void(const QString &)>, damage);
+    QFETCH(bool, intact);
+    TestDatabase db;
+    db.seedDemoData();
+    addOrders(db.helper(), 40, 0);
+    DatabaseBackupService backups(db.helper());
+    // An hour old: no copy would be due at start-up by its age.
+    Clock::setFixed(kNow.addSecs(-3600));
+    const QString newest = TestAwait::value(backups.backUp());
+    damage(newest);
+
+    Clock::setFixed(kNow);
+    DatabaseBackupScheduler scheduler(backups);
+    QSignalSpy checked(&scheduler, &DatabaseBackupScheduler::copyChecked);
+    QSignalSpy finished(&scheduler, &DatabaseBackupScheduler::copyFinished);
+    scheduler.start();
+    QVERIFY(checked.wait(10000));
+    QCOMPARE(checked.at(0).at(0).toString(), newest);
+    QCOMPARE(checked.at(0).at(1).toString() == QLatin1String("ok"), intact);
+    if (intact) {
+        QVERIFY(!finished.wait(300));
+        QCOMPARE(backups.listBackups().size(), 1);
+        return;
+    }
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(1).toString(), QString());
+    const QString fresh = finished.at(0).at(0).toString();
+    QCOMPARE(QFileInfo(fresh).fileName(), QStringLiteral("servora-20261215-153000.db"));
+    QCOMPARE(integrityCheckOfFile(fresh), QStringLiteral("ok"));
+    QCOMPARE(backups.newestDailyCopy()->path, fresh);
+    QVERIFY(QFileInfo::exists(newest)); // left for the manager to look at, pruned in its turn
+}
+
+void TestDatabaseBackupService::newestCopyIsCheckedAgainTheNextDay()
+{
+    TestDatabase db;
+    db.seedDemoData();
+    DatabaseBackupService backups(db.helper());
+    DatabaseBackupScheduler scheduler(backups);
+    QSignalSpy checked(&scheduler, &DatabaseBackupScheduler::copyChecked);
+    QSignalSpy finished(&scheduler, &DatabaseBackupScheduler::copyFinished);
+    Clock::setFixed(kNow);
+    scheduler.start(); // no copy yet: one is taken, checked before it is named
+    QVERIFY(finished.wait(10000));
+    const QString first = finished.at(0).at(0).toString();
+
+    // The timer's next turns do not check it again the same day.
+    Clock::setFixed(kNow.addSecs(3600));
+    scheduler.checkNow(false);
+    QVERIFY(!checked.wait(300));
+
+    // The disk damages it without a change of its time.
+    const QDateTime modified = QFileInfo(first).lastModified();
+    corruptPaymentReferenceIndex(first);
+    {
+        QFile file(first);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    QVERIFY(integrityCheckOfFile(first) != QLatin1String("ok"));
+
+    // The next afternoon the copy is not due by its age (not two days old), but the check finds it damaged.
+    const QDateTime nextDay = kNow.addSecs(DatabaseBackupScheduler::kRecheckAfterSecs + 60);
+    QVERIFY(!DatabaseBackupScheduler::isDue(nextDay, kNow, false));
+    Clock::setFixed(nextDay);
+    scheduler.checkNow(false);
+    QVERIFY(checked.wait(10000));
+    QCOMPARE(checked.at(0).at(0).toString(), first);
+    QVERIFY(checked.at(0).at(1).toString() != QLatin1String("ok"));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(1).at(1).toString(), QString());
+    QCOMPARE(QFileInfo(finished.at(1).at(0).toString()).fileName(), QStringLiteral("servora-20261216-153100.db"));
+}
+
+void TestDatabaseBackupService::newestGoodCopySkipsTheDamagedOnes()
+{
+    TestDatabase db;
+    db.seedDemoData();
+    DatabaseBackupService backups(db.helper());
+    QCOMPARE(TestAwait::value(backups.newestGoodCopy()), std::nullopt);
+    Clock::setFixed(kNow.addDays(-3));
+    const QString good = TestAwait::value(backups.backUp());
+    Clock::setFixed(kNow.addDays(-1));
+    corruptPaymentReferenceIndex(TestAwait::value(backups.backUp()));
+    const std::optional<BackupEntry> found = TestAwait::value(backups.newestGoodCopy());
+    QVERIFY(found);
+    QCOMPARE(found->path, good);
+    QCOMPARE(found->name.takenAt, kNow.addDays(-3));
+}
+
 void TestDatabaseBackupService::fileNamesReadBack_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("version");
-    QTest::addRow("daily") << "servora-20261215-0300.db" << true << int(DatabaseBackup::Kind::Daily) << 0;
-    QTest::addRow("before a migration") << "servora-20261215-0300-avant-migration-v5.db" << true
-                                        << int(DatabaseBackup::Kind::BeforeMigration) << 5;
-    QTest::addRow("before a restore") << "servora-20261215-0300-avant-restauration.db" << true
-                                      << int(DatabaseBackup::Kind::BeforeRestore) << 0;
-    QTest::addRow("impossible date") << "servora-20261315-0300.db" << false << 0 << 0;
-    QTest::addRow("partial file") << ".servora-20261215-0300.db.partial" << false << 0 << 0;
-    QTest::addRow("the database itself") << "servora.db" << false << 0 << 0;
-    QTest::addRow("other suffix") << "servora-20261215-0300-copie.db" << false << 0 << 0;
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<QString>("written"); // the name the same copy is given today
+
+    const int daily = int(DatabaseBackup::Kind::Daily);
+    const int migration = int(DatabaseBackup::Kind::BeforeMigration);
+    const int restore = int(DatabaseBackup::Kind::BeforeRestore);
+    QTest::addRow("daily") << "servora-20261215-030007.db" << true << daily << 0 << 1 << "servora-20261215-030007.db";
+    QTest::addRow("second daily of that second")
+        << "servora-20261215-030007-2.db" << true << daily << 0 << 2 << "servora-20261215-030007-2.db";
+    QTest::addRow("before a migration") << "servora-20261215-030007-avant-migration-v5.db" << true << migration << 5
+                                        << 1 << "servora-20261215-030007-avant-migration-v5.db";
+    QTest::addRow("before a restore, twelfth of that second")
+        << "servora-20261215-030007-12-avant-restauration.db" << true << restore << 0 << 12
+        << "servora-20261215-030007-12-avant-restauration.db";
+    QTest::addRow("daily named to the minute")
+        << "servora-20261215-0300.db" << true << daily << 0 << 1 << "servora-20261215-030000.db";
+    QTest::addRow("before a migration, named to the minute")
+        << "servora-20261215-0300-avant-migration-v5.db" << true << migration << 5 << 1
+        << "servora-20261215-030000-avant-migration-v5.db";
+    QTest::addRow("before a restore, named to the minute")
+        << "servora-20261215-0300-avant-restauration.db" << true << restore << 0 << 1
+        << "servora-20261215-030000-avant-restauration.db";
+    QTest::addRow("numbered, to the minute") << "servora-20261215-0300-2.db" << false << 0 << 0 << 0 << "";
+    QTest::addRow("counter 1 written out") << "servora-20261215-030007-1.db" << false << 0 << 0 << 0 << "";
+    QTest::addRow("impossible date") << "servora-20261315-030007.db" << false << 0 << 0 << 0 << "";
+    QTest::addRow("impossible second") << "servora-20261215-030075.db" << false << 0 << 0 << 0 << "";
+    QTest::addRow("partial file") << ".servora-20261215-030007.db.partial" << false << 0 << 0 << 0 << "";
+    QTest::addRow("the database itself") << "servora.db" << false << 0 << 0 << 0 << "";
+    QTest::addRow("other suffix") << "servora-20261215-030007-copie.db" << false << 0 << 0 << 0 << "";
 }
 
 void TestDatabaseBackupService::fileNamesReadBack()
@@ -236,14 +406,18 @@ void TestDatabaseBackupService::fileNamesReadBack()
     QFETCH(bool, valid);
     QFETCH(int, kind);
     QFETCH(int, version);
+    QFETCH(int, counter);
+    QFETCH(QString, written);
     const std::optional<DatabaseBackup::Name> parsed = DatabaseBackup::parseFileName(name);
     QCOMPARE(parsed.has_value(), valid);
     if (!valid)
         return;
     QCOMPARE(int(parsed->kind), kind);
     QCOMPARE(parsed->schemaVersion, version);
-    QCOMPARE(parsed->takenAt, QDateTime(QDate(2026, 12, 15), QTime(3, 0)));
-    QCOMPARE(DatabaseBackup::fileName(parsed->kind, parsed->takenAt, parsed->schemaVersion), name);
+    QCOMPARE(parsed->counter, counter);
+    QCOMPARE(parsed->takenAt.date(), QDate(2026, 12, 15));
+    QCOMPARE(parsed->takenAt.time().hour(), 3);
+    QCOMPARE(DatabaseBackup::fileName(*parsed), written);
 }
 
 void TestDatabaseBackupService::copyIsDue_data()

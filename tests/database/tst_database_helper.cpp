@@ -326,7 +326,7 @@ void TestDatabaseHelper::migrationKeepsACopyOfTheOldFile()
     DatabaseHelper helper(path);
     QCOMPARE(helper.database().userVersion(), 9);
     const QDir backups(dir.filePath(QStringLiteral("backups")));
-    const QString name = QStringLiteral("servora-20261215-0300-avant-migration-v5.db");
+    const QString name = QStringLiteral("servora-20261215-030000-avant-migration-v5.db");
     QCOMPARE(backups.entryList(QDir::Files | QDir::Hidden), QStringList {name});
     QCOMPARE(QFile::permissions(backups.filePath(name)) & 0x0077, QFileDevice::Permissions());
 
