@@ -11,6 +11,12 @@
 //        [--from ADDRESS] [--server-pid PID]
 //     `flood` keep-alive connections from one address post manual checkouts without pause; meanwhile
 //     another phone (127.0.0.2, 127.0.0.3, ...) posts one checkout at a time: target < 1 s each.
+//   node bench/web/attack.mjs noread --port P --table TOKEN [--clients 1000] [--attackers 50]
+//        [--path /order?table=TOKEN] [--seconds 8] [--server-pid PID]
+//     `clients` keep-alive connections pipeline GET requests as fast as the server reads them and never
+//     read an answer (a connection the server drops is opened again a second later); then a normal GET
+//     "/order" from 127.0.0.2 every half second: target < 100 ms. With --server-pid, the server's peak
+//     resident memory over the attack: target < 200 MiB.
 //
 // Attackers use the address given by `--from` (default 127.0.0.1; the server does not count its own
 // computer's loopback connections against the per-address cap, so a hostile phone is better played from
@@ -224,6 +230,85 @@ async function slowloris() {
     return pass;
 }
 
+// ---- clients that send requests and never read the answers ----------------------------------------
+
+async function noread() {
+    const clientCount = Number(options.clients ?? 1000);
+    const path = options.path ?? orderPath;
+    const request = Buffer.from(`GET ${path} HTTP/1.1\r\nHost: ${host}:${port}\r\n\r\n`);
+    const burst = Buffer.concat(Array(64).fill(request));
+    const sockets = new Set();
+    let connected = 0;
+    let closedByServer = 0;
+    let stopping = false;
+    let peakRss = 0;
+    const sample = () => {
+        const usage = serverUsage();
+        if (usage)
+            peakRss = Math.max(peakRss, usage.rssMiB);
+    };
+    const sampler = setInterval(sample, 200);
+
+    function open(index) {
+        if (stopping)
+            return;
+        const socket = net.connect({ host, port, localAddress: attackerAddress(index) });
+        sockets.add(socket);
+        socket.pause(); // never read: what the server sends stays in the socket buffers
+        const send = () => {
+            // Requests go out as long as the server reads them; when it stops, so do we.
+            while (!stopping && socket.write(burst)) { /* keep writing */ }
+        };
+        socket.on('connect', () => {
+            connected++;
+            send();
+        });
+        socket.on('drain', send);
+        socket.on('error', () => {});
+        socket.on('close', () => {
+            sockets.delete(socket);
+            if (stopping)
+                return;
+            closedByServer++;
+            setTimeout(() => open(index), 1000);
+        });
+    }
+
+    const usageBefore = serverUsage();
+    for (let i = 0; i < clientCount; i += 100) {
+        for (let j = i; j < Math.min(i + 100, clientCount); ++j)
+            open(j);
+        await sleep(100);
+    }
+    await sleep(3000); // every buffer fills
+    console.log(`noread: ${clientCount} connections from ${attackersText} pipelining GET ${path} without reading`
+        + ` (${connected} opened so far)`);
+
+    const samples = [];
+    const until = Date.now() + seconds * 1000;
+    while (samples.length < 4 || Date.now() < until) {
+        const result = await timedRequest({ localAddress: '127.0.0.2', path: orderPath, timeoutMs: 3000 });
+        const ok = !result.error && result.status === 200 && result.body.includes('</html>');
+        samples.push({ ok, ms: result.ms, why: result.error ?? `status ${result.status}` });
+        await sleep(500);
+    }
+    sample();
+    const usageAfter = serverUsage();
+    clearInterval(sampler);
+    console.log(`noread during the measure: ${connected} opened in all, ${closedByServer} closed by the server; `
+        + usageText(usageBefore, usageAfter));
+    const pass = report('honest GET /order from 127.0.0.2 beside clients that never read', samples, 100);
+    if (serverPid) {
+        const memoryPass = peakRss < 200;
+        console.log(`server peak resident memory: ${peakRss.toFixed(0)} MiB -> ${memoryPass ? 'PASS' : 'FAIL'}`
+            + ' (target < 200 MiB)');
+    }
+    stopping = true;
+    for (const socket of sockets)
+        socket.destroy();
+    return pass;
+}
+
 // ---- checkout flood from one address ------------------------------------------------------------------
 
 const formKey = () => crypto.randomBytes(16).toString('hex');
@@ -305,8 +390,8 @@ async function flood() {
     return pass;
 }
 
-const runs = { slowloris, flood };
+const runs = { slowloris, flood, noread };
 if (!runs[scenario])
-    fail('usage: attack.mjs slowloris|flood --port P --table TOKEN [...]');
+    fail('usage: attack.mjs slowloris|flood|noread --port P --table TOKEN [...]');
 await runs[scenario]();
 process.exit(0);

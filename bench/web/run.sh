@@ -15,7 +15,9 @@
 # (an open menu) for 60 s; the server's CPU share of one core over the run, idle beside it.
 # Attacks (bench/web/attack.mjs): 1 000 idle connections plus a slowloris of 500 against a server whose
 # open-file limit is the usual 1 024, from one address then from 50, while another address times a
-# normal GET "/order"; a flood of checkouts from one address while another address times its own. The
+# normal GET "/order"; 1 000 connections from 50 addresses pipelining GET "/order" without reading a byte of
+# the answers, with the server's peak resident memory; a flood of checkouts from one address while another
+# address times its own. The
 # hostile "one address" is this machine's network address when it has one (loopback is not counted by the
 # server's per-address cap).
 #
@@ -380,6 +382,13 @@ if [ "$only" = all ] || [ "$only" = attacks ]; then
   }
   slowloris_case "$phone (one phone)" --from "$phone"
   slowloris_case "50 loopback addresses (many phones)" --attackers 50
+
+  data=$work/attack-noread
+  start_servora "$data" "$attack_port"
+  echo "- 1 000 connections from 50 loopback addresses pipelining GET \"/order\", reading nothing:"
+  attack noread --port "$attack_port" --table "$(table_token "$data")" --clients 1000 --attackers 50 \
+    --server-pid "$server_pid" | sed 's/^/  /'
+  stop_servora "$server_pid"
 
   # Stock enough for every checkout that gets through, whatever the server's per-address rules.
   data=$work/attack-flood

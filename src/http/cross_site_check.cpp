@@ -13,6 +13,11 @@ int defaultPort(const QString &scheme)
 
 bool comesFromAnotherSite(const HttpRequest &request)
 {
+    // The browser's own word, which no page can set: a request made by a page of another site (another
+    // port of this host counts as the same site, not as the same origin).
+    const QByteArray fetchSite = request.header("sec-fetch-site").value_or(QByteArray()).trimmed();
+    if (fetchSite == "cross-site" || fetchSite == "same-site")
+        return true;
     std::optional<QByteArray> source = request.header("origin");
     if (!source)
         source = request.header("referer");

@@ -32,7 +32,7 @@ HttpConnection::HttpConnection(
     connect(m_socket, &QIODevice::bytesWritten, this, &HttpConnection::onBytesWritten);
     connect(m_socket, &QAbstractSocket::disconnected, this, [this] {
         m_closing = true;
-        m_ready.clear();
+        dropReady();
         m_readTimer.stop();
         m_writeTimer.stop();
         deleteLater();
@@ -44,7 +44,14 @@ HttpConnection::~HttpConnection() = default;
 
 bool HttpConnection::readingPaused() const
 {
-    return answersOwed() >= quint64(kMaxPendingAnswers) || m_socket->bytesToWrite() > kMaxPendingOutputBytes;
+    return answersOwed() >= quint64(kMaxPendingAnswers)
+        || m_socket->bytesToWrite() + m_readyBytes > kMaxPendingOutputBytes;
+}
+
+void HttpConnection::dropReady()
+{
+    m_ready.clear();
+    m_readyBytes = 0;
 }
 
 void HttpConnection::onReadyRead()
@@ -133,6 +140,7 @@ void HttpConnection::complete(quint64 sequence, HttpMessage message, bool keepAl
 {
     if (m_closing)
         return;
+    m_readyBytes += message.head.size() + message.body.size();
     m_ready.emplace(sequence, std::make_pair(std::move(message), keepAlive));
     flush();
     if (m_closing)
@@ -150,9 +158,18 @@ void HttpConnection::flush()
             return;
         const bool keepAlive = next->second.second;
         const HttpMessage &message = next->second.first;
-        m_socket->write(message.head);
-        if (!message.body.isEmpty())
-            m_socket->write(message.body); // shared with the stored page, not copied
+        m_readyBytes -= message.head.size() + message.body.size();
+        if (m_socket->bytesToWrite() == 0 && !message.body.isEmpty()
+            && message.body.size() < HttpResponse::kSharedBodyBytes) {
+            // The client takes its answers: a small one leaves in one piece, head and body together.
+            m_socket->write(message.head + message.body);
+        } else {
+            // A large body, or one queued behind unsent answers, stays the bytes the route handed over
+            // (a stored page is shared, not copied for every client that does not read).
+            m_socket->write(message.head);
+            if (!message.body.isEmpty())
+                m_socket->write(message.body);
+        }
 
         m_ready.erase(next);
         ++m_nextToWrite;
@@ -160,7 +177,7 @@ void HttpConnection::flush()
             m_writeTimer.start(m_limits.writeStallTimeout);
         if (!keepAlive) {
             m_closing = true;
-            m_ready.clear();
+            dropReady();
             m_readTimer.stop();
             if (m_refused) {
                 // Stop sending once the answer is out, but keep dropping what the client still sends for
@@ -259,7 +276,7 @@ void HttpConnection::onReadTimeout()
 void HttpConnection::closeNow()
 {
     m_closing = true;
-    m_ready.clear();
+    dropReady();
     m_readTimer.stop();
     m_writeTimer.stop();
     m_socket->abort();

@@ -25,8 +25,10 @@ class HttpConnection : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype kReadChunkBytes = 16 * 1024;
-    // Reading pauses while this much output is unsent, or this many answers are owed.
-    static constexpr qint64 kMaxPendingOutputBytes = 1024 * 1024;
+    // Reading pauses while this much of the answers is unsent (written to the socket but not taken by the
+    // client, or finished but waiting behind an earlier answer), or this many answers are owed: a client
+    // that sends requests without reading the answers costs little.
+    static constexpr qint64 kMaxPendingOutputBytes = 256 * 1024;
     static constexpr int kMaxPendingAnswers = 64;
     // After a refusal, what the client still sends is read and dropped this long, so that it sees the
     // answer rather than a reset.
@@ -65,6 +67,7 @@ private:
     void updateTimers();
     void scheduleRead();
     bool readingPaused() const;
+    void dropReady();
     quint64 answersOwed() const { return m_nextSequence - m_nextToWrite; }
 
     QTcpSocket *m_socket;
@@ -81,6 +84,7 @@ private:
     quint64 m_nextSequence = 0;
     quint64 m_nextToWrite = 0;
     std::map<quint64, std::pair<HttpMessage, bool>> m_ready;
+    qint64 m_readyBytes = 0; // the size of the answers in m_ready
     bool m_refused = false;
     bool m_closing = false;
     bool m_readScheduled = false;

@@ -186,8 +186,12 @@ void HttpListener::dispatch(HttpConnection &connection, HttpRequest &&request, H
         return;
     }
     if (!route) {
-        connection.complete(slot.sequence,
-            HttpResponse::text(404, "Route not found").serialize(headOnly, !slot.keepAlive), slot.keepAlive);
+        // A known path asked with another method is told which ones it answers.
+        const QByteArray allowed = m_router.allowedMethods(request);
+        HttpResponse refusal = allowed.isEmpty() ? HttpResponse::text(404, "Route not found")
+                                                 : HttpResponse::text(405, "Method Not Allowed");
+        refusal.allow = allowed;
+        connection.complete(slot.sequence, refusal.serialize(headOnly, !slot.keepAlive), slot.keepAlive);
         return;
     }
     answer(QPointer<HttpConnection>(&connection), slot, std::move(request), route);

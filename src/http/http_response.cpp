@@ -66,9 +66,8 @@ HttpMessage HttpResponse::serialize(bool headOnly, bool closeConnection) const
 {
     const QByteArray length = QByteArray::number(body.size());
     const bool withBody = !headOnly && status != 304;
-    const bool shared = withBody && body.size() >= kSharedBodyBytes;
     QByteArray out;
-    out.reserve(480 + contentType.size() + location.size() + (withBody && !shared ? body.size() : 0));
+    out.reserve(480 + contentType.size() + location.size());
     out.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reasonPhrase(status));
     if (!contentType.isEmpty())
         out.append("\r\ncontent-type: ").append(contentType);
@@ -87,9 +86,5 @@ HttpMessage HttpResponse::serialize(bool headOnly, bool closeConnection) const
     if (closeConnection)
         out.append("\r\nconnection: close");
     out.append("\r\n\r\n");
-    if (shared)
-        return {out, body};
-    if (withBody)
-        out.append(body);
-    return {out, {}};
+    return {out, withBody ? body : QByteArray()};
 }

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-// An answer as it goes out: the head, then the body. A large body stays the very bytes the route handed
-// over (a stored page is written without being copied); a small one is part of the head.
+// An answer as it goes out: the head, then the body, the very bytes the route handed over (a stored page
+// is not copied). The connection writes a small body together with its head when it can.
 struct HttpMessage {
     QByteArray head;
     QByteArray body;
@@ -31,7 +31,8 @@ struct HttpResponse {
     // 303 See Other to a relative or absolute address.
     static HttpResponse redirect(const QByteArray &location);
 
-    // Bodies from this size on are written as they are rather than copied behind the head.
+    // Bodies from this size on are written as they are rather than copied behind the head, even to a
+    // client that takes its answers at once.
     static constexpr qsizetype kSharedBodyBytes = 64 * 1024;
 
     // The HTTP/1.1 message; a HEAD answer keeps the headers (length included) and drops the body.

@@ -13,14 +13,19 @@
 // path segment written "<name|pattern>" matches the pattern (the whole segment) and its text is handed
 // to the handler in HttpRequest::pathParameters. A route registered for GET answers HEAD too, unless its
 // GET changes something: HEAD and prefetches of such a route are refused before it runs. A POST (or any
-// other method that is not GET) sent by a page of another site is refused with 403 before it runs; the
-// GET routes that change something are reached by navigation from Papi's pages and are not judged so.
+// other method that is not GET) sent by a page of another site is refused with 403 before it runs, and so
+// is a GET that changes something from this server's own pages only (Effect::changesStateOwnPagesOnly);
+// the payment returns, reached by navigation from Papi's pages, are not judged so.
 class HttpRouter {
 public:
     // The request outlives the handler's task.
     using Handler = std::function<QCoro::Task<HttpResponse>(const HttpRequest &)>;
 
-    enum class Effect { readOnly, changesState };
+    enum class Effect {
+        readOnly,
+        changesState, // a GET reached from other sites too
+        changesStateOwnPagesOnly, // a GET followed from this server's pages (or typed, or scanned)
+    };
 
     struct Route {
         HttpRequest::Method method;
@@ -48,9 +53,13 @@ public:
 
     // The matching route, with the request's path parameters filled in; nullptr when none matches.
     const Route *match(HttpRequest &request) const;
+    // The methods the routes of this path answer ("GET, HEAD, POST"), for a 405; empty for an unknown path.
+    QByteArray allowedMethods(const HttpRequest &request) const;
 
     const std::vector<Route> &routes() const { return m_routes; }
 
 private:
+    static bool matchesPath(const Route &route, QByteArrayView path, QStringList *parameters);
+
     std::vector<Route> m_routes;
 };

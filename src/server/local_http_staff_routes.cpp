@@ -137,8 +137,9 @@ void LocalHttpStaffRoutes::registerOn(HttpRouter &router)
     add(M::Get, QStringLiteral("/cashier/updates"), member(&Self::cashierUpdates));
     add(M::Get, QStringLiteral("/service"), member(&Self::servicePage));
     add(M::Post, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), member(&Self::serviceServe));
+    // The waiters' link: followed from their page (or opened from a scanned code), never from another site.
     add(M::Get, QStringLiteral("/service/orders/<orderId|[0-9]+>/serve"), member(&Self::serviceServe),
-        HttpRouter::Effect::changesState);
+        HttpRouter::Effect::changesStateOwnPagesOnly);
     add(M::Get, QStringLiteral("/service/refresh"), member(&Self::serviceRefresh));
     add(M::Get, QStringLiteral("/service/updates"), member(&Self::serviceUpdates));
 }

@@ -85,6 +85,10 @@ private Q_SLOTS:
             true);
         row("opaque origin of the page's own form",
             "Host: 10.0.0.2:8080\r\nOrigin: null\r\nSec-Fetch-Site: same-origin\r\n", false);
+        row("cross-site fetch without origin", "Host: 10.0.0.2:8080\r\nSec-Fetch-Site: cross-site\r\n", true);
+        row("same-site fetch: another port of this host", "Host: 10.0.0.2:8080\r\nSec-Fetch-Site: same-site\r\n", true);
+        row("same-origin fetch", "Host: 10.0.0.2:8080\r\nSec-Fetch-Site: same-origin\r\n", false);
+        row("address typed or scanned", "Host: 10.0.0.2:8080\r\nSec-Fetch-Site: none\r\n", false);
         row("unreadable origin", "Host: 10.0.0.2:8080\r\nOrigin: not an address\r\n", true);
         row("origin without host header", "Origin: http://10.0.0.2:8080\r\n", true);
     }

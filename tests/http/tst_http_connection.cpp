@@ -6,6 +6,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -73,6 +75,15 @@ QByteArray postEcho(const QByteArray &body)
     return "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
+// Hands the accepted connection's descriptor over instead of a socket.
+class AcceptedDescriptor : public QTcpServer {
+public:
+    qintptr descriptor = -1;
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override { descriptor = socketDescriptor; }
+};
+
 } // namespace
 
 class TestHttpConnection : public QObject {
@@ -83,6 +94,7 @@ private:
     std::unique_ptr<HttpListener> m_listener;
     quint16 m_port = 0;
     int m_marks = 0; // runs of the "/mark" route
+    static constexpr int kPageBytes = 16 * 1024;
 
     void listen(const HttpLimits &limits = {})
     {
@@ -546,6 +558,47 @@ private Q_SLOTS:
             (received += client.readAll().size(), client.state() == QAbstractSocket::UnconnectedState), 10000);
         QVERIFY2(received < requested * 1024 * 1024, QByteArray::number(received).constData());
         QCOMPARE(httpGet(m_port, "/hello").status, 200);
+    }
+
+    void aClientThatReadsNothingIsReadNoFurther()
+    {
+        // One connection whose kernel send buffer is kept small, so that what waits unsent waits in the
+        // server: a client pipelines requests for 16 KiB pages and reads none of the answers.
+        AcceptedDescriptor server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTcpSocket client;
+        client.setReadBufferSize(1);
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(client.waitForConnected(2000));
+        QTRY_VERIFY(server.descriptor >= 0);
+        const int sendBuffer = 16 * 1024;
+        QCOMPARE(::setsockopt(int(server.descriptor), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer), 0);
+        int requests = 0;
+        QObject owner;
+        new HttpConnection(
+            server.descriptor, QStringLiteral("127.0.0.1"), HttpLimits {},
+            [&requests](HttpConnection &connection, HttpRequest &&, HttpConnection::Slot slot) {
+                ++requests;
+                connection.complete(
+                    slot.sequence, HttpResponse::text(200, QByteArray(kPageBytes, 'p')).serialize(false, false), true);
+            },
+            &owner);
+        const int sent = 1000;
+        client.write(QByteArray("GET /page HTTP/1.1\r\nHost: x\r\n\r\n").repeated(sent));
+        QTest::qWait(1000);
+
+        // About 256 KiB of answers wait unsent, beside what the kernel's buffers hold: the rest of the
+        // requests is not even read.
+        const qint64 unsent = qint64(requests) * kPageBytes;
+        const qint64 cap = 256 * 1024;
+        QVERIFY2(unsent >= cap && unsent <= cap + 128 * 1024, QByteArray::number(requests).constData());
+
+        // A client that reads after all gets every answer, in order.
+        client.setReadBufferSize(0);
+        qint64 received = 0;
+        const qint64 expected = qint64(sent) * (kPageBytes + 100);
+        QTRY_VERIFY_WITH_TIMEOUT((received += client.readAll().size(), received >= expected), 20000);
+        QCOMPARE(requests, sent);
     }
 
     void connectionsFromOneAddressAreCapped()

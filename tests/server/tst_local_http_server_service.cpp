@@ -5,6 +5,7 @@
 #include "server/local_http_server_service.h"
 #include "server/service_access_token_service.h"
 #include "services/service_dashboard_sync_service.h"
+#include "support/catalogue_fixture.h"
 #include "support/http_test_client.h"
 #include "support/test_database.h"
 
@@ -94,13 +95,10 @@ private Q_SLOTS:
         QTest::addRow("unknown path") << QByteArray("GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n");
         QTest::addRow("trailing slash") << QByteArray("GET /health/ HTTP/1.1\r\nHost: x\r\n\r\n");
         QTest::addRow("extra segment") << QByteArray("GET /health/more HTTP/1.1\r\nHost: x\r\n\r\n");
-        QTest::addRow("GET of a POST route") << QByteArray("GET /order/checkout HTTP/1.1\r\nHost: x\r\n\r\n");
-        QTest::addRow("POST of a GET route")
-            << QByteArray("POST /health HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
         QTest::addRow("letters in an attempt id") << QByteArray(
             "POST /cashier/attempts/12a/confirm?token=x HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
         QTest::addRow("empty order id") << QByteArray("GET /service/orders//serve?token=x HTTP/1.1\r\nHost: x\r\n\r\n");
-        QTest::addRow("DELETE") << QByteArray("DELETE /health HTTP/1.1\r\nHost: x\r\n\r\n");
+        QTest::addRow("DELETE of an unknown path") << QByteArray("DELETE /nothing HTTP/1.1\r\nHost: x\r\n\r\n");
     }
 
     void unknownRoutes()
@@ -110,6 +108,39 @@ private Q_SLOTS:
         QCOMPARE(response.status, 404);
         QCOMPARE(response.body, QByteArray("Route not found"));
         QVERIFY(response.header("content-type").startsWith("text/plain"));
+        QCOMPARE(response.header("allow"), QByteArray());
+    }
+
+    // A known path asked with a method it does not answer: 405, naming the methods it does answer.
+    void otherMethodsOfKnownPaths_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("allow");
+        QTest::addRow("GET of the checkout")
+            << QByteArray("GET /order/checkout?table=x HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("POST");
+        QTest::addRow("HEAD of the notification address")
+            << QByteArray("HEAD /order/payment/papi/notify HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("POST");
+        QTest::addRow("GET of a cashier's decision")
+            << QByteArray("GET /cashier/attempts/12/confirm?token=x HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("POST");
+        QTest::addRow("PUT of the serve address")
+            << QByteArray("PUT /service/orders/12/serve?token=x HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n")
+            << QByteArray("POST, GET");
+        QTest::addRow("POST of a page") << QByteArray("POST /health HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n")
+                                        << QByteArray("GET, HEAD");
+        QTest::addRow("DELETE of the menu")
+            << QByteArray("DELETE /order?table=x HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("GET, HEAD");
+    }
+
+    void otherMethodsOfKnownPaths()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, allow);
+        const RawHttpResponse response = rawRequest(m_port, request, request.startsWith("HEAD"));
+        QCOMPARE(response.status, 405);
+        QCOMPARE(response.header("allow"), allow);
+        if (!request.startsWith("HEAD"))
+            QCOMPARE(response.body, QByteArray("Method Not Allowed"));
+        QCOMPARE(fixture::count(m_db->connection(), QStringLiteral("payment_attempts")), 0);
     }
 
     void oversizedBodiesAreRefusedBeforeTheyAreRead_data()

@@ -171,6 +171,41 @@ private Q_SLOTS:
         QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM order_items WHERE served_at IS NULL")), 0);
     }
 
+    void serveLinkSentByAnotherSiteIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<bool>("served");
+        QTest::addRow("a link on another site") << QByteArray("Sec-Fetch-Site: cross-site\r\n") << false;
+        QTest::addRow("another site, its referer only") << QByteArray("Referer: http://evil.example/page\r\n") << false;
+        QTest::addRow("another port of the venue's computer")
+            << QByteArray("Sec-Fetch-Site: same-site\r\nReferer: http://x:9000/\r\n") << false;
+        QTest::addRow("an image of another site")
+            << QByteArray("Sec-Fetch-Site: cross-site\r\nSec-Fetch-Dest: image\r\n") << false;
+        QTest::addRow("the waiters' page") << QByteArray("Sec-Fetch-Site: same-origin\r\n") << true;
+        QTest::addRow("the waiters' page, with its address as referer")
+            << QByteArray("Referer: http://x/service?token=t\r\n") << true;
+        QTest::addRow("scanned or typed") << QByteArray("Sec-Fetch-Site: none\r\n") << true;
+    }
+
+    void serveLinkSentByAnotherSiteIsRefused()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(bool, served);
+        const qint64 product = f->addProduct(QStringLiteral("Mofo"), 4);
+        const qint64 attempt = declareOrder(product);
+        f->post("/cashier/attempts/" + QByteArray::number(attempt) + "/confirm?token=" + f->cashierToken(), {});
+        const qint64 order = f->count(QStringLiteral("SELECT MAX(id) FROM orders"));
+        const QByteArray target = "/service/orders/" + QByteArray::number(order) + "/serve?token=" + f->serviceToken();
+
+        const RawHttpResponse response
+            = rawRequest(f->port(), "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n");
+        QCOMPARE(response.status, served ? 303 : 403);
+        QCOMPARE(
+            f->count(QStringLiteral("SELECT COUNT(*) FROM orders WHERE service_status = 'served'")), served ? 1 : 0);
+        QCOMPARE(
+            f->count(QStringLiteral("SELECT COUNT(*) FROM order_items WHERE served_at IS NOT NULL")), served ? 1 : 0);
+    }
+
     void headAndPrefetchNeverServeAnOrder_data()
     {
         QTest::addColumn<QByteArray>("method");
