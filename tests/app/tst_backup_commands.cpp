@@ -107,9 +107,10 @@ void TestBackupCommands::restoreRefusesWhatIsNotAGoodServoraCopy_data()
     }) << QStringLiteral("n'est pas une base de données Servora");
     QTest::addRow("damaged copy") << std::function<void(const QString &)>(&corruptPaymentReferenceIndex)
                                   << QStringLiteral("est endommagé (contrôle d'intégrité : ");
-    QTest::addRow("newer schema") << std::function<void(const QString &)>([](const QString &path) {
-        SqliteConnection(path).setUserVersion(DatabaseHelper::kSchemaVersion + 1);
-    }) << QStringLiteral("vient d'une version plus récente de Servora (schéma 9");
+    QTest::addRow("newer schema") << std::function<void(const QString &)>(
+        [](const QString &path) { SqliteConnection(path).setUserVersion(DatabaseHelper::kSchemaVersion + 1); })
+                                  << QStringLiteral("vient d'une version plus récente de Servora (schéma %1")
+                                         .arg(DatabaseHelper::kSchemaVersion + 1);
 }
 
 void TestBackupCommands::restoreRefusesWhatIsNotAGoodServoraCopy()
@@ -152,10 +153,11 @@ void TestBackupCommands::restorePutsTheCopyInPlaceAndKeepsTheOldFile()
     const QString aside = QDir(DatabaseBackup::folderFor(db.filePath()))
                               .filePath(QStringLiteral("servora-20261215-213000-avant-restauration.db"));
     QCOMPARE(result.out,
-        QStringLiteral("Sauvegarde vérifiée : %1 (schéma 8, 1 commande, intégrité correcte).\n"
+        QStringLiteral("Sauvegarde vérifiée : %1 (schéma %4, 1 commande, intégrité correcte).\n"
                        "Base actuelle mise de côté : %2\n"
                        "Base restaurée : %3\n")
-            .arg(copy, aside, db.filePath()));
+            .arg(copy, aside, db.filePath())
+            .arg(DatabaseHelper::kSchemaVersion));
 
     QCOMPARE(orderCount(db.helper()), 1);
     QCOMPARE(QFile::permissions(db.filePath()) & 0x0077, QFileDevice::Permissions());

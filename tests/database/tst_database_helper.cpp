@@ -378,7 +378,7 @@ void TestDatabaseHelper::aVersion8FileGainsTheClosingsAndKeepsItsDay()
 
     // The copy taken before the update is the version-8 file, order included.
     const QDir backups(dir.filePath(QStringLiteral("backups")));
-    const QString name = QStringLiteral("servora-20260314-2300-avant-migration-v8.db");
+    const QString name = QStringLiteral("servora-20260314-230000-avant-migration-v8.db");
     QCOMPARE(backups.entryList(QDir::Files | QDir::Hidden), QStringList {name});
     SqliteConnection old(backups.filePath(name));
     QCOMPARE(old.userVersion(), 8);
