@@ -1,5 +1,6 @@
 #include "widgets/form_dialog.h"
 
+#include "common/errors.h"
 #include "widgets/theme.h"
 
 #include <QComboBox>
@@ -46,6 +47,7 @@ FormDialog::FormDialog(const QString &title, int width, QWidget *parent, const Q
     , m_content(new QVBoxLayout(m_body))
     , m_cancel(new QPushButton(QStringLiteral("Annuler"), this))
     , m_accept(new QPushButton(acceptText, this))
+    , m_refusal(new QLabel(this))
 {
     setWindowTitle(title);
     setModal(true);
@@ -63,6 +65,20 @@ FormDialog::FormDialog(const QString &title, int width, QWidget *parent, const Q
     m_content->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_body);
     column->addStretch(1);
+
+    // A refused save: the error colours of the message bar, inside the dialog.
+    m_refusal->setWordWrap(true);
+    m_refusal->setTextFormat(Qt::PlainText);
+    m_refusal->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_refusal->setAutoFillBackground(true);
+    m_refusal->setContentsMargins(12, 10, 12, 10);
+    m_refusal->setFont(Theme::font(13, QFont::DemiBold));
+    QPalette refusalPalette = m_refusal->palette();
+    refusalPalette.setColor(QPalette::Window, Theme::errorContainer());
+    refusalPalette.setColor(QPalette::WindowText, Theme::onErrorContainer());
+    m_refusal->setPalette(refusalPalette);
+    m_refusal->hide();
+    column->addWidget(m_refusal);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -215,8 +231,32 @@ void FormDialog::clearFieldErrors()
         setFieldError(it.key(), QString());
 }
 
+QString FormDialog::refusal() const
+{
+    return m_refusal->isHidden() ? QString() : m_refusal->text();
+}
+
+void FormDialog::showRefusal(const QString &text)
+{
+    m_refusal->setText(text);
+    m_refusal->setAccessibleName(text);
+    m_refusal->setVisible(!text.isEmpty());
+    adjustSize();
+}
+
 void FormDialog::submit()
 {
-    if (!m_validator || m_validator())
-        accept();
+    // A refusal speaks of what was pressed before; the new press gets its own answer.
+    showRefusal(QString());
+    if (m_validator && !m_validator())
+        return;
+    if (m_saver) {
+        try {
+            m_saver();
+        } catch (const std::exception &error) {
+            showRefusal(describeError(error));
+            return;
+        }
+    }
+    accept();
 }

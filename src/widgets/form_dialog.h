@@ -16,8 +16,10 @@ class QVBoxLayout;
 
 // A modal form: a title, fields one below the other, each with its label above it and its error
 // line below it, then "Annuler" and the action button. Pressing the action runs the validator,
-// which sets the field errors; the dialog closes (accepted) only when the validator passes.
-// Open it with open() and read the fields on accepted(); a rejected dialog leaves nothing behind.
+// which sets the field errors, then the saver, when there is one; the dialog closes (accepted) only
+// when both pass. A saver that refuses (throws) leaves the dialog open with every field as typed and
+// the refusal's text above the buttons. Open it with open() and act on accepted(); a rejected dialog
+// leaves nothing behind.
 class FormDialog : public QDialog {
     Q_OBJECT
 public:
@@ -48,17 +50,23 @@ public:
 
     // Returns true when every field is valid; called on each press of the action button.
     void setValidator(std::function<bool()> validator) { m_validator = std::move(validator); }
+    // Saves what the form holds once the validator passed; throws to refuse (StateError, a file that
+    // cannot be read...).
+    void setSaver(std::function<void()> saver) { m_saver = std::move(saver); }
+    // The refusal shown above the buttons, or nothing.
+    QString refusal() const;
 
     QPushButton *acceptButton() const { return m_accept; }
     QPushButton *cancelButton() const { return m_cancel; }
 
 public Q_SLOTS:
-    // Runs the validator and accepts when it passes.
+    // Runs the validator, then the saver, and accepts when both pass.
     void submit();
 
 private:
     QLabel *fieldLabel(const QString &text);
     void addFieldTo(QVBoxLayout *column, const QString &label, QWidget *field, QWidget *trailing);
+    void showRefusal(const QString &text);
 
     QWidget *m_body;
     QScrollArea *m_scroll = nullptr;
@@ -66,5 +74,7 @@ private:
     QPushButton *m_cancel;
     QPushButton *m_accept;
     QHash<QWidget *, QLabel *> m_errors;
+    QLabel *m_refusal;
     std::function<bool()> m_validator;
+    std::function<void()> m_saver;
 };

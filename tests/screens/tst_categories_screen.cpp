@@ -304,6 +304,44 @@ private Q_SLOTS:
         QCOMPARE(f.message()->kind(), MessageBar::Kind::Success);
     }
 
+    // The service refuses the edit of a category deleted meanwhile: the dialog stays with what was typed
+    // and the refusal inside it; saved again, it is refused again; cancelled, it closes.
+    void refusedSaveKeepsTheForm()
+    {
+        Fixture f;
+        const qint64 id = f.addCategory(QStringLiteral("Boissons"), 1);
+        f.addCategory(QStringLiteral("Plats"), 2);
+        QVERIFY(f.open());
+        QVERIFY(f.choose(QStringLiteral("Boissons"), QStringLiteral("Modifier")));
+        auto *dialog = qobject_cast<CategoryFormDialog *>(waitForDialog(QStringLiteral("Modifier la catégorie")));
+        QVERIFY(dialog);
+        typeInto(dialog->nameField(), QStringLiteral("Boissons fraîches"));
+        typeInto(dialog->displayOrderField(), QStringLiteral(" 7 "));
+        QTest::mouseClick(dialog->activeSwitch()->button(), Qt::LeftButton);
+        f.service().deleteCategory(id);
+
+        const QString refusal = QStringLiteral("Bad state: Catégorie %1 introuvable.").arg(id);
+        for (int press = 0; press < 2; ++press) {
+            clickButton(dialog, QStringLiteral("Enregistrer"));
+            QTest::qWait(50);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->refusal(), refusal);
+            QVERIFY(findAccessible(dialog, refusal));
+            QCOMPARE(dialog->nameField()->text(), QStringLiteral("Boissons fraîches"));
+            QCOMPARE(dialog->displayOrderField()->text(), QStringLiteral(" 7 "));
+            QVERIFY(!dialog->activeSwitch()->isChecked());
+            QVERIFY(!f.message());
+        }
+        // The page is left as it was: nothing was saved, nothing reloaded.
+        QCOMPARE(f.cardNames(), QStringList({"Boissons", "Plats"}));
+        QCOMPARE(f.service().listCategories().size(), 1);
+
+        clickButton(dialog, QStringLiteral("Annuler"));
+        QTRY_VERIFY(!visibleDialog(QStringLiteral("Modifier la catégorie")));
+        QVERIFY(!f.message());
+        QCOMPARE(f.service().listCategories().at(0).name, QStringLiteral("Plats"));
+    }
+
     void cancellingTheFormChangesNothing()
     {
         Fixture f;

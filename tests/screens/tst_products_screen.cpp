@@ -575,18 +575,30 @@ private Q_SLOTS:
         dialog->priceField()->setText(QStringLiteral("9999"));
         // A missing file shows the initials before anything is saved.
         QCOMPARE(dialog->preview()->state(), ProductImageTile::State::Placeholder);
+        dialog->descriptionField()->setPlainText(QStringLiteral("Bouteille en verre"));
         QSignalSpy loaded(screen.get(), &ProductsScreen::loaded);
         QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
 
-        MessageBar *bar = MessageBar::of(screen.get());
-        QVERIFY(bar && bar->isShowing());
-        QCOMPARE(bar->kind(), MessageBar::Kind::Error);
-        QCOMPARE(bar->text(), message);
-        // Nothing was written and the list is left as it was.
+        // The refusal stays in the dialog, with everything as typed.
         QTest::qWait(50);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->refusal(), message);
+        QVERIFY(accessibleNames(dialog).contains(message));
+        QCOMPARE(dialog->referenceField()->text(), reference);
+        QCOMPARE(dialog->imageField()->text(), image);
+        QCOMPARE(dialog->priceField()->text(), QStringLiteral("9999"));
+        QCOMPARE(dialog->descriptionField()->toPlainText(), QStringLiteral("Bouteille en verre"));
+        MessageBar *bar = MessageBar::of(screen.get());
+        QVERIFY(!bar || !bar->isShowing());
+        // Nothing was written and the list is left as it was.
         QCOMPARE(loaded.size(), 0);
         QCOMPARE(column(db, QStringLiteral("unit_price"), id).toDouble(), 2000.0);
         QCOMPARE(screen->cards().size(), 2);
+
+        // Cancelling still closes it, writing nothing.
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!visibleDialog(QStringLiteral("Modifier le produit")));
+        QCOMPARE(column(db, QStringLiteral("unit_price"), id).toDouble(), 2000.0);
     }
 
     void deletion_data()

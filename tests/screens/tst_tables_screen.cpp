@@ -236,20 +236,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reference");
         QTest::addColumn<QString>("fieldError"); // under the name, the dialog staying open
-        QTest::addColumn<QString>("message"); // from the service, after the dialog closed
+        QTest::addColumn<QString>("message"); // from the service, in the dialog that stays open
+        QTest::addColumn<bool>("cancelAfterwards"); // else the reference is corrected and saved
 
         QTest::addRow("blank name") << "   "
                                     << "T2"
                                     << "Entrez un nom de table."
-                                    << "";
-        QTest::addRow("duplicate reference") << "Salon"
-                                             << "T1"
-                                             << ""
-                                             << "Bad state: Cette référence de table existe déjà.";
-        QTest::addRow("duplicate reference with spaces") << "Salon"
-                                                         << "  T1 "
-                                                         << ""
-                                                         << "Bad state: Cette référence de table existe déjà.";
+                                    << "" << true;
+        QTest::addRow("duplicate reference, corrected") << "Salon"
+                                                        << "T1"
+                                                        << ""
+                                                        << "Bad state: Cette référence de table existe déjà." << false;
+        QTest::addRow("duplicate reference with spaces, cancelled")
+            << "Salon"
+            << "  T1 "
+            << ""
+            << "Bad state: Cette référence de table existe déjà." << true;
     }
 
     void formRefusals()
@@ -258,6 +260,7 @@ private Q_SLOTS:
         QFETCH(QString, reference);
         QFETCH(QString, fieldError);
         QFETCH(QString, message);
+        QFETCH(bool, cancelAfterwards);
         Fixture f;
         f.addTable(QStringLiteral("Terrasse"), QStringLiteral("T1"));
         QVERIFY(f.open());
@@ -269,20 +272,38 @@ private Q_SLOTS:
         typeInto(dialog->referenceField(), reference);
         clickButton(dialog, QStringLiteral("Enregistrer"));
 
-        if (!fieldError.isEmpty()) {
-            QVERIFY(dialog->isVisible());
-            QCOMPARE(dialog->fieldError(dialog->nameField()), fieldError);
-            QVERIFY(accessibleNames(dialog).contains(fieldError));
-            QVERIFY(!f.message());
-            dialog->reject();
-        } else {
-            QTRY_VERIFY(!visibleDialog(QStringLiteral("Nouvelle table")));
-            QVERIFY(f.message());
-            QCOMPARE(f.message()->kind(), MessageBar::Kind::Error);
-            QCOMPARE(f.message()->text(), message);
-        }
+        QTest::qWait(50);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!f.message() || !f.message()->isShowing());
         QCOMPARE(f.service().listTables().size(), 1);
         QCOMPARE(f.cardNames(), QStringList({"Terrasse"}));
+        if (!fieldError.isEmpty()) {
+            QCOMPARE(dialog->fieldError(dialog->nameField()), fieldError);
+            QVERIFY(accessibleNames(dialog).contains(fieldError));
+            dialog->reject();
+            return;
+        }
+        // The refusal stays in the dialog, read out there, with everything as typed.
+        QCOMPARE(dialog->refusal(), message);
+        QVERIFY(accessibleNames(dialog).contains(message));
+        QCOMPARE(dialog->nameField()->text(), name);
+        QCOMPARE(dialog->referenceField()->text(), reference);
+
+        if (cancelAfterwards) {
+            clickButton(dialog, QStringLiteral("Annuler"));
+            QTRY_VERIFY(!visibleDialog(QStringLiteral("Nouvelle table")));
+            QVERIFY(!f.message());
+            QCOMPARE(f.service().listTables().size(), 1);
+            return;
+        }
+        // Corrected, it saves and closes.
+        dialog->referenceField()->setText(QStringLiteral("T2"));
+        clickButton(dialog, QStringLiteral("Enregistrer"));
+        QTRY_VERIFY(!visibleDialog(QStringLiteral("Nouvelle table")));
+        QTRY_VERIFY(f.message() && f.message()->isShowing());
+        QCOMPARE(f.message()->kind(), MessageBar::Kind::Success);
+        QCOMPARE(f.message()->text(), QStringLiteral("Table creee."));
+        QTRY_COMPARE(f.cardNames(), QStringList({"Salon", "Terrasse"}));
     }
 
     void deletion_data()

@@ -1,3 +1,4 @@
+#include "common/errors.h"
 #include "support/widget_driver.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/date_picker_dialog.h"
@@ -46,6 +47,70 @@ private Q_SLOTS:
         QCOMPARE(accepted.size(), 1);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.fieldError(name), QString());
+    }
+
+    // A save refused by the rules keeps the dialog open with what was typed and the refusal inside it;
+    // a later press that saves closes it, and cancelling still closes it.
+    void formKeepsWhatWasTypedWhenTheSaveIsRefused_data()
+    {
+        QTest::addColumn<bool>("cancelAfterwards");
+        QTest::addRow("corrected, then saved") << false;
+        QTest::addRow("refused, then cancelled") << true;
+    }
+    void formKeepsWhatWasTypedWhenTheSaveIsRefused()
+    {
+        QFETCH(bool, cancelAfterwards);
+        QWidget parent;
+        parent.show();
+        FormDialog dialog(QStringLiteral("Nouvelle table"), 420, &parent);
+        QLineEdit *name = dialog.addTextField(QStringLiteral("Nom"));
+        QLineEdit *reference = dialog.addTextField(QStringLiteral("Référence interne"));
+        dialog.setValidator([&] {
+            const bool valid = !name->text().trimmed().isEmpty();
+            dialog.setFieldError(name, valid ? QString() : QStringLiteral("Entrez un nom de table."));
+            return valid;
+        });
+        QStringList saved;
+        dialog.setSaver([&] {
+            if (reference->text() == QLatin1String("T1"))
+                throw StateError(QStringLiteral("Cette référence de table existe déjà."));
+            saved << name->text() + u'/' + reference->text();
+        });
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        QSignalSpy rejected(&dialog, &QDialog::rejected);
+        dialog.open();
+        QTest::keyClicks(name, QStringLiteral(" Terrasse "));
+        QTest::keyClicks(reference, QStringLiteral("T1"));
+
+        const QString refusal = QStringLiteral("Bad state: Cette référence de table existe déjà.");
+        clickButton(&dialog, QStringLiteral("Enregistrer"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(accepted.size(), 0);
+        QCOMPARE(dialog.refusal(), refusal);
+        QVERIFY(accessibleNames(&dialog).contains(refusal));
+        QCOMPARE(name->text(), QStringLiteral(" Terrasse "));
+        QCOMPARE(reference->text(), QStringLiteral("T1"));
+        QVERIFY(saved.isEmpty());
+
+        // A field error replaces the refusal: the save was not tried again.
+        name->clear();
+        clickButton(&dialog, QStringLiteral("Enregistrer"));
+        QCOMPARE(dialog.refusal(), QString());
+        QCOMPARE(dialog.fieldError(name), QStringLiteral("Entrez un nom de table."));
+        QTest::keyClicks(name, QStringLiteral("Terrasse"));
+
+        if (cancelAfterwards) {
+            clickButton(&dialog, QStringLiteral("Annuler"));
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(rejected.size(), 1);
+            QVERIFY(saved.isEmpty());
+            return;
+        }
+        reference->setText(QStringLiteral("T2"));
+        clickButton(&dialog, QStringLiteral("Enregistrer"));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(accepted.size(), 1);
+        QCOMPARE(saved, QStringList {QStringLiteral("Terrasse/T2")});
     }
 
     void formFieldsAreLabelledAndTheDialogNamedByItsTitle()

@@ -112,40 +112,38 @@ void ProductsScreen::openProductDialog(const std::optional<ProductListItem> &ent
     auto *dialog = new ProductFormDialog(
         entry ? QStringLiteral("Modifier le produit") : QStringLiteral("Nouveau produit"), categories, start, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog, entry] { saveProduct(dialog->result(), entry); });
+    // Saved before the dialog closes: a refusal stays in it with everything typed.
+    dialog->setSaver([this, dialog, entry] { saveProduct(dialog->result(), entry); });
+    connect(dialog, &QDialog::accepted, this, [this, entry] {
+        reload();
+        MessageBar::showSuccess(this, entry ? QStringLiteral("Produit mis a jour.") : QStringLiteral("Produit cree."));
+    });
     dialog->open();
 }
 
 void ProductsScreen::saveProduct(const ProductFormData &data, const std::optional<ProductListItem> &entry)
 {
-    try {
-        ProductDraft draft;
-        if (entry)
-            draft.id = entry->product.id;
-        draft.categoryId = data.categoryId;
-        draft.name = data.name;
-        draft.reference = data.reference;
-        draft.description = data.description;
-        // Removal wins over a typed source; a typed source replaces the current image.
-        if (data.removeImage)
-            draft.imageUri = std::nullopt;
-        else if (!data.newImageSource.trimmed().isEmpty())
-            draft.imageUri = m_images.normalizeImageSource(data.newImageSource);
-        else
-            draft.imageUri = entry ? data.currentImage : std::nullopt;
-        // The form let through only numbers of this form.
-        draft.unitPrice = parseDecimal(data.unitPrice).value_or(0);
-        draft.unit = data.unit;
-        draft.stockQuantity = parseDecimal(data.stockQuantity).value_or(0);
-        draft.isActive = data.isActive;
-        draft.showInMenu = data.showInMenu;
-        m_products.saveProduct(draft);
-    } catch (const std::exception &error) {
-        MessageBar::showError(this, error);
-        return;
-    }
-    reload();
-    MessageBar::showSuccess(this, entry ? QStringLiteral("Produit mis a jour.") : QStringLiteral("Produit cree."));
+    ProductDraft draft;
+    if (entry)
+        draft.id = entry->product.id;
+    draft.categoryId = data.categoryId;
+    draft.name = data.name;
+    draft.reference = data.reference;
+    draft.description = data.description;
+    // Removal wins over a typed source; a typed source replaces the current image.
+    if (data.removeImage)
+        draft.imageUri = std::nullopt;
+    else if (!data.newImageSource.trimmed().isEmpty())
+        draft.imageUri = m_images.normalizeImageSource(data.newImageSource);
+    else
+        draft.imageUri = entry ? data.currentImage : std::nullopt;
+    // The form let through only numbers of this form.
+    draft.unitPrice = parseDecimal(data.unitPrice).value_or(0);
+    draft.unit = data.unit;
+    draft.stockQuantity = parseDecimal(data.stockQuantity).value_or(0);
+    draft.isActive = data.isActive;
+    draft.showInMenu = data.showInMenu;
+    m_products.saveProduct(draft);
 }
 
 void ProductsScreen::deleteProduct(const ProductListItem &entry)

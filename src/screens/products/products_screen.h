@@ -40,6 +40,7 @@ private:
     QString loadErrorTitle() const override;
     void forgetPage() override;
     void openProductDialog(const std::optional<ProductListItem> &entry);
+    // Writes the form's product; throws to refuse (the dialog then stays open).
     void saveProduct(const ProductFormData &data, const std::optional<ProductListItem> &entry);
     void deleteProduct(const ProductListItem &entry);
 

@@ -43,9 +43,10 @@ struct RecordListLayout {
 
 // A section listing records of one kind (categories, tables...), one card each with a menu to edit
 // or delete it, and a button to create one. Creating and editing go through the record's form
-// dialog (a FormDialog built as `Dialog(isNew, start, parent)`, read through formData()); deleting
-// asks first. Every change that succeeds redraws the list in place and says so in the window's
-// message bar; a refusal shows there too and changes nothing on the page.
+// dialog (a FormDialog built as `Dialog(isNew, start, parent)`, read through formData()), which saves
+// before it closes: a refused save stays in the dialog, its text shown there and every field as typed.
+// Deleting asks first. Every change that succeeds redraws the list in place and says so in the window's
+// message bar; a refused deletion shows there too and changes nothing on the page.
 template <typename Record, typename Dialog> class RecordListScreen : public DataScreen {
 public:
     using FormData = decltype(std::declval<const Dialog &>().formData());
@@ -137,9 +138,10 @@ private:
         auto *dialog = new Dialog(!record, formStart(record), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         const std::optional<qint64> id = record ? record->id : std::nullopt;
-        QObject::connect(dialog, &QDialog::accepted, this, [this, dialog, id] {
-            const FormData data = dialog->formData();
-            apply([this, id, data] { store(id, data); }, id ? m_texts.updated : m_texts.created);
+        dialog->setSaver([this, dialog, id] { store(id, dialog->formData()); });
+        QObject::connect(dialog, &QDialog::accepted, this, [this, id] {
+            refresh();
+            MessageBar::showSuccess(this, id ? m_texts.updated : m_texts.created);
         });
         dialog->open();
     }
