@@ -146,6 +146,26 @@ private Q_SLOTS:
         QVERIFY(f->get("/service?token=" + f->serviceToken()).text().contains(QStringLiteral("Table 1")));
     }
 
+    // A payment the shelf can no longer cover says so on the desk as on the phone page; confirming it
+    // still makes the order.
+    void aPaymentShortOfStockSaysSoBeforeTheDecision()
+    {
+        const qint64 attempt = phoneOrders();
+        f->db().connection().execute(QStringLiteral("UPDATE products SET stock_quantity = 1 WHERE id = 1"));
+        openScreen();
+        const QString warning = QStringLiteral("Stock insuffisant : 1 manquant(s)");
+        AttemptCard *card = screen->cardOf(attempt);
+        QVERIFY(card);
+        QVERIFY(accessibleNames(card).contains(warning));
+        QVERIFY(phonePage().contains(warning));
+
+        decide(card, card->confirmButton(), QStringLiteral("Confirmer le paiement ?"));
+        waitForMessage(screen.get(), QStringLiteral("Paiement confirmé. La commande est transmise au service."),
+            MessageBar::Kind::Success);
+        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM orders")), 1);
+        QCOMPARE(f->count(QStringLiteral("SELECT stock_quantity FROM products WHERE id = 1")), 0);
+    }
+
     void aDecisionOnThePhonePageLeavesTheDesk()
     {
         const qint64 kept = phoneOrders();

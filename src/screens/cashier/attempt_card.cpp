@@ -115,6 +115,11 @@ AttemptCard::AttemptCard(const PaymentAttemptDetails &attempt, std::optional<int
         total->setWordWrap(false);
         line->addWidget(total);
         items->addLayout(line);
+        // Confirming still makes the order: the cashier sees beforehand that the shelf will not follow.
+        if (item.stockShortfall > 0)
+            items->addWidget(textLabel(QStringLiteral("Stock insuffisant : ") + formatQuantity(item.stockShortfall)
+                    + QStringLiteral(" manquant(s)"),
+                Theme::font(13, QFont::Bold), Theme::error(), this));
     }
     column->addLayout(items);
 
