@@ -140,16 +140,35 @@ const compact = (text) => String(text).replace(/[\s\u00a0\u202f]+/g, ' ').trim()
 const money = (value) =>
   compact(new Intl.NumberFormat('fr-FR', { style: 'currency', currency: 'MGA', minimumFractionDigits: 0, maximumFractionDigits: 0 }).format(value));
 
+// A check that stops answering fails on its own instead of holding up every check after it until the
+// whole run is killed.
+const kCheckTimeoutMs = 120000;
 async function check(name, body) {
   const begin = Date.now();
+  let timer;
   try {
-    await body();
+    const overdue = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`no end after ${kCheckTimeoutMs} ms`)), kCheckTimeoutMs);
+    });
+    await Promise.race([body(), overdue]);
     results.push({ name, ok: true });
     console.log(`ok   ${name} (${Date.now() - begin} ms)`);
   } catch (error) {
     results.push({ name, ok: false });
     console.log(`FAIL ${name}: ${error && error.stack ? error.stack : error}`);
+  } finally {
+    clearTimeout(timer);
   }
+}
+
+// Closes a page once its document has loaded: Chromium can lose a close that arrives while a navigation is
+// being committed (the staff pages reload themselves), and the close would then never answer.
+async function closePage(page) {
+  await page.waitForLoadState('load').catch(() => {});
+  let timer;
+  const late = new Promise((resolve) => { timer = setTimeout(resolve, 5000); });
+  await Promise.race([page.close().catch(() => {}), late]);
+  clearTimeout(timer);
 }
 
 let browser; // the persistent context of a fresh profile
@@ -299,7 +318,7 @@ try {
     await page.waitForSelector('#menu-search-suggestions:not([hidden])');
     await page.press('#menu-search-input', 'Escape');
     assert(await page.isHidden('#menu-search-suggestions'), 'Escape hides the suggestions');
-    await page.close();
+    await closePage(page);
   });
 
   await check('the basket form gets a one-time key of its own at every load', async () => {
@@ -312,7 +331,7 @@ try {
     const second = await keyOf();
     assert(/^[0-9a-f]{32}$/.test(second || ''), `form key after reload: ${second}`);
     assert(first !== second, 'a reload makes a new key');
-    await page.close();
+    await closePage(page);
   });
 
   await check('category chips filter the sections', async () => {
@@ -330,7 +349,7 @@ try {
     await page.fill('#menu-search-input', '');
     await page.click('.filter-chip[data-category-filter="all"]');
     assert((await visibleCards(page)).length >= searchProducts.length + 2, 'all categories again');
-    await page.close();
+    await closePage(page);
   });
 
   await check('quantities are clamped, the basket adds up', async () => {
@@ -375,7 +394,7 @@ try {
     assert(await page.isDisabled('#checkout-button'), 'button disabled with an empty basket');
     assertEqual(await page.textContent('#cart-count'), '0 article', 'empty basket count');
     assert(await page.isHidden('#cart-items'), 'lines hidden with an empty basket');
-    await page.close();
+    await closePage(page);
   });
 
   await check('journey: basket, review, cashier confirms, service serves', async () => {
@@ -427,7 +446,7 @@ try {
     await Promise.all([service.waitForURL(/\/service\?token=/), order.locator('button[type="submit"]').click()]);
     assertEqual(await service.locator('.grid > .panel:first-child .order-card', { hasText: 'OM-BROWSER-1' }).count(), 0, 'order left the list to serve');
     assertEqual(await service.locator('.grid > .panel:last-child .order-card', { hasText: 'OM-BROWSER-1' }).count(), 1, 'order among the served');
-    for (const page of [customer, cashier, service]) await page.close();
+    for (const page of [customer, cashier, service]) await closePage(page);
   });
 
   await check('cashier sees a payment short of stock before confirming it', async () => {
@@ -452,7 +471,7 @@ try {
     // Confirming still makes the order.
     await Promise.all([cashier.waitForURL(/\/cashier\?token=/), card.locator('button.confirm').click()]);
     assertEqual(await cashier.locator('.attempt-card', { hasText: 'OM-SHORT-1' }).count(), 0, 'attempt gone after confirmation');
-    for (const page of [customer, cashier]) await page.close();
+    for (const page of [customer, cashier]) await closePage(page);
   });
 
   await check('mobile money through the sandbox, from the menu to the receipt', async () => {
@@ -471,7 +490,7 @@ try {
     assert(/ReçuRCP-\d{8}-\d{5}/.test(meta.replace(/ /g, '')), `receipt number in ${meta}`);
     assert((await page.textContent('.items')).includes('Café noir'), 'receipt lists the product');
     await screenshot(page, 'receipt');
-    await page.close();
+    await closePage(page);
   });
 
   // -------------------------------------------------------------------------------------------------------------
@@ -516,7 +535,7 @@ try {
     const card = cashier.locator('.attempt-card', { hasText: reference });
     assertEqual(await card.count(), 1, `cashier card of ${reference}`);
     await Promise.all([cashier.waitForURL(/\/cashier\?token=/), card.locator(`button.${button}`).click()]);
-    await cashier.close();
+    await closePage(cashier);
   }
 
   async function waiterServes(orderNumber) {
@@ -525,7 +544,7 @@ try {
     const order = service.locator('.grid > .panel:first-child .order-card', { hasText: orderNumber });
     assertEqual(await order.count(), 1, `order ${orderNumber} to serve`);
     await Promise.all([service.waitForURL(/\/service\?token=/), order.locator('button[type="submit"]').click()]);
-    await service.close();
+    await closePage(service);
   }
 
   await check('a cash order is followed on its tracking page until it is served', async () => {
@@ -574,7 +593,7 @@ try {
     await screenshot(customer, 'menu-track-link', [390]);
     await customer.goto(links.menus[1].url);
     assert(await customer.isHidden('#track-order-link'), 'no link on another table\'s menu');
-    await customer.close();
+    await closePage(customer);
   });
 
   await check('a refused payment and a failed one read plainly on the tracking page', async () => {
@@ -588,7 +607,7 @@ try {
     assertEqual(JSON.stringify(state.steps), steps('done', 'failed', 'todo', 'todo'), 'steps after a refusal');
     assert(!state.hint && !(await documentWasReplaced(refused)), 'final, updated in place');
     await screenshot(refused, 'track-4-refused', [390]);
-    await refused.close();
+    await closePage(refused);
 
     // A payment that broke down keeps its technical cause to the manager.
     const failed = await newPage();
@@ -600,7 +619,7 @@ try {
     assertEqual(state.message, 'Le paiement n’a pas pu aboutir. Vous pouvez commander à nouveau depuis le menu ou payer à la caisse.', 'failure text');
     assert(!(await failed.content()).includes('Bad state'), 'technical cause not shown');
     await screenshot(failed, 'track-5-failed', [390]);
-    await failed.close();
+    await closePage(failed);
   });
 
   await check('a mobile-money order is followed from the sandbox to its service', async () => {
@@ -635,8 +654,8 @@ try {
     await waiterServes(state.number);
     await waitForTrackTitle(page, 'Commande servie');
     await waitForTrackTitle(tracker, 'Commande servie');
-    await page.close();
-    await tracker.close();
+    await closePage(page);
+    await closePage(tracker);
   });
 
   // -------------------------------------------------------------------------------------------------------------
@@ -668,7 +687,7 @@ try {
     await (await cardInput(other, 'Brochette')).fill('3');
     await Promise.all([other.waitForURL(/\/order\/checkout/), other.click('#checkout-button')]);
     await Promise.all([other.waitForURL(/\/order\/manual-confirm/), other.click('.review-form button[type="submit"]')]);
-    await other.close();
+    await closePage(other);
     sql(`UPDATE products SET stock_quantity = 4 WHERE name = 'Jus frais';`);
     await guest.waitForTimeout(11000);
     assertEqual(polls.length, 0, 'no request while hidden');
@@ -703,7 +722,7 @@ try {
     await Promise.all([guest.waitForNavigation(), guest.click('#menu-news a')]);
     assertEqual(await guest.$$eval('.product-card[data-name="Jus frais"]', (cards) => cards.length), 1, 'restocked product shown');
     assert(await guest.isHidden('#menu-news'), 'no announcement on the fresh menu');
-    await guest.close();
+    await closePage(guest);
   });
 
   await check('result page polls the payment status and moves on by itself', async () => {
@@ -753,7 +772,7 @@ try {
     assertEqual(await page.textContent('#result-title'), 'Paiement en cours de vérification', 'failure return');
     assertEqual(await page.textContent('#result-subtitle'),
       'Le paiement reste en attente tant que Captahook n’a pas confirmé un échec Papi.', 'failure return message');
-    await page.close();
+    await closePage(page);
   });
 
   await check('a form on another site cannot act with the cashier link', async () => {
@@ -770,7 +789,7 @@ try {
       await page.goto(`http://localhost:${other.address().port}/`);
       const [answer] = await Promise.all([page.waitForNavigation(), page.click('button')]);
       assertEqual(answer.status(), 403, 'cross-site form refused');
-      await page.close();
+      await closePage(page);
     } finally {
       other.close();
     }

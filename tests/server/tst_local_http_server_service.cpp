@@ -370,6 +370,7 @@ private Q_SLOTS:
                 "GET /cashier",
                 "POST /cashier/attempts/<attemptId|[0-9]+>/confirm",
                 "POST /cashier/attempts/<attemptId|[0-9]+>/refuse",
+                "POST /cashier/attempts/<attemptId|[0-9]+>/check",
                 "GET /cashier/refresh",
                 "GET /cashier/updates",
                 "GET /service",
