@@ -42,14 +42,14 @@ int SilentPaymentService::alertMinutes(DatabaseHelper &database)
     return ok && minutes >= 1 && minutes <= kMaxAlertMinutes ? minutes : kDefaultAlertMinutes;
 }
 
-void SilentPaymentService::saveAlertMinutes(int minutes)
+void SilentPaymentService::saveAlertMinutes(DatabaseHelper &database, int minutes)
 {
     if (minutes < 1 || minutes > kMaxAlertMinutes)
         throw ArgumentError(QStringLiteral("minutes"),
             QStringLiteral("Le délai doit être compris entre 1 et %1 minutes.").arg(kMaxAlertMinutes),
             QString::number(minutes));
     AppSettings::write(
-        m_database.database(), QLatin1String(AppSettings::kSilentPaymentAlertMinutes), QString::number(minutes));
+        database.database(), QLatin1String(AppSettings::kSilentPaymentAlertMinutes), QString::number(minutes));
 }
 
 QList<SilentPayment> SilentPaymentService::silentPayments()

@@ -37,7 +37,8 @@ public:
     int alertMinutes() { return alertMinutes(m_database); }
     static int alertMinutes(DatabaseHelper &database);
     // Raises ArgumentError on "minutes" outside 1 to kMaxAlertMinutes.
-    void saveAlertMinutes(int minutes);
+    void saveAlertMinutes(int minutes) { saveAlertMinutes(m_database, minutes); }
+    static void saveAlertMinutes(DatabaseHelper &database, int minutes);
 
     // The payments silent for at least the alert delay, the newest first.
     QList<SilentPayment> silentPayments();

@@ -1,7 +1,9 @@
 #include "common/clock.h"
 #include "common/timestamps.h"
 #include "database/app_settings.h"
+#include "payments/silent_payment_service.h"
 #include "screens/validation/papi_settings_dialog.h"
+#include "screens/validation/silent_payment_alert_card.h"
 #include "screens/validation/validation_screen.h"
 #include "server/cashier_access_token_service.h"
 #include "server/local_http_server_service.h"
@@ -322,6 +324,63 @@ private Q_SLOTS:
         QVERIFY(bar && bar->isShowing());
         QCOMPARE(bar->kind(), MessageBar::Kind::Success);
         QCOMPARE(bar->text(), QStringLiteral("Historique inventaire conserve pendant %1 mois.").arg(saved));
+    }
+
+    void silentPaymentDelay_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("saved"); // 0: refused
+
+        QTest::addRow("zero") << QStringLiteral("0") << 0;
+        QTest::addRow("above four hours") << QStringLiteral("241") << 0;
+        QTest::addRow("letters") << QStringLiteral("cinq") << 0;
+        QTest::addRow("decimal") << QStringLiteral("2,5") << 0;
+        QTest::addRow("whole number between blanks") << QStringLiteral(" 12 ") << 12;
+        QTest::addRow("four hours") << QStringLiteral("240") << 240;
+    }
+
+    void silentPaymentDelay()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, saved);
+
+        auto screen = openScreen();
+        const QString title = QStringLiteral("Paiements mobile money sans réponse");
+        const QString shown = QStringLiteral("Un paiement mobile money sans réponse finale est signalé après %1 min.");
+        QCOMPARE(screen->silentAlertCard()->delayText()->text(), shown.arg(5));
+        QVERIFY(findAccessible(screen.get(), shown.arg(5)));
+
+        clickButton(screen.get(), QStringLiteral("Modifier le délai"));
+        auto *dialog = qobject_cast<FormDialog *>(waitForDialog(title));
+        QVERIFY(dialog);
+        auto *minutes = dialog->findChild<QLineEdit *>();
+        QCOMPARE(minutes->accessibleName(), QStringLiteral("Délai en minutes"));
+        QCOMPARE(minutes->text(), QStringLiteral("5"));
+        minutes->selectAll();
+        QTest::keyClicks(minutes, typed);
+        QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+
+        const std::optional<QString> stored
+            = AppSettings::read(m_db->connection(), QString::fromLatin1(AppSettings::kSilentPaymentAlertMinutes));
+        if (saved == 0) {
+            // Refused: the dialog stays with what was typed and says why.
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(minutes->text(), typed);
+            QCOMPARE(dialog->fieldError(minutes), QStringLiteral("Entrez un nombre entier de 1 à 240."));
+            QVERIFY(accessibleNames(dialog).contains(QStringLiteral("Entrez un nombre entier de 1 à 240.")));
+            QCOMPARE(stored, std::nullopt);
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+            QTRY_VERIFY(!visibleDialog(title));
+            QCOMPARE(screen->silentAlertCard()->delayText()->text(), shown.arg(5));
+            return;
+        }
+        QTRY_VERIFY(!visibleDialog(title));
+        QCOMPARE(stored, QString::number(saved));
+        QCOMPARE(SilentPaymentService::alertMinutes(m_db->helper()), saved);
+        QCOMPARE(screen->silentAlertCard()->delayText()->text(), shown.arg(saved));
+        MessageBar *bar = MessageBar::of(screen.get());
+        QVERIFY(bar && bar->isShowing());
+        QCOMPARE(bar->text(), QStringLiteral("Les paiements sans réponse seront signalés après %1 min.").arg(saved));
     }
 
     void papiDialog_data()

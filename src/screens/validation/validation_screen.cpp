@@ -5,6 +5,7 @@
 #include "screens/validation/mobile_money_card.h"
 #include "screens/validation/retention_card.h"
 #include "screens/validation/server_card.h"
+#include "screens/validation/silent_payment_alert_card.h"
 #include "screens/validation/test_links_card.h"
 #include "server/local_http_server_service.h"
 #include "server/local_server_config_service.h"
@@ -56,10 +57,11 @@ void ValidationScreen::load()
     connect(m_server, &ServerCard::commandFinished, this, &ValidationScreen::commandFinished);
     m_retention = new RetentionCard(m_database, page);
     m_mobileMoney = new MobileMoneyCard(m_database, page);
+    m_silentAlert = new SilentPaymentAlertCard(m_database, page);
     m_links = new StaffLinksCard(*m_runtime, page);
     m_testLinks = new TestLinksCard(tables, page);
     for (QWidget *card : std::initializer_list<QWidget *> {
-             m_server, m_retention, m_mobileMoney, m_links, new ChecklistCard(page), m_testLinks})
+             m_server, m_retention, m_mobileMoney, m_silentAlert, m_links, new ChecklistCard(page), m_testLinks})
         column->addWidget(card);
     column->addStretch(1);
     refreshRuntime();

@@ -19,6 +19,7 @@ class QLabel;
 class QPushButton;
 class RetentionCard;
 class ServerCard;
+class SilentPaymentAlertCard;
 class SwitchTile;
 class TestLinksCard;
 
@@ -43,6 +44,7 @@ public:
     ServerCard *serverCard() const { return m_server; }
     RetentionCard *retentionCard() const { return m_retention; }
     MobileMoneyCard *mobileMoneyCard() const { return m_mobileMoney; }
+    SilentPaymentAlertCard *silentAlertCard() const { return m_silentAlert; }
     StaffLinksCard *staffLinksCard() const { return m_links; }
     TestLinksCard *testLinksCard() const { return m_testLinks; }
 
@@ -86,6 +88,7 @@ private:
     ServerCard *m_server = nullptr;
     RetentionCard *m_retention = nullptr;
     MobileMoneyCard *m_mobileMoney = nullptr;
+    SilentPaymentAlertCard *m_silentAlert = nullptr;
     StaffLinksCard *m_links = nullptr;
     TestLinksCard *m_testLinks = nullptr;
 };
