@@ -74,6 +74,19 @@ QString formatWholeQuantity(double quantity)
     return QString::number(rounded, 'f', 0);
 }
 
+QString formatStockQuantity(double quantity)
+{
+    double hundredths = std::round(quantity * 100);
+    if (hundredths == 0)
+        hundredths = 0;
+    QString text = QString::number(hundredths / 100, 'f', 2);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
 QString formatDay(const QDate &day)
 {
     return day.toString(QLatin1String(kDayPattern));

@@ -14,6 +14,9 @@ QString formatQuantity(double quantity);
 QString formatQuantityValue(double quantity);
 // Quantities on the desktop screens: rounded to a whole number.
 QString formatWholeQuantity(double quantity);
+// A product's stock level on the products screen and in its form: as it is, up to two decimals, without
+// trailing zeros ("24.4", "2.25", "24"), so that a fractional stock is never rounded away.
+QString formatStockQuantity(double quantity);
 
 // Date patterns, all local time with numeric fields.
 inline constexpr const char *kDayPattern = "dd/MM/yyyy";

@@ -16,11 +16,12 @@ const QString kReferenceTakenSql = QStringLiteral("SELECT id FROM products WHERE
 const QString kReferenceTakenByOtherSql
     = QStringLiteral("SELECT id FROM products WHERE reference = ? AND id != ? LIMIT 1");
 const QString kInsertSql = QStringLiteral(
-    "INSERT INTO products (category_id, name, reference, description, image_uri, unit_price, unit, stock_quantity, "
-    "is_active, show_in_menu, updated_at, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    "INSERT INTO products (category_id, name, reference, description, image_uri, unit_price, unit, is_active, "
+    "show_in_menu, updated_at, created_at, stock_quantity) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 const QString kUpdateSql = QStringLiteral(
     "UPDATE products SET category_id = ?, name = ?, reference = ?, description = ?, image_uri = ?, unit_price = ?, "
-    "unit = ?, stock_quantity = ?, is_active = ?, show_in_menu = ?, updated_at = ? WHERE id = ?");
+    "unit = ?, is_active = ?, show_in_menu = ?, updated_at = ? WHERE id = ?");
+const QString kUpdateStockSql = QStringLiteral("UPDATE products SET stock_quantity = ? WHERE id = ?");
 const QString kStockSql = QStringLiteral("SELECT stock_quantity FROM products WHERE id = ? LIMIT 1");
 const QString kRowSql = QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1");
 const QString kDeleteSql = QStringLiteral("DELETE FROM products WHERE id = ?");
@@ -75,7 +76,7 @@ Product ProductAdminService::saveProduct(const ProductDraft &draft)
         throw StateError(QStringLiteral("La référence du produit est obligatoire."));
     if (draft.unitPrice < 0)
         throw StateError(QStringLiteral("Le prix unitaire doit être positif."));
-    if (draft.stockQuantity < 0)
+    if (draft.stockQuantity && *draft.stockQuantity < 0)
         throw StateError(QStringLiteral("Le stock initial ne peut pas être négatif."));
 
     SqliteConnection &db = m_database.database();
@@ -87,23 +88,29 @@ Product ProductAdminService::saveProduct(const ProductDraft &draft)
     const QDateTime savedAt = Clock::now();
     const QString savedText = timestampText(savedAt);
     const Params values = {draft.categoryId, name, reference, textOrNull(draft.description),
-        textOrNull(draft.imageUri.value_or(QString())), draft.unitPrice, textOrNull(draft.unit), draft.stockQuantity,
-        draft.isActive ? 1 : 0, draft.showInMenu ? 1 : 0, savedText};
+        textOrNull(draft.imageUri.value_or(QString())), draft.unitPrice, textOrNull(draft.unit), draft.isActive ? 1 : 0,
+        draft.showInMenu ? 1 : 0, savedText};
 
     qint64 id = 0;
     Transaction transaction(db);
     if (!draft.id) {
-        id = transaction.insert(kInsertSql, values + Params {savedText});
-        m_history.recordProductDeltaInExecutor(transaction, id, savedAt, draft.stockQuantity, draft.stockQuantity, 0);
+        const double stock = draft.stockQuantity.value_or(0);
+        id = transaction.insert(kInsertSql, values + Params {savedText, stock});
+        m_history.recordProductDeltaInExecutor(transaction, id, savedAt, stock, stock, 0);
     } else {
         id = *draft.id;
-        const Rows stock = transaction.query(kStockSql, {id});
-        if (stock.empty())
+        const Rows stored = transaction.query(kStockSql, {id});
+        if (stored.empty())
             throw productNotFound(id);
-        const double previous = stock.front().value("stock_quantity").toDouble();
         transaction.execute(kUpdateSql, values + Params {id});
-        m_history.recordProductDeltaInExecutor(
-            transaction, id, savedAt, draft.stockQuantity - previous, draft.stockQuantity, previous);
+        // Sales may have lowered the stock since the form was opened: only a level the manager typed is
+        // written, and its movement runs from the stock stored now.
+        if (draft.stockQuantity) {
+            const double previous = stored.front().value("stock_quantity").toDouble();
+            transaction.execute(kUpdateStockSql, {*draft.stockQuantity, id});
+            m_history.recordProductDeltaInExecutor(
+                transaction, id, savedAt, *draft.stockQuantity - previous, *draft.stockQuantity, previous);
+        }
     }
     transaction.commit();
     return productById(id);

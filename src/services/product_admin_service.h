@@ -20,13 +20,15 @@ struct ProductDraft {
     std::optional<QString> imageUri; // already normalised (ProductImageService)
     double unitPrice = 0;
     QString unit;
-    double stockQuantity = 0; // the stock level the form sets
+    // The stock level the manager typed; absent when the field was left alone, which keeps the stored
+    // stock of an existing product as it is (a new product then starts at 0).
+    std::optional<double> stockQuantity;
     bool isActive = true;
     bool showInMenu = true;
 };
 
-// Lists, saves and deletes products. Saving also sets the stock level and logs the movement in the
-// inventory history, in the same transaction.
+// Lists, saves and deletes products. Saving a typed stock level also logs the movement in the inventory
+// history, in the same transaction.
 class ProductAdminService {
 public:
     explicit ProductAdminService(DatabaseHelper &database = DatabaseHelper::instance());
@@ -35,7 +37,8 @@ public:
     QList<ProductListItem> listProducts();
     // The active categories, offered by the product form.
     QList<Category> activeCategories();
-    // Validates, writes the product and its stock movement atomically, returns the stored record.
+    // Validates, writes the product and, when a stock level is given, that level with its movement from
+    // the stock stored at that moment, atomically; returns the stored record.
     Product saveProduct(const ProductDraft &draft);
     // Refused once an order line, a reservation (of any status) or a payment line refers to the product.
     void deleteProduct(qint64 id);

@@ -68,27 +68,47 @@ void TestFormats::quantities_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("formValue");
     QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("stock");
     QTest::addRow("whole") << 3.0 << "3"
+                           << "3"
                            << "3"
                            << "3";
     QTest::addRow("half") << 2.5 << "2.50"
                           << "2.5"
-                          << "3";
+                          << "3"
+                          << "2.5";
     QTest::addRow("quarter") << 0.25 << "0.25"
                              << "0.25"
-                             << "0";
+                             << "0"
+                             << "0.25";
     QTest::addRow("many decimals") << 1.125 << "1.13"
                                    << "1.125"
-                                   << "1";
+                                   << "1"
+                                   << "1.13";
     QTest::addRow("zero") << 0.0 << "0"
+                          << "0"
                           << "0"
                           << "0";
     QTest::addRow("negative") << -2.5 << "-2.50"
                               << "-2.5"
-                              << "-3";
+                              << "-3"
+                              << "-2.5";
     QTest::addRow("large whole") << 1000000.0 << "1000000"
                                  << "1000000"
+                                 << "1000000"
                                  << "1000000";
+    QTest::addRow("a fraction sold") << 24.4 << "24.40"
+                                     << "24.4"
+                                     << "24"
+                                     << "24.4";
+    QTest::addRow("a third") << 10.0 / 3 << "3.33"
+                             << "3.3333333333333335"
+                             << "3"
+                             << "3.33";
+    QTest::addRow("nearly whole") << 4.999 << "5.00"
+                                  << "4.999"
+                                  << "5"
+                                  << "5";
 }
 
 void TestFormats::quantities()
@@ -97,9 +117,11 @@ void TestFormats::quantities()
     QFETCH(QString, page);
     QFETCH(QString, formValue);
     QFETCH(QString, screen);
+    QFETCH(QString, stock);
     QCOMPARE(formatQuantity(quantity), page);
     QCOMPARE(formatQuantityValue(quantity), formValue);
     QCOMPARE(formatWholeQuantity(quantity), screen);
+    QCOMPARE(formatStockQuantity(quantity), stock);
 }
 
 void TestFormats::typedDecimals_data()

@@ -2,6 +2,7 @@
 #include "screens/products/product_card.h"
 #include "screens/products/product_form_dialog.h"
 #include "screens/products/products_screen.h"
+#include "services/stock_service.h"
 #include "support/catalogue_fixture.h"
 #include "support/test_database.h"
 #include "support/widget_driver.h"
@@ -141,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(dish->description(), QStringLiteral("Servi avec du riz"));
         QCOMPARE(dish->badge()->text(), QStringLiteral("Inactive"));
         QCOMPARE(dish->chipTexts(),
-            QStringList({"Prix: " + formatMoney(18000), "Stock: 8", "Unite: assiette", "Menu: Masque"}));
+            QStringList({"Prix: " + formatMoney(18000), "Stock: 7.6", "Unite: assiette", "Menu: Masque"}));
         QCOMPARE(dish->tile()->state(), ProductImageTile::State::Placeholder);
         QCOMPARE(dish->tile()->size(), QSize(112, 112));
 
@@ -158,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Zebu grillé"));
         const QStringList names = accessibleNames(dish);
         for (const QString &text : {QStringLiteral("Zebu grillé"), QStringLiteral("Plats - ZB-01"),
-                 QStringLiteral("Servi avec du riz"), QStringLiteral("Stock: 8"), QStringLiteral("Menu: Masque")})
+                 QStringLiteral("Servi avec du riz"), QStringLiteral("Stock: 7.6"), QStringLiteral("Menu: Masque")})
             QVERIFY2(names.contains(text), qPrintable(text));
         QVERIFY(!names.contains(QStringLiteral("Coca")));
         QAccessibleInterface *more = findAccessible(dish, QStringLiteral("Plus d'actions"));
@@ -421,7 +422,7 @@ private Q_SLOTS:
         QCOMPARE(card->tile()->state(), ProductImageTile::State::Image);
     }
 
-    void editingStartsFromRoundedValuesAndKeepsThemWhenUnchanged()
+    void editingShowsTheStockAsItIsAndKeepsWhatWasSoldMeanwhile()
     {
         TestDatabase db;
         const qint64 drinks = fixture::category(db.connection(), QStringLiteral("Boissons"));
@@ -444,23 +445,39 @@ private Q_SLOTS:
         QCOMPARE(dialog->imageField()->text(), QString());
         QCOMPARE(dialog->priceField()->text(), QStringLiteral("2500"));
         QCOMPARE(dialog->unitField()->text(), QStringLiteral("bouteille"));
-        QCOMPARE(dialog->stockField()->text(), QStringLiteral("24"));
+        QCOMPARE(dialog->stockField()->text(), QStringLiteral("24.4"));
         QVERIFY(dialog->activeSwitch()->isChecked());
         QVERIFY(!dialog->menuSwitch()->isChecked());
         // The current image in the preview.
         QCOMPARE(dialog->previewImageSource(), image);
         QCOMPARE(dialog->preview()->state(), ProductImageTile::State::Image);
 
+        // Three bottles are sold while the form is open; the manager saves it as it is.
+        StockService(db.helper()).adjustStock(id, -3);
         QVERIFY(saveAndReload(*screen, dialog));
         QCOMPARE(messageOf(screen.get()), QStringLiteral("Produit mis a jour."));
         QCOMPARE(column(db, QStringLiteral("unit_price"), id).toDouble(), 2500.0);
-        QCOMPARE(column(db, QStringLiteral("stock_quantity"), id).toDouble(), 24.0);
+        QCOMPARE(column(db, QStringLiteral("stock_quantity"), id).toDouble(), 21.4);
         QCOMPARE(column(db, QStringLiteral("image_uri"), id).toString(), image);
         QCOMPARE(column(db, QStringLiteral("show_in_menu"), id).toInt(), 0);
-        // The rounding of the stock is a movement of the inventory.
-        QCOMPARE(
-            fixture::scalar(db.connection(), QStringLiteral("SELECT adjustment FROM inventory_history")).toDouble(),
-            24.0 - 24.4);
+        const QString movements = QStringLiteral("SELECT COUNT(*) FROM inventory_history");
+        QCOMPARE(fixture::scalar(db.connection(), movements).toInt(), 1); // the sale alone
+        QVERIFY(screen->cardFor(QStringLiteral("Coca"))->chipTexts().contains(QStringLiteral("Stock: 21.4")));
+
+        // A count typed by the manager is the new level, its movement taken from the stock stored when
+        // the form is saved, whatever the form showed.
+        dialog = openEditDialog(*screen, QStringLiteral("Coca"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->stockField()->text(), QStringLiteral("21.4"));
+        StockService(db.helper()).adjustStock(id, -1);
+        dialog->stockField()->setText(QStringLiteral("30"));
+        QVERIFY(saveAndReload(*screen, dialog));
+        QCOMPARE(column(db, QStringLiteral("stock_quantity"), id).toDouble(), 30.0);
+        const Rows last = db.connection().query(QStringLiteral(
+            "SELECT adjustment, previous_quantity, new_quantity FROM inventory_history ORDER BY id DESC LIMIT 1"));
+        QCOMPARE(last.front().value(0).toDouble(), 30 - 20.4);
+        QCOMPARE(last.front().value(1).toDouble(), 20.4);
+        QCOMPARE(last.front().value(2).toDouble(), 30.0);
     }
 
     void deactivatedCategoryOfAnEditedProduct()

@@ -1,5 +1,6 @@
 #include "common/clock.h"
 #include "services/product_admin_service.h"
+#include "services/stock_service.h"
 #include "support/catalogue_fixture.h"
 #include "support/test_database.h"
 
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void createStoresTrimmedValuesAndLogsTheStock();
     void createWithZeroStockLogsNothing();
     void editSetsTheStockLevelAndLogsTheDifference();
+    void editKeepsWhatWasSoldMeanwhile_data();
+    void editKeepsWhatWasSoldMeanwhile();
     void editOfUnknownProductWritesNothing();
     void failedHistoryRollsBackTheProduct();
     void listAndActiveCategories();
@@ -164,6 +167,52 @@ void TestProductAdminService::editSetsTheStockLevelAndLogsTheDifference()
     QCOMPARE(history[1].value(2).toDouble(), 24.0);
     QCOMPARE(history[1].value(3).toDouble(), 20.0);
     QCOMPARE(history[1].value(6).toString(), QStringLiteral("Coca Cola"));
+}
+
+void TestProductAdminService::editKeepsWhatWasSoldMeanwhile_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<std::optional<double>>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<std::optional<double>>("movement"); // the edit's history row, if any
+
+    const std::optional<double> none;
+    // The form was opened on a stock of `start`; 3 units were sold before "Enregistrer".
+    QTest::addRow("price change only") << 24.0 << none << 21.0 << none;
+    QTest::addRow("fractional stock left alone") << 24.4 << none << 21.4 << none;
+    QTest::addRow("stock typed by the manager") << 24.0 << std::optional(30.0) << 30.0 << std::optional(9.0);
+    QTest::addRow("typed back to the shown figure") << 24.0 << std::optional(24.0) << 24.0 << std::optional(3.0);
+    QTest::addRow("stock emptied") << 24.0 << std::optional(0.0) << 0.0 << std::optional(-21.0);
+}
+
+void TestProductAdminService::editKeepsWhatWasSoldMeanwhile()
+{
+    QFETCH(double, start);
+    QFETCH(std::optional<double>, typed);
+    QFETCH(double, stored);
+    QFETCH(std::optional<double>, movement);
+
+    Catalogue catalogue;
+    ProductAdminService service(catalogue.db.helper());
+    ProductDraft draft = catalogue.draft(QStringLiteral("Coca"), QStringLiteral("COCA"), start);
+    draft.id = service.saveProduct(draft).id;
+    StockService(catalogue.db.helper()).adjustStock(*draft.id, -3);
+
+    draft.unitPrice = 4000;
+    draft.stockQuantity = typed;
+    const Product edited = service.saveProduct(draft);
+    QCOMPARE(edited.unitPrice, 4000.0);
+    QCOMPARE(edited.stockQuantity, stored);
+
+    // Creation, the sale, then the edit's own movement from the stock stored when it was saved.
+    const Rows history = catalogue.history();
+    QCOMPARE(history.size(), size_t(movement ? 3 : 2));
+    QCOMPARE(history[1].value(1).toDouble(), -3.0);
+    if (movement) {
+        QCOMPARE(history[2].value(1).toDouble(), *movement);
+        QCOMPARE(history[2].value(2).toDouble(), start - 3);
+        QCOMPARE(history[2].value(3).toDouble(), stored);
+    }
 }
 
 void TestProductAdminService::editOfUnknownProductWritesNothing()

@@ -84,7 +84,7 @@ QStringList ProductCard::infoTexts(const Product &product)
     const QString unit = product.unit.value_or(QString()).trimmed();
     return {
         QStringLiteral("Prix: ") + formatMoney(product.unitPrice),
-        QStringLiteral("Stock: ") + formatWholeQuantity(product.stockQuantity),
+        QStringLiteral("Stock: ") + formatStockQuantity(product.stockQuantity),
         QStringLiteral("Unite: ") + (unit.isEmpty() ? QStringLiteral("-") : unit),
         QStringLiteral("Menu: ") + (product.showInMenu ? QStringLiteral("Visible") : QStringLiteral("Masque")),
     };

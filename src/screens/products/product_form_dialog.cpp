@@ -78,7 +78,7 @@ ProductFormData ProductFormData::forProduct(const Product &product)
     data.currentImage = product.imageUri;
     data.unitPrice = wholeNumberText(product.unitPrice);
     data.unit = product.unit.value_or(QString());
-    data.stockQuantity = wholeNumberText(product.stockQuantity);
+    data.stockQuantity = formatStockQuantity(product.stockQuantity);
     data.isActive = product.isActive;
     data.showInMenu = product.showInMenu;
     return data;

@@ -33,7 +33,7 @@ struct ProductFormData {
 
     // A new product: the first active category, blank price, stock "0", active and shown in the menu.
     static ProductFormData forNewProduct(const QList<Category> &categories);
-    // An existing product, its price and stock rounded to whole numbers.
+    // An existing product, its price rounded to a whole number, its stock as it is (up to two decimals).
     static ProductFormData forProduct(const Product &product);
 };
 

@@ -140,7 +140,11 @@ void ProductsScreen::saveProduct(const ProductFormData &data, const std::optiona
     // The form let through only numbers of this form.
     draft.unitPrice = parseDecimal(data.unitPrice).value_or(0);
     draft.unit = data.unit;
-    draft.stockQuantity = parseDecimal(data.stockQuantity).value_or(0);
+    // A stock level left as the form showed it is not written back: what was sold while the form was
+    // open stays sold.
+    const std::optional<double> typedStock = parseDecimal(data.stockQuantity);
+    if (!entry || typedStock != parseDecimal(ProductFormData::forProduct(entry->product).stockQuantity))
+        draft.stockQuantity = typedStock.value_or(0);
     draft.isActive = data.isActive;
     draft.showInMenu = data.showInMenu;
     m_products.saveProduct(draft);
