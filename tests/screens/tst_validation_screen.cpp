@@ -1,8 +1,10 @@
+#include "backups/database_backup_service.h"
 #include "common/clock.h"
 #include "common/timestamps.h"
 #include "database/app_settings.h"
 #include "payments/silent_payment_service.h"
 #include "screens/validation/papi_settings_dialog.h"
+#include "screens/validation/server_card.h"
 #include "screens/validation/silent_payment_alert_card.h"
 #include "screens/validation/validation_screen.h"
 #include "server/cashier_access_token_service.h"
@@ -12,6 +14,8 @@
 #include "server/server_auto_start_service.h"
 #include "server/service_access_token_service.h"
 #include "services/papi_settings_service.h"
+#include "support/await_task.h"
+#include "support/corrupt_database.h"
 #include "support/http_test_client.h"
 #include "support/test_database.h"
 #include "support/widget_driver.h"
@@ -153,9 +157,59 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        Clock::reset();
         QCoro::waitFor(m_server->stop());
         m_server.reset();
         m_db.reset();
+    }
+
+    void theServerCardDatesTheLastGoodBackup_data()
+    {
+        QTest::addColumn<QList<int>>("ageInHours"); // copies taken so long before now, oldest first
+        QTest::addColumn<bool>("newestDamaged");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("warning");
+        QTest::addRow("no copy at all") << QList<int> {} << false
+                                        << "Attention : aucune sauvegarde intacte. servora en prend une au démarrage "
+                                           "puis chaque nuit ; voir servora --list-backups."
+                                        << true;
+        QTest::addRow("last night's copy")
+            << QList<int> {6} << false << "Dernière sauvegarde intacte : 31/03/2026 04:15" << false;
+        QTest::addRow("last night's copy damaged, an older one intact")
+            << QList<int> {24 * 3, 6} << true
+            << "Attention : aucune sauvegarde intacte depuis plus de deux jours. Dernière sauvegarde intacte : "
+               "28/03/2026 10:15."
+            << true;
+        QTest::addRow("the only copy damaged")
+            << QList<int> {6} << true
+            << "Attention : aucune sauvegarde intacte. servora en prend une au démarrage puis chaque nuit ; voir "
+               "servora --list-backups."
+            << true;
+    }
+
+    void theServerCardDatesTheLastGoodBackup()
+    {
+        QFETCH(QList<int>, ageInHours);
+        QFETCH(bool, newestDamaged);
+        QFETCH(QString, line);
+        QFETCH(bool, warning);
+        m_db->seedDemoData();
+        DatabaseBackupService backups(m_db->helper());
+        QString newest;
+        for (int hours : ageInHours) {
+            Clock::setFixed(kNow.addSecs(-3600 * hours));
+            newest = TestAwait::value(backups.backUp());
+        }
+        if (newestDamaged)
+            corruptPaymentReferenceIndex(newest);
+        Clock::setFixed(kNow);
+
+        auto screen = openScreen();
+        ServerCard *card = screen->serverCard();
+        QTRY_VERIFY_WITH_TIMEOUT(!card->backupLine()->text().contains(QStringLiteral("en cours")), 10000);
+        QCOMPARE(card->backupLine()->text(), line);
+        QCOMPARE(card->backupWarning(), warning);
+        QVERIFY(findAccessible(screen.get(), line));
     }
 
     void startServesOnItsPortAndStopEndsIt()

@@ -1,5 +1,8 @@
 #include "screens/validation/server_card.h"
 
+#include "backups/database_backup_service.h"
+#include "common/clock.h"
+#include "common/formats.h"
 #include "server/local_server_runtime_service.h"
 #include "widgets/app_icons.h"
 #include "widgets/chip.h"
@@ -22,6 +25,8 @@ constexpr QRgb kErrorBoxBackground = 0xFFFCE4E4;
 constexpr QRgb kErrorBoxText = 0xFF991B1B;
 constexpr QRgb kRunningBackground = 0xFFDDF4E4;
 constexpr QRgb kRunningText = 0xFF14532D;
+constexpr QRgb kWarningBoxBackground = 0xFFFFF4DB;
+constexpr QRgb kWarningBoxText = 0xFF8A4B08;
 
 // Keeps the runtime alive until its command has ended, even when the screen is left meanwhile.
 QCoro::Task<> keepAliveUntilDone(std::shared_ptr<LocalServerRuntimeService> runtime, QCoro::Task<> command)
@@ -79,6 +84,42 @@ ServerCard::ServerCard(std::shared_ptr<LocalServerRuntimeService> runtime, Datab
     m_autoStart->setEnabled(autoStartKnown);
     connect(m_autoStart, &SwitchTile::toggled, this, &ServerCard::setAutoStart);
     column->addWidget(m_autoStart);
+
+    // Each copy is checked in another process, newest first, until one passes: the card does not wait.
+    m_backupLine = textLabel(QStringLiteral("Dernière sauvegarde : vérification en cours..."),
+        Theme::font(Theme::kFontBody, QFont::Medium), Theme::onSurfaceVariant(), this);
+    m_backupLine->setObjectName(QStringLiteral("backupLine"));
+    m_backupLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_backupLine);
+    QCoro::connect(DatabaseBackupService(database).newestGoodCopy(), this,
+        [this](const std::optional<BackupEntry> &newest) { showNewestGoodBackup(newest); });
+}
+
+void ServerCard::showNewestGoodBackup(const std::optional<BackupEntry> &newest)
+{
+    const bool recent = newest && newest->name.takenAt.secsTo(Clock::now()) < kRecentBackupSecs;
+    if (!newest) {
+        m_backupLine->setText(QStringLiteral("Attention : aucune sauvegarde intacte. servora en prend une au "
+                                             "démarrage puis chaque nuit ; voir servora --list-backups."));
+    } else if (!recent) {
+        m_backupLine->setText(QStringLiteral("Attention : aucune sauvegarde intacte depuis plus de deux jours. "
+                                             "Dernière sauvegarde intacte : %1.")
+                                  .arg(formatDayTime(newest->name.takenAt)));
+    } else {
+        m_backupLine->setText(
+            QStringLiteral("Dernière sauvegarde intacte : %1").arg(formatDayTime(newest->name.takenAt)));
+    }
+    m_backupWarning = !recent;
+    if (m_backupWarning) {
+        m_backupLine->setStyleSheet(QStringLiteral("QLabel#backupLine { color: #%1; background: #%2; "
+                                                   "border-radius: %3px; padding: %4px %5px; }")
+                                        .arg(kWarningBoxText & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                        .arg(kWarningBoxBackground & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                        .arg(Theme::kRadiusMd)
+                                        .arg(Theme::kSpaceXl)
+                                        .arg(Theme::kSpace2xl));
+    }
+    Q_EMIT backupChecked();
 }
 
 QWidget *ServerCard::controls()
