@@ -5,10 +5,14 @@
 
 class CardGrid;
 class ElidedLabel;
+class QGridLayout;
 class QLabel;
 
-// A figure of the day on a card: the icon in a rounded primary-container square beside three
-// single lines (title, value, subtitle), each cut with an ellipsis when too long.
+// A figure of the day on a card: the icon in a rounded primary-container square and three lines, the
+// title, the value and the subtitle. The title and the subtitle wrap onto as many lines as they need, so
+// that the manager always reads what the figure is; on the narrower cards the icon stands beside the
+// title only, to leave them the room. The value stays on one line, shrinking before it is cut with an
+// ellipsis.
 class TotalSummaryCard : public SurfaceCard {
     Q_OBJECT
 public:
@@ -27,19 +31,29 @@ public:
     QString value() const;
     QString subtitle() const;
     AppIcon icon() const { return m_icon; }
+    // The labels of the title and the subtitle (to check that they are read whole).
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *subtitleLabel() const { return m_subtitle; }
+
+    QSize sizeHint() const override;
+    // The height that shows the three lines whole at that width.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // Proportions for the card's size: 0 narrow, 1 regular, 2 tall.
+    // Proportions for the card's width: 0 narrow, 1 regular, 2 wide (two cards on a row).
     void applyDensity(int density);
 
     AppIcon m_icon;
     int m_density = -1;
-    ElidedLabel *m_title;
+    QLabel *m_title;
     ElidedLabel *m_value;
-    ElidedLabel *m_subtitle;
+    QLabel *m_subtitle;
     QLabel *m_tile;
+    QWidget *m_body; // holds the lines, laid out by m_grid
+    QGridLayout *m_grid;
 };

@@ -6,10 +6,12 @@
 #include "screens/shell/admin_shell.h"
 #include "support/widget_driver.h"
 #include "widgets/app_sidebar.h"
+#include "widgets/data_screen.h"
 #include "widgets/empty_state.h"
 #include "widgets/navigation_drawer.h"
 #include "widgets/total_summary_card.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +31,26 @@ void clickAt(QWidget *root, const QPoint &point)
 void clickEntry(AppSidebar *sidebar, int index)
 {
     clickAt(sidebar, sidebar->entryRect(index).center());
+}
+
+// Why the label does not show its whole text inside the card, or nothing when it does: it wraps, each of
+// its lines fits its width, and it is tall enough for all of them, within the card.
+QString cutShort(const QLabel *label, const QWidget *card)
+{
+    const QString text = label->text();
+    if (!label->wordWrap())
+        return text + QStringLiteral(": on one line");
+    const QRect lines
+        = label->fontMetrics().boundingRect(QRect(0, 0, label->contentsRect().width(), 10000), Qt::TextWordWrap, text);
+    if (lines.width() > label->contentsRect().width())
+        return text + QStringLiteral(": a word wider than the label");
+    if (lines.height() > label->contentsRect().height())
+        return text
+            + QStringLiteral(": %1 px of lines in %2 px").arg(lines.height()).arg(label->contentsRect().height());
+    const QRect placed(label->mapTo(card, QPoint(0, 0)), label->size());
+    if (!card->contentsRect().contains(placed))
+        return text + QStringLiteral(": beyond the card");
+    return {};
 }
 
 } // namespace
@@ -284,6 +306,53 @@ private Q_SLOTS:
         QTRY_COMPARE(grid->width(), width);
         QTRY_VERIFY(grid->height() > oneRow * 2);
         QVERIFY(home->cards().at(3)->geometry().bottom() < grid->height());
+    }
+
+    // The figure cards of the home and of the daily summary show their titles and subtitles whole at the
+    // usual window sizes, down to the narrowest window that puts four of them on a row, in cards that keep
+    // their proportions.
+    void figureCardsShowTheirTextsWhole_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<qreal>("ratio");
+
+        const QList<std::pair<const char *, QSize>> windows
+            = {{"1280x800", QSize(1280, 800)}, {"900x700", QSize(900, 700)}, {"1100x800", QSize(1100, 800)}};
+        for (const auto &[name, size] : windows) {
+            QTest::addRow("home, %s", name) << 0 << size << 1.5;
+            QTest::addRow("daily summary, %s", name) << 8 << size << 1.45;
+        }
+    }
+
+    void figureCardsShowTheirTextsWhole()
+    {
+        QFETCH(int, section);
+        QFETCH(QSize, window);
+        QFETCH(qreal, ratio);
+
+        AdminShell shell;
+        shell.resize(window);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        shell.selectSection(section);
+        auto *screen = qobject_cast<DataScreen *>(shell.currentScreen());
+        QVERIFY(screen);
+        QVERIFY(QTest::qWaitFor([screen] { return !screen->isLoading(); }, 5000));
+        const auto *home = qobject_cast<AdminHomeScreen *>(screen);
+        const auto *summary = qobject_cast<DailySummaryScreen *>(screen);
+        const QList<TotalSummaryCard *> cards = home ? home->cards() : summary->cards();
+        QCOMPARE(cards.size(), 4);
+        QTRY_VERIFY(cards.at(0)->width() > 0);
+        QTest::qWait(50);
+        for (const TotalSummaryCard *card : cards) {
+            QVERIFY2(qAbs(card->width() / qreal(card->height()) - ratio) < 0.02, qPrintable(card->title()));
+            for (const QLabel *label : {card->titleLabel(), card->subtitleLabel()}) {
+                QVERIFY(label->isVisible());
+                const QString problem = cutShort(label, card);
+                QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            }
+        }
     }
 
     void resizingAcrossTheBreakpointRelaysOutWithoutQuerying()

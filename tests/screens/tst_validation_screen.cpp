@@ -26,6 +26,7 @@
 #include "widgets/message_bar.h"
 #include "widgets/screen_frame.h"
 #include "widgets/switch_tile.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -149,6 +150,9 @@ private:
     }
 
 private Q_SLOTS:
+    // Sizes as the application draws them: its fonts and style sheet.
+    void initTestCase() { applyTheme(*qApp); }
+
     void init()
     {
         m_db = std::make_unique<TestDatabase>();
@@ -240,6 +244,46 @@ private Q_SLOTS:
         QVERIFY(!screen->stopButton()->isEnabled());
         QCOMPARE(httpGet(port, "/health").status, 0);
         QVERIFY(screen->serviceLink()->text().startsWith(QStringLiteral("http://192.168.1.10:8080/service?token=")));
+    }
+
+    // The server's controls stand on one row when the card is wide enough for them, the running
+    // server's chip included (the section beside the sidebar of a 1280 px window); narrower, they wrap,
+    // the two commands staying together, and none is cut by the card.
+    void serverControlsStayOnOneRowWhenTheyFit_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("oneRow");
+        QTest::addRow("beside the sidebar of a 1280x800 window") << QSize(1000, 800) << true;
+        QTest::addRow("compact 900x700 window") << QSize(900, 636) << false;
+        QTest::addRow("narrowest window") << QSize(640, 416) << false;
+    }
+
+    void serverControlsStayOnOneRowWhenTheyFit()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, oneRow);
+        auto screen = openScreen(size);
+        runCommand(*screen, screen->startButton());
+        QCOMPARE(screen->serverChip()->text(), runningText(m_server->port()));
+        QTest::qWait(50);
+
+        ServerCard *card = screen->serverCard();
+        const auto placed = [card](const QWidget *control) {
+            return QRect(control->mapTo(card, QPoint(0, 0)), control->size());
+        };
+        const QRect host = placed(screen->hostChoice());
+        const QRect chip = placed(screen->serverChip());
+        const QRect start = placed(screen->startButton());
+        const QRect stop = placed(screen->stopButton());
+        for (const QRect &control : {host, chip, start, stop})
+            QVERIFY(card->contentsRect().contains(control));
+        const auto sameRow = [](const QRect &a, const QRect &b) {
+            return a.top() < b.bottom() && b.top() < a.bottom();
+        };
+        QVERIFY(sameRow(start, stop));
+        QVERIFY(stop.left() > start.right());
+        QCOMPARE(sameRow(host, start) && sameRow(chip, start), oneRow);
+        QCOMPARE(screen->stopButton()->width(), screen->stopButton()->sizeHint().width());
     }
 
     void aServerStartedEarlierShowsAsRunningAndCanBeStopped()

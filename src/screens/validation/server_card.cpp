@@ -124,13 +124,16 @@ void ServerCard::showNewestGoodBackup(const std::optional<BackupEntry> &newest)
 
 QWidget *ServerCard::controls()
 {
+    // One row when the card is wide enough (the address's label stands above its field, as in the
+    // forms, to leave the room to the commands); narrower, it wraps, the two commands staying together.
     auto *controls = new QWidget(this);
     auto *flow = new FlowLayout(controls, Theme::kSpaceXl, Theme::kSpaceXl);
+    flow->setLineAlignment(Qt::AlignBottom);
 
     m_hostBox = new QWidget(controls);
-    auto *hostRow = new QHBoxLayout(m_hostBox);
-    hostRow->setContentsMargins(0, 0, 0, 0);
-    hostRow->setSpacing(Theme::kSpaceLg);
+    auto *hostColumn = new QVBoxLayout(m_hostBox);
+    hostColumn->setContentsMargins(0, 0, 0, 0);
+    hostColumn->setSpacing(Theme::kSpaceXs);
     auto *hostLabel = new QLabel(QStringLiteral("Adresse a tester"), m_hostBox);
     hostLabel->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     m_hostChoice = new QComboBox(m_hostBox);
@@ -139,25 +142,36 @@ QWidget *ServerCard::controls()
     m_hostChoice->setMinimumContentsLength(15);
     m_hostChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     hostLabel->setBuddy(m_hostChoice);
-    hostRow->addWidget(hostLabel);
-    hostRow->addWidget(m_hostChoice);
+    hostColumn->addWidget(hostLabel);
+    hostColumn->addWidget(m_hostChoice);
     flow->addWidget(m_hostBox);
     connect(m_hostChoice, &QComboBox::activated, this,
         [this](int index) { m_runtime->selectHost(m_hostChoice->itemText(index)); });
 
-    m_serverChip = new Chip(AppIcon::CloudOff, QStringLiteral("Serveur arrete"), controls);
-    flow->addWidget(m_serverChip);
+    // The chip, lower than the buttons, stands level with their middle.
+    auto *chipHolder = new QWidget(controls);
+    auto *chipColumn = new QVBoxLayout(chipHolder);
+    chipColumn->setContentsMargins(0, 0, 0, 0);
+    m_serverChip = new Chip(AppIcon::CloudOff, QStringLiteral("Serveur arrete"), chipHolder);
+    chipColumn->addWidget(m_serverChip, 0, Qt::AlignVCenter);
+    flow->addWidget(chipHolder);
 
-    m_startButton = new QPushButton(QStringLiteral("Demarrer le serveur"), controls);
+    auto *commands = new QWidget(controls);
+    auto *commandRow = new QHBoxLayout(commands);
+    commandRow->setContentsMargins(0, 0, 0, 0);
+    commandRow->setSpacing(Theme::kSpaceXl);
+    m_startButton = new QPushButton(QStringLiteral("Demarrer le serveur"), commands);
     m_startButton->setIcon(AppIcons::icon(AppIcon::PlayArrow, Theme::onPrimary()));
-    flow->addWidget(m_startButton);
+    commandRow->addWidget(m_startButton);
     connect(m_startButton, &QPushButton::clicked, this, [this] { runCommand(m_runtime->startServer()); });
 
-    m_stopButton = new QPushButton(QStringLiteral("Arreter le serveur"), controls);
+    m_stopButton = new QPushButton(QStringLiteral("Arreter le serveur"), commands);
     m_stopButton->setProperty("variant", QStringLiteral("outlined"));
     m_stopButton->setIcon(AppIcons::icon(AppIcon::Stop, Theme::primary()));
-    flow->addWidget(m_stopButton);
+    commandRow->addWidget(m_stopButton);
     connect(m_stopButton, &QPushButton::clicked, this, [this] { runCommand(m_runtime->stopServer()); });
+    flow->addWidget(commands);
+    chipHolder->setMinimumHeight(m_startButton->sizeHint().height());
     return controls;
 }
 
