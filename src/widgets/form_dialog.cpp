@@ -66,17 +66,16 @@ FormDialog::FormDialog(const QString &title, int width, QWidget *parent, const Q
     column->addWidget(m_body);
     column->addStretch(1);
 
-    // A refused save: the error colours of the message bar, inside the dialog.
+    // A refused save: a rounded box in the error colours, inside the dialog.
+    m_refusal->setObjectName(QStringLiteral("formRefusal"));
     m_refusal->setWordWrap(true);
     m_refusal->setTextFormat(Qt::PlainText);
     m_refusal->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_refusal->setAutoFillBackground(true);
-    m_refusal->setContentsMargins(12, 10, 12, 10);
     m_refusal->setFont(Theme::font(13, QFont::DemiBold));
-    QPalette refusalPalette = m_refusal->palette();
-    refusalPalette.setColor(QPalette::Window, Theme::errorContainer());
-    refusalPalette.setColor(QPalette::WindowText, Theme::onErrorContainer());
-    m_refusal->setPalette(refusalPalette);
+    m_refusal->setStyleSheet(QStringLiteral("QLabel#formRefusal { background: %1; color: %2; border-radius: %3px; "
+                                            "padding: 10px 12px; }")
+                                 .arg(Theme::errorContainer().name(), Theme::onErrorContainer().name())
+                                 .arg(Theme::kRadiusMd));
     m_refusal->hide();
     column->addWidget(m_refusal);
 
