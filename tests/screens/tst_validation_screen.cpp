@@ -848,6 +848,13 @@ private Q_SLOTS:
         QVERIFY(!screen->mobileMoneySwitch()->isChecked());
         QVERIFY(!screen->mobileMoneySwitch()->button()->isEnabled());
         QVERIFY(!screen->papiButton()->isEnabled());
+        // The alert delay: the default, the reason, and no form that would store over the real value.
+        SilentPaymentAlertCard *alert = screen->silentAlertCard();
+        QCOMPARE(alert->delayText()->text(),
+            QStringLiteral("Un paiement mobile money sans réponse finale est signalé après 5 min."));
+        QVERIFY(alert->delayError()->isVisible());
+        QVERIFY(alert->delayError()->text().contains(QStringLiteral("app_settings")));
+        QVERIFY(!alert->changeButton()->isEnabled());
         QVERIFY(!screen->autoStartSwitch()->isEnabled());
         // The runtime's failure (tokens unreadable) is in the red box.
         QVERIFY(screen->serverError()->isVisible());

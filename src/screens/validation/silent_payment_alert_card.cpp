@@ -1,5 +1,6 @@
 #include "screens/validation/silent_payment_alert_card.h"
 
+#include "common/errors.h"
 #include "payments/silent_payment_service.h"
 #include "widgets/app_icons.h"
 #include "widgets/form_dialog.h"
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -24,31 +26,43 @@ SilentPaymentAlertCard::SilentPaymentAlertCard(DatabaseHelper &database, QWidget
     : TitledCard(QStringLiteral("Paiements mobile money sans réponse"), parent)
     , m_database(database)
     , m_text(textLabel(QString(), Theme::font(Theme::kFontBodyLarge, QFont::Medium), Theme::onSurface(), this))
+    , m_error(textLabel(QString(), Theme::font(Theme::kFontBody, QFont::Medium), Theme::error(), this))
+    , m_change(new QPushButton(QStringLiteral("Modifier le délai"), this))
 {
     column()->addWidget(m_text);
     column()->addWidget(textLabel(QStringLiteral("Ils sont signalés sur la page de la caisse, dans « Caisse » et "
                                                  "sur l’accueil, où « Vérifier maintenant » interroge Captahook."),
         Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), this));
+    m_error->hide();
+    column()->addWidget(m_error);
     column()->addSpacing(Theme::kSpaceXs);
-    auto *configure = new QPushButton(QStringLiteral("Modifier le délai"), this);
-    configure->setIcon(AppIcons::icon(AppIcon::Tune, Theme::onPrimary()));
-    column()->addWidget(configure, 0, Qt::AlignLeft);
-    connect(configure, &QPushButton::clicked, this, &SilentPaymentAlertCard::openDialog);
+    m_change->setIcon(AppIcons::icon(AppIcon::Tune, Theme::onPrimary()));
+    column()->addWidget(m_change, 0, Qt::AlignLeft);
+    connect(m_change, &QPushButton::clicked, this, &SilentPaymentAlertCard::openDialog);
     refresh();
 }
 
 void SilentPaymentAlertCard::refresh()
 {
-    m_text->setText(QStringLiteral("Un paiement mobile money sans réponse finale est signalé après %1 min.")
-                        .arg(SilentPaymentService::alertMinutes(m_database)));
+    std::optional<QString> loadError;
+    try {
+        m_minutes = SilentPaymentService::alertMinutes(m_database);
+    } catch (const std::exception &error) {
+        m_minutes = SilentPaymentService::kDefaultAlertMinutes;
+        loadError = describeError(error);
+    }
+    m_text->setText(
+        QStringLiteral("Un paiement mobile money sans réponse finale est signalé après %1 min.").arg(m_minutes));
+    m_error->setText(loadError.value_or(QString()));
+    m_error->setVisible(loadError.has_value());
+    m_change->setEnabled(!loadError);
 }
 
 void SilentPaymentAlertCard::openDialog()
 {
     auto *dialog = new FormDialog(QStringLiteral("Paiements mobile money sans réponse"), kDialogWidth, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QLineEdit *minutes = dialog->addTextField(
-        QStringLiteral("Délai en minutes"), QString::number(SilentPaymentService::alertMinutes(m_database)));
+    QLineEdit *minutes = dialog->addTextField(QStringLiteral("Délai en minutes"), QString::number(m_minutes));
     minutes->setInputMethodHints(Qt::ImhDigitsOnly);
     auto chosen = std::make_shared<int>(0);
     dialog->setValidator([dialog, minutes, chosen] {
