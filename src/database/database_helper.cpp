@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/timestamps.h"
 #include "database/database_backup.h"
+#include "database/database_readers.h"
 #include "database/schema.h"
 
 #include <QDir>
@@ -23,7 +24,17 @@ DatabaseHelper::DatabaseHelper(QString path)
 {
 }
 
-DatabaseHelper::~DatabaseHelper() = default;
+std::unique_ptr<DatabaseHelper> DatabaseHelper::reader(QString path)
+{
+    auto helper = std::make_unique<DatabaseHelper>(std::move(path));
+    helper->m_readOnly = true;
+    return helper;
+}
+
+DatabaseHelper::~DatabaseHelper()
+{
+    close();
+}
 
 QString DatabaseHelper::defaultDatabasePath()
 {
@@ -39,14 +50,43 @@ QString DatabaseHelper::defaultDatabasePath()
 
 SqliteConnection &DatabaseHelper::database()
 {
-    if (!m_connection)
-        open();
+    if (!m_connection) {
+        if (m_readOnly)
+            openReader();
+        else
+            open();
+    }
     return *m_connection;
 }
 
 void DatabaseHelper::close()
 {
+    // No worker may be reading the file once it is closed (or replaced by a restore).
+    stopReaders();
     m_connection.reset();
+}
+
+void DatabaseHelper::stopReaders()
+{
+    m_readers.reset();
+}
+
+DatabaseReaders &DatabaseHelper::readers()
+{
+    if (!m_readers)
+        m_readers = std::make_unique<DatabaseReaders>(m_path);
+    return *m_readers;
+}
+
+void DatabaseHelper::openReader()
+{
+    auto connection = std::make_unique<SqliteConnection>(m_path, SqliteConnection::Access::ReadOnly);
+    // Refused even where the file's permissions would let a write through.
+    connection->execute(QStringLiteral("PRAGMA query_only = 1"));
+    // As the writer's: long histories read from memory rather than page by page from the file.
+    connection->execute(QStringLiteral("PRAGMA cache_size = -32768"));
+    connection->query(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    m_connection = std::move(connection);
 }
 
 void DatabaseHelper::open()

@@ -98,7 +98,13 @@ public:
 // The one SQLite connection (RAII). Prepared statements are cached per SQL text.
 class SqliteConnection : public SqlExecutor {
 public:
-    explicit SqliteConnection(const QString &path);
+    enum class Access {
+        ReadWrite, // creates the file when missing
+        // The file must exist; SQLite refuses every write through the connection.
+        ReadOnly,
+    };
+
+    explicit SqliteConnection(const QString &path, Access access = Access::ReadWrite);
     ~SqliteConnection() override;
     SqliteConnection(const SqliteConnection &) = delete;
     SqliteConnection &operator=(const SqliteConnection &) = delete;
