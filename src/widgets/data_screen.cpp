@@ -50,19 +50,64 @@ void DataScreen::refresh()
 
 void DataScreen::run()
 {
-    const QScrollArea *previous = m_frame->scrollArea();
-    const int scrolled = previous ? previous->verticalScrollBar()->value() : 0;
+    m_scrollBefore = m_frame->scrollArea();
+    m_scrolledBefore = m_scrollBefore ? m_scrollBefore->verticalScrollBar()->value() : 0;
+    m_awaiting = false;
     try {
         load();
     } catch (const std::exception &error) {
-        forgetPage();
-        m_frame->showError(loadErrorTitle(), describeError(error));
-        Q_EMIT loaded();
+        m_awaiting = false;
+        fail(error);
         return;
     }
+    if (!m_awaiting)
+        finish();
+}
+
+int DataScreen::awaitRead()
+{
+    m_awaiting = true;
+    return m_generation;
+}
+
+void DataScreen::finishRead(int ticket, const std::function<void()> &show)
+{
+    // The answer to a load that another has replaced since: never shown.
+    if (ticket != m_generation)
+        return;
+    m_awaiting = false;
+    try {
+        show();
+    } catch (const std::exception &error) {
+        m_awaiting = false;
+        fail(error);
+        return;
+    }
+    if (!m_awaiting)
+        finish();
+}
+
+void DataScreen::failRead(int ticket, const std::exception &error)
+{
+    if (ticket != m_generation)
+        return;
+    m_awaiting = false;
+    fail(error);
+}
+
+void DataScreen::fail(const std::exception &error)
+{
+    forgetPage();
+    m_frame->showError(loadErrorTitle(), describeError(error));
+    Q_EMIT loaded();
+}
+
+void DataScreen::finish()
+{
     // A page read again stays where the user was, once its new content is laid out.
     QPointer<QScrollArea> scroll = m_frame->scrollArea();
-    if (scrolled > 0 && scroll && scroll != previous) {
+    const int scrolled = m_scrolledBefore;
+    if (scrolled > 0 && scroll && scroll != m_scrollBefore) {
         QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
     }
     Q_EMIT loaded();

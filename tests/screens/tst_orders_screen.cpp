@@ -1,4 +1,5 @@
 #include "common/clock.h"
+#include "database/database_readers.h"
 #include "screens/orders/order_list_model.h"
 #include "screens/orders/order_list_view.h"
 #include "screens/orders/orders_screen.h"
@@ -129,6 +130,8 @@ private Q_SLOTS:
     void failedLoadsShowTheirErrorPanel_data();
     void failedLoadsShowTheirErrorPanel();
     void screenLeftBeforeItsLoadIsNeverCalledBack();
+    void listForAnEarlierFilterArrivingLateIsDropped();
+    void screenLeftWhileItsListIsReadIsNeverCalledBack();
     void reopeningTheSectionListsOrdersConfirmedMeanwhile();
 };
 
@@ -388,6 +391,52 @@ void TestOrdersScreen::screenLeftBeforeItsLoadIsNeverCalledBack()
     delete screen;
     // The pending load would have run on this turn of the event loop.
     QTest::qWait(50);
+}
+
+void TestOrdersScreen::listForAnEarlierFilterArrivingLateIsDropped()
+{
+    TestDatabase db;
+    seedVenue(db);
+    OrdersScreen screen(db.helper());
+    screen.resize(1100, 800);
+    screen.show();
+    QVERIFY(waitLoaded(screen));
+    WorkerPool &workers = db.helper().readers().workers();
+
+    // The list of the served orders is held on its worker while the user goes on to a table.
+    auto hold = workers.holdNextJob();
+    choose(screen.statusFilter(), QStringLiteral("Traitées"));
+    QTRY_COMPARE(workers.pendingCount(), 1);
+    QSignalSpy loads(&screen, &OrdersScreen::loaded);
+    choose(screen.tableFilter(), QStringLiteral("Terrasse"));
+    QVERIFY(loads.wait(5000));
+    QCOMPARE(listedNumbers(screen), (QStringList {"CMD-1"}));
+
+    // The answer for "Traitées" at every table comes last: it is never shown.
+    hold->release();
+    QTRY_COMPARE(workers.pendingCount(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(loads.count(), 1);
+    QVERIFY(!screen.isLoading());
+    QCOMPARE(listedNumbers(screen), (QStringList {"CMD-1"}));
+    QCOMPARE(screen.summaryChip()->text(), QStringLiteral("Traitées • Terrasse"));
+    QVERIFY(findAccessible(&screen, QStringLiteral("Traitées • Terrasse")));
+    QCOMPARE(accessibleCards(screen).size(), 1);
+}
+
+void TestOrdersScreen::screenLeftWhileItsListIsReadIsNeverCalledBack()
+{
+    TestDatabase db;
+    seedVenue(db);
+    WorkerPool &workers = db.helper().readers().workers();
+    auto hold = workers.holdNextJob();
+    QPointer<OrdersScreen> screen = new OrdersScreen(db.helper());
+    screen->show();
+    QTRY_COMPARE(workers.pendingCount(), 1);
+    delete screen;
+    hold->release();
+    QTRY_COMPARE(workers.pendingCount(), 0);
+    QCoreApplication::processEvents();
 }
 
 void TestOrdersScreen::reopeningTheSectionListsOrdersConfirmedMeanwhile()

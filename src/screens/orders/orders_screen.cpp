@@ -1,6 +1,7 @@
 #include "screens/orders/orders_screen.h"
 
 #include "database/database_helper.h"
+#include "database/database_readers.h"
 #include "screens/orders/order_list_model.h"
 #include "screens/orders/order_list_view.h"
 #include "widgets/chip.h"
@@ -64,7 +65,7 @@ OrdersScreen::OrdersScreen(QWidget *parent)
 
 OrdersScreen::OrdersScreen(DatabaseHelper &database, QWidget *parent)
     : DataScreen(parent)
-    , m_orders(database)
+    , m_database(database)
 {
 }
 
@@ -87,14 +88,27 @@ QString OrdersScreen::loadErrorTitle() const
 
 void OrdersScreen::load()
 {
-    if (!m_chip) {
-        m_tables = m_orders.tableFilterOptions();
-        buildPage();
+    if (m_chip) {
+        readOrders();
+        return;
     }
+    readThenShow<QList<TableFilterOption>>(
+        m_database.readers(), [](DatabaseHelper &reader) { return OrderService(reader).tableFilterOptions(); },
+        [this](QList<TableFilterOption> tables) {
+            m_tables = std::move(tables);
+            buildPage();
+            readOrders();
+        });
+}
+
+void OrdersScreen::readOrders()
+{
     OrderListOptions options;
     options.serviceStatus = m_serviceStatus;
     options.tableId = m_tableId;
-    showOrders(m_orders.listOrders(options));
+    readThenShow<QList<OrderDetails>>(
+        m_database.readers(), [options](DatabaseHelper &reader) { return OrderService(reader).listOrders(options); },
+        [this](QList<OrderDetails> orders) { showOrders(std::move(orders)); });
 }
 
 void OrdersScreen::buildPage()

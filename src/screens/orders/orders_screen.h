@@ -18,7 +18,8 @@ class QComboBox;
 // The "Commandes" section: the whole order history, newest first, narrowed by service status and by
 // table. It loads the table choices once, when it is created, and the orders then and after every
 // choice in either filter (even of the value already chosen). Cards are painted by a list view, so
-// the history of a busy year opens and scrolls without one widget per order.
+// the history of a busy year opens and scrolls without one widget per order. Both are read off the
+// event loop; a list read for a filter the user has changed since is never shown.
 class OrdersScreen : public DataScreen {
     Q_OBJECT
 public:
@@ -41,12 +42,13 @@ private:
     void load() override;
     QString loadErrorTitle() const override;
     void buildPage();
+    void readOrders();
     void refreshOrders();
     void showOrders(QList<OrderDetails> orders);
     void chooseStatus(int index);
     void chooseTable(int index);
 
-    OrderService m_orders;
+    DatabaseHelper &m_database;
     std::optional<QString> m_serviceStatus;
     std::optional<qint64> m_tableId;
     QList<TableFilterOption> m_tables;
