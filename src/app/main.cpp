@@ -4,6 +4,8 @@
 #include "app/servora_app.h"
 #include "backups/database_restore_service.h"
 #include "database/database_helper.h"
+#include "database/database_readers.h"
+#include "widgets/product_image_tile.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -77,7 +79,13 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "Traductions françaises de Qt introuvables (paquet qt6-translations-l10n) : "
                                "les boîtes de dialogue de Qt resteront en anglais.\n";
     applyTheme(app);
+    // Pictures are decoded on the database's workers, off the window's event loop.
+    ProductImageTile::setDecodeWorkers(&DatabaseHelper::instance().readers().workers());
     ServoraApp window;
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    // No worker is left running, nor answer left to deliver, once the window starts going away.
+    ProductImageTile::setDecodeWorkers(nullptr);
+    DatabaseHelper::instance().stopReaders();
+    return status;
 }

@@ -42,7 +42,14 @@ QString InventoryHistoryExportService::buildCsv(const QList<InventoryHistoryEntr
 
 InventoryHistoryCsvExport InventoryHistoryExportService::buildCsvExport(const QDate &from, const QDate &to)
 {
-    const QList<InventoryHistoryEntry> entries = m_history.listEntries(from, to);
+    if (from <= to)
+        m_history.cleanupExpiredEntries();
+    return readCsvExport(from, to);
+}
+
+InventoryHistoryCsvExport InventoryHistoryExportService::readCsvExport(const QDate &from, const QDate &to)
+{
+    const QList<InventoryHistoryEntry> entries = m_history.readEntries(from, to);
     InventoryHistoryCsvExport result;
     result.fileName = QStringLiteral("historique-inventaire-") + formatFileDay(from) + u'-' + formatFileDay(to)
         + QStringLiteral(".csv");

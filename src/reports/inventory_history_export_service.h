@@ -16,6 +16,9 @@ public:
     QString buildCsv(const QList<InventoryHistoryEntry> &entries);
     // Purges the expired history first; raises ArgumentError on "to" when `from` is after `to`.
     InventoryHistoryCsvExport buildCsvExport(const QDate &from, const QDate &to);
+    // The same without the purge, for a worker's read-only connection: the caller has purged through
+    // the file's owner just before.
+    InventoryHistoryCsvExport readCsvExport(const QDate &from, const QDate &to);
 
     // "+" for 0 and above, "-" below, then the absolute value: "+24", "-4", "+0.50".
     static QString formatAdjustment(double adjustment);

@@ -82,13 +82,24 @@ void InventoryHistoryService::recordProductDeltaInExecutor(SqlExecutor &executor
             previousQuantity, newQuantity, stamp, stamp});
 }
 
-QList<InventoryHistoryEntry> InventoryHistoryService::listEntries(const QDate &from, const QDate &to)
+void InventoryHistoryService::checkRange(const QDate &from, const QDate &to)
 {
     if (from > to)
         throw ArgumentError(QStringLiteral("to"),
             QStringLiteral("La date de fin doit etre posterieure ou egale a la date de debut."),
             to.toString(Qt::ISODate));
+}
+
+QList<InventoryHistoryEntry> InventoryHistoryService::listEntries(const QDate &from, const QDate &to)
+{
+    checkRange(from, to);
     cleanupExpiredEntries();
+    return readEntries(from, to);
+}
+
+QList<InventoryHistoryEntry> InventoryHistoryService::readEntries(const QDate &from, const QDate &to)
+{
+    checkRange(from, to);
     const DayWindow window = dayWindow(from, to);
     const Rows rows = m_database.database().query(kListEntriesSql, {window.startText(), window.endText()});
     QList<InventoryHistoryEntry> entries;

@@ -34,7 +34,13 @@ public:
     // The movements of the whole days from `from` to `to` inclusive, oldest first (ties by identifier),
     // after purging the expired ones. Raises ArgumentError on "to" when `from` is after `to`.
     QList<InventoryHistoryEntry> listEntries(const QDate &from, const QDate &to);
+    // The same without the purge, for a worker's read-only connection: the caller has purged through
+    // the file's owner just before.
+    QList<InventoryHistoryEntry> readEntries(const QDate &from, const QDate &to);
 
 private:
+    // Raises ArgumentError on "to" when `from` is after `to`.
+    static void checkRange(const QDate &from, const QDate &to);
+
     DatabaseHelper &m_database;
 };

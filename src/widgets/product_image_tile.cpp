@@ -1,6 +1,7 @@
 #include "widgets/product_image_tile.h"
 
 #include "common/formats.h"
+#include "common/worker_pool.h"
 
 #include "widgets/install_accessible_roles.h"
 #include "widgets/theme.h"
@@ -22,6 +23,7 @@
 namespace {
 
 int g_networkTimeoutMs = 15000;
+WorkerPool *g_decodeWorkers = nullptr;
 
 // Largest image accepted from the network (a product photo, not a download of anything).
 constexpr qint64 kMaxDownloadBytes = 16 * 1024 * 1024;
@@ -73,6 +75,25 @@ QImage readCover(QIODevice *device, const QSize &target)
             reader.setScaledSize(QSize(qCeil(original.width() * factor), qCeil(original.height() * factor)));
     }
     return coverImage(reader.read(), target);
+}
+
+// The picture of a data URI or a file at the target size; null when it cannot be read. Touches nothing
+// shared: runs on a worker as well as on the loop.
+QImage readCoverOf(const QString &source, bool isDataUri, const QSize &target)
+{
+    if (isDataUri) {
+        const auto bytes = ProductImageTile::decodeDataUri(source);
+        if (!bytes)
+            return QImage();
+        QBuffer buffer;
+        buffer.setData(*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return readCover(&buffer, target);
+    }
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        return QImage();
+    return readCover(&input, target);
 }
 
 QImage decodeImage(const QByteArray &bytes)
@@ -131,6 +152,11 @@ ProductImageTile::~ProductImageTile()
     cancelDownload();
 }
 
+void ProductImageTile::setDecodeWorkers(WorkerPool *workers)
+{
+    g_decodeWorkers = workers;
+}
+
 void ProductImageTile::clearImageCache()
 {
     decodedCovers().clear();
@@ -180,6 +206,7 @@ void ProductImageTile::setImageSource(const QString &imageSource)
     m_image = QImage();
     m_scaled = QPixmap();
     m_decodePending = false;
+    ++m_decodeTicket; // a picture still being decoded for the former source is dropped
     resolve();
     update();
 }
@@ -266,26 +293,36 @@ void ProductImageTile::decodePending()
     if (!isDataUri && (!file.exists() || !file.isFile()))
         return;
     const CoverKey key {m_source, target, isDataUri ? 0 : file.lastModified().toMSecsSinceEpoch()};
-    QImage cover;
     if (const QImage *known = decodedCovers().object(key)) {
-        cover = *known;
-    } else {
-        if (isDataUri) {
-            if (const auto bytes = decodeDataUri(m_source)) {
-                QBuffer buffer;
-                buffer.setData(*bytes);
-                buffer.open(QIODevice::ReadOnly);
-                cover = readCover(&buffer, target);
-            }
-        } else {
-            QFile input(file.filePath());
-            if (input.open(QIODevice::ReadOnly))
-                cover = readCover(&input, target);
-        }
+        showImage(*known);
+        return;
+    }
+    if (!g_decodeWorkers || g_decodeWorkers->isStopped()) {
+        const QImage cover = readCoverOf(isDataUri ? m_source : file.filePath(), isDataUri, target);
         // Failures are remembered too: a broken picture is not read again at every paint.
         decodedCovers().insert(key, new QImage(cover), imageCost(cover));
+        showImage(cover);
+        return;
     }
-    showImage(cover);
+    m_state = State::Loading;
+    const int ticket = ++m_decodeTicket;
+    g_decodeWorkers->run<QImage>(
+        this,
+        [source = isDataUri ? m_source : file.filePath(), isDataUri, target](
+            int) { return readCoverOf(source, isDataUri, target); },
+        [this, key, ticket](QImage cover) {
+            decodedCovers().insert(key, new QImage(cover), imageCost(cover));
+            if (ticket != m_decodeTicket)
+                return;
+            showImage(cover);
+            Q_EMIT loadFinished();
+        },
+        [this, ticket](const std::exception &) {
+            if (ticket != m_decodeTicket)
+                return;
+            showImage(QImage());
+            Q_EMIT loadFinished();
+        });
 }
 
 void ProductImageTile::showImage(const QImage &image)

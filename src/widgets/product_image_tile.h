@@ -8,6 +8,7 @@
 #include <optional>
 
 class QNetworkReply;
+class WorkerPool;
 
 // A product's picture in a rounded rectangle over an amber-to-green diagonal gradient. The source
 // may be a data URI, an http(s) address (loaded in the background) or a local file; whenever there
@@ -15,7 +16,9 @@ class QNetworkReply;
 //
 // A data URI or a file is decoded when the tile is first painted (or asked for its state), straight
 // at the size shown, and kept in a process-wide cache: a list of hundreds of products decodes only
-// the pictures that come into view, and each of them once, even when the list is opened again.
+// the pictures that come into view, and each of them once, even when the list is opened again. With
+// workers given (setDecodeWorkers), the decoding and scaling run on them, off the event loop: the tile
+// shows the initials meanwhile, and a picture decoded for a source replaced since is dropped.
 class ProductImageTile : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +45,9 @@ public:
     // Forgets every decoded picture (they are decoded again when next shown).
     static void clearImageCache();
 
+    // The threads that decode pictures from now on (the application's); null: on the event loop.
+    static void setDecodeWorkers(WorkerPool *workers);
+
     State state() const;
     QString initials() const { return m_initials; }
     // The picture as shown: scaled to cover the tile and cut to it; null on the placeholder.
@@ -56,7 +62,8 @@ public:
     QSize sizeHint() const override;
 
 Q_SIGNALS:
-    // The background load of an http(s) image has ended, with the image or with the placeholder.
+    // The background load of an http(s) image, or the decoding of a picture on a worker, has ended,
+    // with the image or with the placeholder.
     void loadFinished();
 
 protected:
@@ -78,6 +85,8 @@ private:
     QString m_source;
     // A data URI or an existing file not decoded yet.
     bool m_decodePending = false;
+    // Numbers the decodings handed to a worker: only the latest one's picture is shown.
+    int m_decodeTicket = 0;
     State m_state = State::Placeholder;
     QImage m_image;
     QPixmap m_scaled;

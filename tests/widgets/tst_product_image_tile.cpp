@@ -1,7 +1,9 @@
+#include "common/worker_pool.h"
 #include "widgets/product_image_tile.h"
 
 #include <QBuffer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -300,6 +302,78 @@ private Q_SLOTS:
         QTRY_COMPARE(server.requests(), 1);
         delete tile;
         QTest::qWait(50);
+    }
+
+    void decodedOnWorkers_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("showsImage");
+        QTest::addRow("PNG data URI") << pngDataUri() << true;
+        QTest::addRow("JPEG data URI") << dataUri("JPEG", "image/jpeg") << true;
+        QTest::addRow("bytes that are no image")
+            << "data:image/png;base64," + QString::fromLatin1(QByteArray("hello").toBase64()) << false;
+    }
+
+    void decodedOnWorkers()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, showsImage);
+        ProductImageTile::clearImageCache();
+        WorkerPool workers;
+        ProductImageTile::setDecodeWorkers(&workers);
+        const auto restore = qScopeGuard([] { ProductImageTile::setDecodeWorkers(nullptr); });
+
+        ProductImageTile tile(QStringLiteral("Coca"), source, 112, 112, 20);
+        QSignalSpy finished(&tile, &ProductImageTile::loadFinished);
+        // Not on the loop: the initials show until the worker's picture comes back.
+        QCOMPARE(tile.state(), ProductImageTile::State::Loading);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(tile.state(), showsImage ? ProductImageTile::State::Image : ProductImageTile::State::Placeholder);
+        QCOMPARE(tile.image().isNull(), !showsImage);
+
+        // Decoded once: the same picture at the same size shows at once in another tile.
+        ProductImageTile again(QStringLiteral("Coca"), source, 112, 112, 20);
+        QCOMPARE(again.state(), showsImage ? ProductImageTile::State::Image : ProductImageTile::State::Placeholder);
+    }
+
+    void pictureOfAReplacedSourceIsDropped()
+    {
+        ProductImageTile::clearImageCache();
+        WorkerPool workers;
+        ProductImageTile::setDecodeWorkers(&workers);
+        const auto restore = qScopeGuard([] { ProductImageTile::setDecodeWorkers(nullptr); });
+        const QString red
+            = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes(Qt::red).toBase64());
+        const QString blue
+            = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes(Qt::blue).toBase64());
+
+        // The product form's preview: the red picture is still being decoded when the source changes.
+        auto hold = workers.holdNextJob();
+        ProductImageTile tile(QStringLiteral("Coca"), red, 112, 112, 20);
+        QCOMPARE(tile.state(), ProductImageTile::State::Loading);
+        tile.setImageSource(blue);
+        QCOMPARE(tile.state(), ProductImageTile::State::Loading);
+        QTRY_COMPARE(tile.state(), ProductImageTile::State::Image);
+        QCOMPARE(tile.image().pixelColor(56, 56), QColor(Qt::blue));
+
+        hold->release();
+        QTRY_COMPARE(workers.pendingCount(), 0);
+        QCOMPARE(tile.state(), ProductImageTile::State::Image);
+        QCOMPARE(tile.image().pixelColor(56, 56), QColor(Qt::blue));
+    }
+
+    void tileGoneBeforeItsPictureIsDecoded()
+    {
+        ProductImageTile::clearImageCache();
+        WorkerPool workers;
+        ProductImageTile::setDecodeWorkers(&workers);
+        const auto restore = qScopeGuard([] { ProductImageTile::setDecodeWorkers(nullptr); });
+        auto hold = workers.holdNextJob();
+        auto *tile = new ProductImageTile(QStringLiteral("Coca"), pngDataUri(), 112, 112, 20);
+        QCOMPARE(tile->state(), ProductImageTile::State::Loading);
+        delete tile;
+        hold->release();
+        QTRY_COMPARE(workers.pendingCount(), 0);
     }
 
     void placeholderIsPaintedOverTheGradient()

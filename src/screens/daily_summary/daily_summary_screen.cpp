@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/formats.h"
 #include "database/database_helper.h"
+#include "database/database_readers.h"
 #include "documents/day_closing_pdf_service.h"
 #include "screens/daily_summary/bar_row.h"
 #include "screens/daily_summary/closings_panel.h"
@@ -86,7 +87,7 @@ DailySummaryScreen::DailySummaryScreen(QWidget *parent)
 
 DailySummaryScreen::DailySummaryScreen(DatabaseHelper &database, QWidget *parent)
     : DataScreen(parent)
-    , m_service(database)
+    , m_database(database)
     , m_closings(database)
     , m_selectedDate(today())
     , m_dayWatch(new QTimer(this))
@@ -142,8 +143,18 @@ void DailySummaryScreen::loadSummary()
 
 void DailySummaryScreen::load()
 {
-    const DailySummary summary = m_service.getSummaryForDate(QDateTime(m_selectedDate, QTime(0, 0)));
-    showSummary(summary, m_closings.latestClosings(kListedClosings));
+    struct Figures {
+        DailySummary summary;
+        QList<DayClosing> closings;
+    };
+    const QDateTime day(m_selectedDate, QTime(0, 0));
+    readThenShow<Figures>(
+        m_database.readers(),
+        [day](DatabaseHelper &reader) {
+            return Figures {DailySummaryService(reader).getSummaryForDate(day),
+                DayClosingService(reader).latestClosings(kListedClosings)};
+        },
+        [this](const Figures &figures) { showSummary(figures.summary, figures.closings); });
 }
 
 QString DailySummaryScreen::loadErrorTitle() const

@@ -23,9 +23,9 @@ class TotalSummaryCard;
 // The "Resume du jour" section: the figures of one calendar day (today when the screen opens, or a
 // past day picked in the calendar), the progress of service, the products out of stock, the best
 // sellers and the sales per table; the day can be closed (its takings by way of payment against the
-// cash counted), and the saved closings are listed with their PDF. Every load runs on a later turn of
-// the event loop, so that the progress indicator shows first; a screen left meanwhile is never called
-// back.
+// cash counted), and the saved closings are listed with their PDF. The figures are read off the event
+// loop while the progress indicator shows; a screen left meanwhile is never called back, and the
+// figures of a day picked before another one are never shown.
 class DailySummaryScreen : public DataScreen {
     Q_OBJECT
 public:
@@ -81,7 +81,7 @@ private:
     QWidget *bestSellersPanel(const DailySummary &summary, QWidget *page);
     QWidget *tableSalesPanel(const DailySummary &summary, QWidget *page);
 
-    DailySummaryService m_service;
+    DatabaseHelper &m_database;
     DayClosingService m_closings;
     QDate m_selectedDate;
     QTimer *m_dayWatch;

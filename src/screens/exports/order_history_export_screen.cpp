@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "common/write_file_bytes.h"
 #include "database/database_helper.h"
+#include "database/database_readers.h"
 #include "screens/exports/history_export_card.h"
 #include "widgets/date_picker_dialog.h"
 #include "widgets/message_bar.h"
@@ -19,9 +20,7 @@ OrderHistoryExportScreen::OrderHistoryExportScreen(QWidget *parent)
 
 OrderHistoryExportScreen::OrderHistoryExportScreen(DatabaseHelper &database, QWidget *parent)
     : QWidget(parent)
-    , m_orderExports(database)
-    , m_inventoryExports(database)
-    , m_closingExports(database)
+    , m_database(database)
     , m_fromDate(Clock::now().date())
     , m_toDate(m_fromDate)
 {
@@ -39,8 +38,8 @@ OrderHistoryExportScreen::OrderHistoryExportScreen(DatabaseHelper &database, QWi
     m_orders.dialogTitle = QStringLiteral("Enregistrer l historique en CSV");
     m_orders.successText = QStringLiteral("CSV exporté avec succès (%1 ligne(s)).");
     m_orders.emptyText = QStringLiteral("CSV exporté avec succès. Aucune ligne de commande sur la période.");
-    m_orders.build = [this](QDate from, QDate to) {
-        return m_orderExports.buildCsvExport(from, to);
+    m_orders.read = [](DatabaseHelper &reader, QDate from, QDate to) {
+        return OrderHistoryExportService(reader).buildCsvExport(from, to);
     };
 
     m_inventory.card = new HistoryExportCard(QStringLiteral("Export historique inventaires"),
@@ -52,8 +51,12 @@ OrderHistoryExportScreen::OrderHistoryExportScreen(DatabaseHelper &database, QWi
     m_inventory.dialogTitle = QStringLiteral("Enregistrer l historique inventaire en CSV");
     m_inventory.successText = QStringLiteral("CSV inventaire exporté avec succès (%1 ligne(s)).");
     m_inventory.emptyText = QStringLiteral("CSV inventaire exporté avec succès. Aucun mouvement sur la période.");
-    m_inventory.build = [this](QDate from, QDate to) {
-        return m_inventoryExports.buildCsvExport(from, to);
+    // The expired movements go first, through the one connection that writes.
+    m_inventory.prepare = [this] {
+        InventoryHistoryService(m_database).cleanupExpiredEntries();
+    };
+    m_inventory.read = [](DatabaseHelper &reader, QDate from, QDate to) {
+        return InventoryHistoryExportService(reader).readCsvExport(from, to);
     };
 
     m_closings.card = new HistoryExportCard(QStringLiteral("Export clôtures"),
@@ -65,8 +68,8 @@ OrderHistoryExportScreen::OrderHistoryExportScreen(DatabaseHelper &database, QWi
     m_closings.dialogTitle = QStringLiteral("Enregistrer les clotures en CSV");
     m_closings.successText = QStringLiteral("CSV clôtures exporté avec succès (%1 ligne(s)).");
     m_closings.emptyText = QStringLiteral("CSV clôtures exporté avec succès. Aucune clôture sur la période.");
-    m_closings.build = [this](QDate from, QDate to) {
-        return m_closingExports.buildCsvExport(from, to);
+    m_closings.read = [](DatabaseHelper &reader, QDate from, QDate to) {
+        return DayClosingExportService(reader).buildCsvExport(from, to);
     };
 
     for (HistoryExportCard *card : {m_orders.card, m_inventory.card, m_closings.card}) {
@@ -148,28 +151,43 @@ void OrderHistoryExportScreen::exportCsv(Export &job)
         MessageBar::showError(this, QStringLiteral("Export CSV impossible: ") + reason);
         job.card->setBusy(false);
     };
-    CsvExport result;
     try {
-        result = job.build(m_fromDate, m_toDate);
+        if (job.prepare)
+            job.prepare();
     } catch (const std::exception &error) {
         failed(describeError(error));
         return;
     }
-    const int rowCount = result.rowCount;
-    saveCsvFile(job, result.fileName, result.utf8Bytes(),
-        [this, &job, rowCount, failed](SaveOutcome outcome, const QString &error) {
-            if (!error.isEmpty()) {
-                failed(error);
-                return;
-            }
-            if (outcome == SaveOutcome::Cancelled)
-                MessageBar::showSuccess(this, QStringLiteral("Export annulé."));
-            else if (rowCount > 0)
-                MessageBar::showSuccess(this, job.successText.arg(rowCount));
-            else
-                MessageBar::showSuccess(this, job.emptyText);
-            job.card->setBusy(false);
-        });
+    // The file as it will be written, made on the worker too.
+    struct File {
+        QString name;
+        QByteArray bytes;
+        int rowCount = 0;
+    };
+    m_database.readers().read<File>(
+        this,
+        [read = job.read, from = m_fromDate, to = m_toDate](DatabaseHelper &reader) {
+            const CsvExport result = read(reader, from, to);
+            return File {result.fileName, result.utf8Bytes(), result.rowCount};
+        },
+        [this, &job, failed](const File &file) {
+            const int rowCount = file.rowCount;
+            saveCsvFile(
+                job, file.name, file.bytes, [this, &job, rowCount, failed](SaveOutcome outcome, const QString &error) {
+                    if (!error.isEmpty()) {
+                        failed(error);
+                        return;
+                    }
+                    if (outcome == SaveOutcome::Cancelled)
+                        MessageBar::showSuccess(this, QStringLiteral("Export annulé."));
+                    else if (rowCount > 0)
+                        MessageBar::showSuccess(this, job.successText.arg(rowCount));
+                    else
+                        MessageBar::showSuccess(this, job.emptyText);
+                    job.card->setBusy(false);
+                });
+        },
+        [failed](const std::exception &error) { failed(describeError(error)); });
 }
 
 void OrderHistoryExportScreen::saveCsvFile(Export &job, const QString &fileName, const QByteArray &bytes,

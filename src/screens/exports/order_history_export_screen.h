@@ -18,7 +18,8 @@ class QFileDialog;
 // The "Export" section: three cards that save the order history, the inventory history and the
 // closings of the day of one shared, inclusive range of days as CSV files chosen through the platform's save dialog.
 // Each card is busy only during its own export; the save dialogs do not block the window, so both exports can run at
-// once. A screen left during an export reports nothing.
+// once. The rows are read and the file's text made off the event loop; a screen left during an export
+// reports nothing.
 class OrderHistoryExportScreen : public QWidget {
     Q_OBJECT
 public:
@@ -44,7 +45,10 @@ private:
         QString dialogTitle;
         QString successText; // "%1" stands for the number of rows
         QString emptyText;
-        std::function<CsvExport(QDate, QDate)> build;
+        // Runs on a worker, on its read-only connection.
+        std::function<CsvExport(DatabaseHelper &, QDate, QDate)> read;
+        // Runs on the loop first, through the file's owner (what must be written before the read).
+        std::function<void()> prepare;
         QPointer<QFileDialog> dialog;
     };
 
@@ -59,9 +63,7 @@ private:
     void saveCsvFile(Export &job, const QString &fileName, const QByteArray &bytes,
         std::function<void(SaveOutcome, const QString &)> onDone);
 
-    OrderHistoryExportService m_orderExports;
-    InventoryHistoryExportService m_inventoryExports;
-    DayClosingExportService m_closingExports;
+    DatabaseHelper &m_database;
     QDate m_fromDate;
     QDate m_toDate;
     Export m_orders;

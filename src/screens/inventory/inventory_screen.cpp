@@ -1,6 +1,7 @@
 #include "screens/inventory/inventory_screen.h"
 
 #include "database/database_helper.h"
+#include "database/database_readers.h"
 #include "screens/inventory/inventory_card.h"
 #include "screens/inventory/stock_adjustment_dialog.h"
 #include "widgets/header_card.h"
@@ -17,6 +18,7 @@ InventoryScreen::InventoryScreen(QWidget *parent)
 
 InventoryScreen::InventoryScreen(DatabaseHelper &database, QWidget *parent)
     : DataScreen(parent)
+    , m_database(database)
     , m_stock(database)
 {
 }
@@ -54,7 +56,13 @@ void InventoryScreen::forgetPage()
 
 void InventoryScreen::load()
 {
-    const QList<InventoryRow> rows = m_stock.inventoryRows();
+    readThenShow<QList<InventoryRow>>(
+        m_database.readers(), [](DatabaseHelper &reader) { return StockService(reader).inventoryRows(); },
+        [this](const QList<InventoryRow> &rows) { showRows(rows); });
+}
+
+void InventoryScreen::showRows(const QList<InventoryRow> &rows)
+{
     QWidget *page = frame()->newPage();
     QVBoxLayout *column = frame()->pageLayout();
     m_rows = rows;

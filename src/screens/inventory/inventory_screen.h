@@ -30,10 +30,12 @@ public:
 
 private:
     void load() override;
+    void showRows(const QList<InventoryRow> &rows);
     QString loadErrorTitle() const override;
     void forgetPage() override;
     void adjustStock(const InventoryRow &row);
 
+    DatabaseHelper &m_database;
     StockService m_stock;
     EmptyState *m_empty = nullptr;
     LazyCardColumn *m_list = nullptr;

@@ -2,6 +2,7 @@
 
 #include "common/parse_decimal.h"
 #include "database/database_helper.h"
+#include "database/database_readers.h"
 #include "screens/products/product_card.h"
 #include "screens/products/product_form_dialog.h"
 #include "widgets/confirm_dialog.h"
@@ -21,6 +22,7 @@ ProductsScreen::ProductsScreen(QWidget *parent)
 
 ProductsScreen::ProductsScreen(DatabaseHelper &database, QWidget *parent)
     : DataScreen(parent)
+    , m_database(database)
     , m_products(database)
 {
 }
@@ -59,7 +61,14 @@ void ProductsScreen::forgetPage()
 
 void ProductsScreen::load()
 {
-    const QList<ProductListItem> products = m_products.listProducts();
+    // Hundreds of products with their photos: megabytes read from the file.
+    readThenShow<QList<ProductListItem>>(
+        m_database.readers(), [](DatabaseHelper &reader) { return ProductAdminService(reader).listProducts(); },
+        [this](const QList<ProductListItem> &products) { showProducts(products); });
+}
+
+void ProductsScreen::showProducts(const QList<ProductListItem> &products)
+{
     QWidget *page = frame()->newPage();
     QVBoxLayout *column = frame()->pageLayout();
     m_items = products;

@@ -18,7 +18,7 @@ struct ProductFormData;
 
 // The "Produits" section: the catalogue as one card per product (by category order, then name), with
 // the actions to create, edit and delete a product through the product form. The list loads when the
-// screen is created and again after each successful save or delete.
+// screen is created and again after each successful save or delete, read off the event loop.
 class ProductsScreen : public DataScreen {
     Q_OBJECT
 public:
@@ -37,6 +37,7 @@ public:
 
 private:
     void load() override;
+    void showProducts(const QList<ProductListItem> &products);
     QString loadErrorTitle() const override;
     void forgetPage() override;
     void openProductDialog(const std::optional<ProductListItem> &entry);
@@ -44,6 +45,7 @@ private:
     void saveProduct(const ProductFormData &data, const std::optional<ProductListItem> &entry);
     void deleteProduct(const ProductListItem &entry);
 
+    DatabaseHelper &m_database;
     ProductAdminService m_products;
     ProductImageService m_images;
     QPushButton *m_newProduct = nullptr;
