@@ -1,15 +1,17 @@
 // The manager's screens at the scale of a busy venue, offscreen, in the real shell at 1280x800:
 //
-//   bench_ui [orders|products] [folder]
+//   bench_ui [orders|products|walk] [folder]
 //   bench_ui seed <folder>
 //
 // orders (the default): "Commandes" on 20 000 orders of 3 lines; the time from the tap to the first
 // painted cards, the time a change of filter takes to paint again, the cost of scrolling and the
 // process's memory (RSS). products: "Produits" on 500 products with 40 KB photos; the time to the
-// first painted list, scrolling and memory. The database file goes into a new folder under `folder`
-// (default: the temporary folder). seed writes both data sets into <folder>/servora.db and stops: the
-// busy venue to look at with tools/ui-snapshot (SERVORA_DATA_DIR=<folder>, --now 2026-06-30T22:00).
+// first painted list, scrolling and memory. walk: both data sets, the local server on, and the scripted
+// walk of walk.h (the longest event-loop pauses, /health timed from another process). The database file goes into a new
+// folder under `folder` (default: the temporary folder). seed writes both data sets into <folder>/servora.db and stops:
+// the busy venue to look at with tools/ui-snapshot (SERVORA_DATA_DIR=<folder>, --now 2026-06-30T22:00).
 #include "database/database_helper.h"
+#include "database/database_readers.h"
 #include "order_seed.h"
 #include "product_seed.h"
 #include "screens/orders/order_list_model.h"
@@ -17,6 +19,7 @@
 #include "screens/orders/orders_screen.h"
 #include "screens/shell/admin_shell.h"
 #include "services/order_service.h"
+#include "walk.h"
 #include "widgets/loading_indicator.h"
 #include "widgets/product_image_tile.h"
 #include "widgets/theme.h"
@@ -290,8 +293,10 @@ int main(int argc, char **argv)
             << args.at(1) << "\n";
         return 0;
     }
-    const bool products = !args.isEmpty() && args.first() == QLatin1String("products");
-    if (!args.isEmpty() && (args.first() == QLatin1String("products") || args.first() == QLatin1String("orders")))
+    const QString mode = args.value(0);
+    const bool products = mode == QLatin1String("products");
+    const bool walk = mode == QLatin1String("walk");
+    if (products || walk || mode == QLatin1String("orders"))
         args.removeFirst();
 
     QTemporaryDir dir(args.isEmpty() ? QString() : args.first() + QStringLiteral("/servora-bench-XXXXXX"));
@@ -299,7 +304,13 @@ int main(int argc, char **argv)
     qputenv("SERVORA_DATA_DIR", dir.path().toLocal8Bit());
     QElapsedTimer seedTimer;
     seedTimer.start();
-    if (products) {
+    QDate busiestDay;
+    if (walk) {
+        busiestDay = BenchOrders::seedOrders(DatabaseHelper::instance());
+        BenchProducts::seedProducts(DatabaseHelper::instance());
+        out << "seeded " << BenchOrders::kOrders << " orders and " << BenchProducts::kProducts << " products in "
+            << seedTimer.elapsed() << " ms (folder: " << dir.path() << ")\n";
+    } else if (products) {
         const int imageBytes = BenchProducts::seedProducts(DatabaseHelper::instance());
         out << "seeded " << BenchProducts::kProducts << " products, photos of " << imageBytes / 1024
             << " KB on average, in " << seedTimer.elapsed() << " ms (folder: " << dir.path() << ")\n";
@@ -309,11 +320,21 @@ int main(int argc, char **argv)
             << " ms (folder: " << dir.path() << ")\n";
     }
 
-    AdminShell shell;
-    shell.resize(1280, 800);
-    shell.show();
-    QElapsedTimer settle;
-    settle.start();
-    runUntil(settle, [&] { return settle.elapsed() > 300; });
-    return products ? benchProducts(shell, out) : benchOrders(shell, out);
+    // As the application does: pictures are decoded on the database's workers.
+    ProductImageTile::setDecodeWorkers(&DatabaseHelper::instance().readers().workers());
+    int status = 0;
+    {
+        AdminShell shell;
+        shell.resize(1280, 800);
+        shell.show();
+        QElapsedTimer settle;
+        settle.start();
+        runUntil(settle, [&] { return settle.elapsed() > 300; });
+        status = walk  ? BenchWalk::run(shell, busiestDay, out)
+            : products ? benchProducts(shell, out)
+                       : benchOrders(shell, out);
+    }
+    ProductImageTile::setDecodeWorkers(nullptr);
+    DatabaseHelper::instance().stopReaders();
+    return status;
 }

@@ -1,0 +1,328 @@
+#include "walk.h"
+
+#include "common/clock.h"
+#include "screens/exports/history_export_card.h"
+#include "screens/exports/order_history_export_screen.h"
+#include "screens/orders/order_list_model.h"
+#include "screens/orders/order_list_view.h"
+#include "screens/orders/orders_screen.h"
+#include "screens/shell/admin_shell.h"
+#include "server/local_server_runtime_service.h"
+#include "widgets/data_screen.h"
+#include "widgets/date_picker_dialog.h"
+#include "widgets/loading_indicator.h"
+#include "widgets/product_image_tile.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kSectionProducts = 2;
+constexpr int kSectionOrders = 6;
+constexpr int kSectionSummary = 8;
+constexpr int kSectionExport = 9;
+constexpr int kExportDays = 30;
+constexpr double kBudgetMs = 50;
+
+// The longest time the event loop went without turning, step by step: a timer due every millisecond
+// notes how late each of its calls comes.
+class LoopPauseWatch : public QObject {
+public:
+    LoopPauseWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const double gap = m_sinceLast.nsecsElapsed() / 1e6 - 1;
+            m_sinceLast.start();
+            if (!m_steps.empty())
+                m_steps.back().second = std::max(m_steps.back().second, gap);
+        });
+    }
+
+    void step(const QString &name)
+    {
+        if (!m_timer.isActive()) {
+            m_sinceLast.start();
+            m_timer.start();
+        }
+        m_steps.emplace_back(name, 0.0);
+    }
+    void stop() { m_timer.stop(); }
+    const std::vector<std::pair<QString, double>> &steps() const { return m_steps; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    std::vector<std::pair<QString, double>> m_steps;
+};
+
+// Another process asking the local server for /health, one new connection each time, every 20 ms
+// after the previous answer; one line per answer: milliseconds and status.
+class HealthProbe {
+public:
+    explicit HealthProbe(quint16 port)
+    {
+        const QString script
+            = QStringLiteral("const http = require('http');"
+                             "const port = Number(process.argv[1]);"
+                             "function probe() {"
+                             "  const start = process.hrtime.bigint();"
+                             "  http.get({host: '127.0.0.1', port, path: '/health', agent: false}, (res) => {"
+                             "    res.resume();"
+                             "    res.on('end', () => {"
+                             "      console.log(Number(process.hrtime.bigint() - start) / 1e6 + ' ' + res.statusCode);"
+                             "      setTimeout(probe, 20);"
+                             "    });"
+                             "  }).on('error', () => { console.log('-1 0'); setTimeout(probe, 100); });"
+                             "}"
+                             "probe();");
+        m_process.start(QStringLiteral("node"), {QStringLiteral("-e"), script, QString::number(port)});
+        m_process.waitForStarted(5000);
+    }
+
+    struct Figures {
+        int answers = 0;
+        int failures = 0;
+        int overBudget = 0;
+        double median = 0;
+        double slowest = 0;
+    };
+
+    Figures stop()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        std::vector<double> times;
+        Figures figures;
+        for (const QByteArray &line : m_process.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            if (fields.size() != 2)
+                continue;
+            const double ms = fields.at(0).toDouble();
+            if (ms < 0 || fields.at(1) != "200") {
+                ++figures.failures;
+                continue;
+            }
+            times.push_back(ms);
+        }
+        std::sort(times.begin(), times.end());
+        figures.answers = int(times.size());
+        if (!times.empty()) {
+            figures.median = times[times.size() / 2];
+            figures.slowest = times.back();
+            figures.overBudget = int(std::count_if(times.begin(), times.end(), [](double t) { return t > kBudgetMs; }));
+        }
+        return figures;
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Turns the event loop until `done` holds (30 s at most).
+bool turnUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 30000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// A short moment of turning the loop, as between two gestures.
+void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    turnUntil([&] { return timer.elapsed() >= ms; });
+}
+
+bool loaded(QWidget *screen)
+{
+    auto *data = qobject_cast<DataScreen *>(screen);
+    return data && !data->isLoading();
+}
+
+// Moves the view down by a quarter of a page per turn of the loop, as a wheel does, to the end.
+void scrollToEnd(QAbstractScrollArea *area)
+{
+    if (!area)
+        return;
+    QScrollBar *bar = area->verticalScrollBar();
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + std::max(1, bar->pageStep() / 4));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    settle(50);
+}
+
+QAbstractScrollArea *longestScrollArea(QWidget *screen)
+{
+    QAbstractScrollArea *best = nullptr;
+    for (QAbstractScrollArea *area : screen->findChildren<QAbstractScrollArea *>()) {
+        if (area->isVisible() && (!best || area->verticalScrollBar()->maximum() > best->verticalScrollBar()->maximum()))
+            best = area;
+    }
+    return best;
+}
+
+template <typename T> T *visibleTopLevel(const std::function<bool(T *)> &match = nullptr)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *found = qobject_cast<T *>(widget);
+        if (found && found->isVisible() && (!match || match(found)))
+            return found;
+    }
+    return nullptr;
+}
+
+bool walkOrders(AdminShell &shell, LoopPauseWatch &watch)
+{
+    watch.step(QStringLiteral("open Commandes (20 000 orders)"));
+    shell.selectSection(kSectionOrders);
+    auto *screen = qobject_cast<OrdersScreen *>(shell.currentScreen());
+    if (!screen || !turnUntil([&] { return loaded(screen) && screen->orderList(); }))
+        return false;
+    settle(100);
+
+    watch.step(QStringLiteral("status filter \"Traitées\""));
+    screen->statusFilter()->setCurrentIndex(2);
+    Q_EMIT screen->statusFilter()->activated(2);
+    if (!turnUntil([&] { return loaded(screen); }))
+        return false;
+    settle(100);
+
+    watch.step(QStringLiteral("table filter, first table"));
+    screen->tableFilter()->setCurrentIndex(1);
+    Q_EMIT screen->tableFilter()->activated(1);
+    if (!turnUntil([&] { return loaded(screen); }))
+        return false;
+    settle(100);
+
+    watch.step(QStringLiteral("back to every table, scroll to the end"));
+    screen->tableFilter()->setCurrentIndex(0);
+    Q_EMIT screen->tableFilter()->activated(0);
+    if (!turnUntil([&] { return loaded(screen); }))
+        return false;
+    scrollToEnd(screen->orderList());
+    return true;
+}
+
+bool walkSummary(AdminShell &shell, LoopPauseWatch &watch, QDate busiestDay)
+{
+    const QDateTime now = Clock::now();
+    Clock::setFixed(QDateTime(busiestDay, QTime(22, 0)));
+    watch.step(QStringLiteral("summary of the busiest day"));
+    shell.selectSection(kSectionSummary);
+    const bool ok = turnUntil([&] { return loaded(shell.currentScreen()); });
+    settle(200);
+    Clock::setFixed(now);
+    return ok;
+}
+
+bool walkExport(AdminShell &shell, LoopPauseWatch &watch, const QString &folder)
+{
+    watch.step(QStringLiteral("export of 30 days of orders"));
+    shell.selectSection(kSectionExport);
+    auto *screen = qobject_cast<OrderHistoryExportScreen *>(shell.currentScreen());
+    if (!screen)
+        return false;
+    Q_EMIT screen->orderCard()->fromDateRequested();
+    DatePickerDialog *picker = nullptr;
+    if (!turnUntil([&] { return (picker = visibleTopLevel<DatePickerDialog>()) != nullptr; }))
+        return false;
+    picker->calendar()->setSelectedDate(screen->toDate().addDays(-(kExportDays - 1)));
+    picker->okButton()->click();
+    settle(50);
+
+    Q_EMIT screen->orderCard()->exportRequested();
+    QFileDialog *dialog = nullptr;
+    if (!turnUntil([&] { return (dialog = visibleTopLevel<QFileDialog>()) != nullptr; }))
+        return false;
+    dialog->selectFile(folder + QStringLiteral("/historique.csv"));
+    dialog->accept();
+    return turnUntil([&] { return !screen->orderCard()->isBusy(); });
+}
+
+bool walkProducts(AdminShell &shell, LoopPauseWatch &watch)
+{
+    watch.step(QStringLiteral("open Produits (500 photos), scroll to the end"));
+    shell.selectSection(kSectionProducts);
+    QWidget *screen = shell.currentScreen();
+    if (!turnUntil([&] { return loaded(screen); }))
+        return false;
+    settle(100);
+    scrollToEnd(longestScrollArea(screen));
+    // Every picture in view decoded.
+    return turnUntil([&] {
+        const auto tiles = screen->findChildren<ProductImageTile *>();
+        return std::none_of(tiles.cbegin(), tiles.cend(), [](ProductImageTile *tile) {
+            return tile->isVisible() && tile->state() == ProductImageTile::State::Loading;
+        });
+    });
+}
+
+} // namespace
+
+int BenchWalk::run(AdminShell &shell, QDate busiestDay, QTextStream &out)
+{
+    QTemporaryDir folder;
+    qputenv("SERVORA_HTTP_PORT", "0");
+    LocalServerRuntimeService server;
+    QCoro::waitFor(server.startServer());
+    if (!server.serverUri()) {
+        out << "the local server did not start: " << server.errorMessage().value_or(QString()) << "\n";
+        return 1;
+    }
+    HealthProbe probe(quint16(server.port()));
+    settle(500); // the probe's first answers: node is up
+
+    LoopPauseWatch watch;
+    const bool ok = walkOrders(shell, watch) && walkSummary(shell, watch, busiestDay)
+        && walkExport(shell, watch, folder.path()) && walkProducts(shell, watch);
+    settle(200);
+    watch.stop();
+    const HealthProbe::Figures health = probe.stop();
+    QCoro::waitFor(server.stopServer());
+    if (!ok) {
+        out << "the walk did not finish: stopped at \"" << watch.steps().back().first << "\"\n";
+        return 1;
+    }
+
+    out << "Scripted walk, window 1280x800, local server on; longest event-loop pause per step:\n";
+    double longest = 0;
+    for (const auto &[name, pause] : watch.steps()) {
+        out << QStringLiteral("  %1 %2 ms\n").arg(name, -50).arg(pause, 8, 'f', 1);
+        longest = std::max(longest, pause);
+    }
+    out << QStringLiteral("  %1 %2 ms\n").arg(QStringLiteral("longest of the walk"), -50).arg(longest, 8, 'f', 1);
+    out << QStringLiteral("/health from another process: %1 answers, median %2 ms, slowest %3 ms, %4 over %5 ms, "
+                          "%6 failed\n")
+               .arg(health.answers)
+               .arg(health.median, 0, 'f', 1)
+               .arg(health.slowest, 0, 'f', 1)
+               .arg(health.overBudget)
+               .arg(kBudgetMs, 0, 'f', 0)
+               .arg(health.failures);
+    return 0;
+}
