@@ -260,7 +260,8 @@ bool walkExport(AdminShell &shell, LoopPauseWatch &watch, const QString &folder)
     if (!turnUntil([&] { return (dialog = visibleTopLevel<QFileDialog>()) != nullptr; }))
         return false;
     dialog->selectFile(folder + QStringLiteral("/historique.csv"));
-    dialog->accept();
+    QMetaObject::invokeMethod(dialog, "accept"); // the dialog's own check of the name, as a click on its button
+
     return turnUntil([&] { return !screen->orderCard()->isBusy(); });
 }
 
