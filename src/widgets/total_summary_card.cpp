@@ -104,8 +104,8 @@ TotalSummaryCard::TotalSummaryCard(
              static_cast<QWidget *>(m_value), static_cast<QWidget *>(m_subtitle)})
         line->setParent(m_body);
     m_grid->setColumnStretch(1, 1);
-    // The lines stand in the middle of the card's height.
-    m_grid->setRowStretch(0, 1);
+    // The lines start at the top, so that the values of a row of cards stand on one line whatever the
+    // length of their subtitles.
     m_grid->setRowStretch(4, 1);
     applyDensity(1);
 
