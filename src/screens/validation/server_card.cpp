@@ -13,6 +13,7 @@
 #include "widgets/theme.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -89,6 +90,10 @@ ServerCard::ServerCard(std::shared_ptr<LocalServerRuntimeService> runtime, Datab
     m_backupLine = textLabel(QStringLiteral("Dernière sauvegarde : vérification en cours..."),
         Theme::font(Theme::kFontBody, QFont::Medium), Theme::onSurfaceVariant(), this);
     m_backupLine->setObjectName(QStringLiteral("backupLine"));
+    // The line names a command to type: its two hyphens must not be drawn as one dash.
+    QFont commandFont = m_backupLine->font();
+    commandFont.setStyleStrategy(QFont::PreferNoShaping);
+    m_backupLine->setFont(commandFont);
     m_backupLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_backupLine);
     QCoro::connect(DatabaseBackupService(database).newestGoodCopy(), this,
