@@ -51,8 +51,11 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const double gap = m_sinceLast.nsecsElapsed() / 1e6 - 1;
             m_sinceLast.start();
-            if (!m_steps.empty())
-                m_steps.back().second = std::max(m_steps.back().second, gap);
+            if (m_steps.empty())
+                return;
+            Step &step = m_steps.back();
+            step.longest = std::max(step.longest, gap);
+            step.overBudget += gap > kBudgetMs ? 1 : 0;
         });
     }
 
@@ -62,15 +65,21 @@ public:
             m_sinceLast.start();
             m_timer.start();
         }
-        m_steps.emplace_back(name, 0.0);
+        m_steps.push_back(Step {name});
     }
     void stop() { m_timer.stop(); }
-    const std::vector<std::pair<QString, double>> &steps() const { return m_steps; }
+
+    struct Step {
+        QString name;
+        double longest = 0;
+        int overBudget = 0; // pauses longer than the budget
+    };
+    const std::vector<Step> &steps() const { return m_steps; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_sinceLast;
-    std::vector<std::pair<QString, double>> m_steps;
+    std::vector<Step> m_steps;
 };
 
 // Another process asking the local server for /health, one new connection each time, every 20 ms
@@ -105,10 +114,9 @@ public:
         double slowest = 0;
     };
 
-    Figures stop()
+    // The answers received since the last call.
+    Figures take()
     {
-        m_process.kill();
-        m_process.waitForFinished(5000);
         std::vector<double> times;
         Figures figures;
         for (const QByteArray &line : m_process.readAllStandardOutput().split('\n')) {
@@ -130,6 +138,13 @@ public:
             figures.overBudget = int(std::count_if(times.begin(), times.end(), [](double t) { return t > kBudgetMs; }));
         }
         return figures;
+    }
+
+    Figures stop()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        return take();
     }
 
 private:
@@ -163,16 +178,28 @@ bool loaded(QWidget *screen)
     return data && !data->isLoading();
 }
 
-// Moves the view down by a quarter of a page per turn of the loop, as a wheel does, to the end.
+// As a hand does: a few turns of the wheel (a quarter of a page each, one per turn of the loop),
+// the scroll bar dragged to the end, then the wheel again, upwards.
 void scrollToEnd(QAbstractScrollArea *area)
 {
     if (!area)
         return;
     QScrollBar *bar = area->verticalScrollBar();
-    while (bar->value() < bar->maximum()) {
-        bar->setValue(bar->value() + std::max(1, bar->pageStep() / 4));
+    const auto wheel = [bar](int direction) {
+        for (int turn = 0; turn < 60; ++turn) {
+            bar->setValue(bar->value() + direction * std::max(1, bar->pageStep() / 4));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    };
+    wheel(1);
+    const int maximum = bar->maximum();
+    for (int part = 1; part <= 8; ++part) {
+        bar->setValue(bar->value() + (maximum - bar->value()) / (9 - part));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    bar->setValue(bar->maximum());
+    settle(50);
+    wheel(-1);
     settle(50);
 }
 
@@ -296,9 +323,15 @@ int BenchWalk::run(AdminShell &shell, QDate busiestDay, QTextStream &out)
         return 1;
     }
     HealthProbe probe(quint16(server.port()));
-    settle(500); // the probe's first answers: node is up
+    settle(500); // node is up
+    probe.take();
 
+    // What the machine alone costs: the same figures with the loop doing nothing for 3 s.
     LoopPauseWatch watch;
+    watch.step(QStringLiteral("idle loop, 3 s (the machine's own noise)"));
+    settle(3000);
+    const HealthProbe::Figures idle = probe.take();
+
     const bool ok = walkOrders(shell, watch) && walkSummary(shell, watch, busiestDay)
         && walkExport(shell, watch, folder.path()) && walkProducts(shell, watch);
     settle(200);
@@ -306,24 +339,41 @@ int BenchWalk::run(AdminShell &shell, QDate busiestDay, QTextStream &out)
     const HealthProbe::Figures health = probe.stop();
     QCoro::waitFor(server.stopServer());
     if (!ok) {
-        out << "the walk did not finish: stopped at \"" << watch.steps().back().first << "\"\n";
+        out << "the walk did not finish: stopped at \"" << watch.steps().back().name << "\"\n";
         return 1;
     }
 
     out << "Scripted walk, window 1280x800, local server on; longest event-loop pause per step:\n";
     double longest = 0;
-    for (const auto &[name, pause] : watch.steps()) {
-        out << QStringLiteral("  %1 %2 ms\n").arg(name, -50).arg(pause, 8, 'f', 1);
-        longest = std::max(longest, pause);
+    int overBudget = 0;
+    for (const LoopPauseWatch::Step &step : watch.steps()) {
+        out << QStringLiteral("  %1 %2 ms  (%3 over %4 ms)\n")
+                   .arg(step.name, -50)
+                   .arg(step.longest, 8, 'f', 1)
+                   .arg(step.overBudget)
+                   .arg(kBudgetMs, 0, 'f', 0);
+        if (&step != &watch.steps().front()) {
+            longest = std::max(longest, step.longest);
+            overBudget += step.overBudget;
+        }
     }
-    out << QStringLiteral("  %1 %2 ms\n").arg(QStringLiteral("longest of the walk"), -50).arg(longest, 8, 'f', 1);
-    out << QStringLiteral("/health from another process: %1 answers, median %2 ms, slowest %3 ms, %4 over %5 ms, "
-                          "%6 failed\n")
-               .arg(health.answers)
-               .arg(health.median, 0, 'f', 1)
-               .arg(health.slowest, 0, 'f', 1)
-               .arg(health.overBudget)
-               .arg(kBudgetMs, 0, 'f', 0)
-               .arg(health.failures);
+    out << QStringLiteral("  %1 %2 ms  (%3 over %4 ms)\n")
+               .arg(QStringLiteral("the walk"), -50)
+               .arg(longest, 8, 'f', 1)
+               .arg(overBudget)
+               .arg(kBudgetMs, 0, 'f', 0);
+    const auto report = [&out](const char *phase, const HealthProbe::Figures &figures) {
+        out << QStringLiteral("/health from another process, %1: %2 answers, median %3 ms, slowest %4 ms, %5 over "
+                              "%6 ms, %7 failed\n")
+                   .arg(QLatin1String(phase))
+                   .arg(figures.answers)
+                   .arg(figures.median, 0, 'f', 1)
+                   .arg(figures.slowest, 0, 'f', 1)
+                   .arg(figures.overBudget)
+                   .arg(kBudgetMs, 0, 'f', 0)
+                   .arg(figures.failures);
+    };
+    report("loop idle", idle);
+    report("during the walk", health);
     return 0;
 }
