@@ -64,7 +64,8 @@ void HttpAcceptor::acceptPending()
     for (int i = 0; i < kAcceptBurst && m_notifier; ++i) {
         sockaddr_storage peer {};
         socklen_t length = sizeof peer;
-        const int descriptor = ::accept4(listening, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_CLOEXEC);
+        const int descriptor
+            = ::accept4(listening, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (descriptor >= 0) {
             m_accept(descriptor, peerAddress(peer));
             continue;

@@ -26,6 +26,13 @@ double weightOf(const QList<QByteArray> &parameters)
     return 1;
 }
 
+// The caching headers of every answer, the tag aside.
+std::vector<std::pair<QByteArray, QByteArray>> headersOf(const QByteArray &etag)
+{
+    return {{QByteArrayLiteral("etag"), etag}, {QByteArrayLiteral("cache-control"), QByteArrayLiteral("no-cache")},
+        {QByteArrayLiteral("vary"), QByteArrayLiteral("accept-encoding")}};
+}
+
 } // namespace
 
 HttpCachedBody::HttpCachedBody(QByteArray contentType, QByteArray body)
@@ -87,16 +94,17 @@ HttpResponse HttpCachedBody::answer(const HttpRequest &request)
     const bool gzip = acceptsGzip(request) && !gzipBody().isEmpty();
     const QByteArray &etag = gzip ? m_gzipEtag : m_etag;
     HttpResponse response;
-    response.headers = {{"etag", etag}, {"cache-control", "no-cache"}, {"vary", "accept-encoding"}};
     const std::optional<QByteArray> ifNoneMatch = request.header("if-none-match");
     if (ifNoneMatch && matchesAny(*ifNoneMatch, etag)) {
         response.status = 304;
+        response.headers = headersOf(etag);
         return response;
     }
     response.status = 200;
     response.contentType = m_contentType;
+    response.headers = headersOf(etag);
     if (gzip) {
-        response.headers.emplace_back("content-encoding", "gzip");
+        response.headers.emplace_back(QByteArrayLiteral("content-encoding"), QByteArrayLiteral("gzip"));
         response.body = m_gzip;
     } else {
         response.body = m_body;

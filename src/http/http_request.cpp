@@ -32,6 +32,20 @@ QByteArray maskedQuery(const QByteArray &query)
 
 } // namespace
 
+QUrl HttpRequest::url() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    if (!host.isEmpty())
+        url.setHost(QString::fromUtf8(host));
+    if (port >= 0)
+        url.setPort(port);
+    url.setPath(QString::fromUtf8(path), QUrl::TolerantMode);
+    if (hasQuery)
+        url.setQuery(QString::fromUtf8(query), QUrl::TolerantMode);
+    return url;
+}
+
 const HttpFields &HttpRequest::queryFields() const
 {
     if (!m_queryFields)

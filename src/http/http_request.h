@@ -20,7 +20,8 @@ struct HttpRequest {
     QByteArray path; // percent-encoded, as received
     QByteArray query; // percent-encoded, without "?"; empty when there is none
     bool hasQuery = false;
-    QUrl url; // the full address as received (scheme, Host header, path, query)
+    QByteArray host; // as the client wrote it: the host of an absolute target, else of the Host header
+    int port = -1; // the port it stated with the host; -1 when none
     QByteArray contentType;
     QByteArray body;
     bool isPrefetch = false; // a browser fetching ahead of the user ("Sec-Purpose: prefetch" and the like)
@@ -28,6 +29,9 @@ struct HttpRequest {
     QString clientAddress; // the peer's IP address as text; empty when unknown
     // Every header line as received (names as the client wrote them), in order.
     std::vector<std::pair<QByteArray, QByteArray>> headers;
+
+    // The full address as received: "http", the host and port, the path and the query.
+    QUrl url() const;
 
     // The value of the first header of that name (compared without case); nullopt when absent.
     std::optional<QByteArray> header(QByteArrayView name) const;

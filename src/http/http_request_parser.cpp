@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QUrl>
 
+#include <cstring>
+
 namespace {
 
 bool iequals(QByteArrayView a, QByteArrayView b)
@@ -67,6 +69,38 @@ std::pair<QByteArray, QByteArray> splitHost(const QByteArray &host)
     if (colon < 0 || (host.startsWith('[') && colon < host.lastIndexOf(']')))
         return {host, {}};
     return {host.first(colon), host.sliced(colon + 1)};
+}
+
+// True when `part` (a path, or a query when `inQuery`) reads the same once normalised as an address: only
+// characters that stand for themselves there, no escape to decode or character to escape.
+bool isNormalTarget(QByteArrayView part, bool inQuery)
+{
+    for (const char c : part) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7f)
+            return false;
+        switch (c) {
+        case '"':
+        case '#':
+        case '%':
+        case '<':
+        case '>':
+        case '\\':
+        case '^':
+        case '`':
+        case '{':
+        case '|':
+        case '}':
+            return false;
+        case '?':
+            if (!inQuery)
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return inQuery || part.startsWith('/');
 }
 
 HttpRequestParser *self(http_parser *parser)
@@ -241,7 +275,8 @@ int HttpRequestParser::headersComplete()
         return refuse(413, "Payload Too Large");
 
     request.method = methodOf(m_parser.method);
-    request.methodName = http_method_str(static_cast<http_method>(m_parser.method));
+    const char *methodName = http_method_str(static_cast<http_method>(m_parser.method));
+    request.methodName = QByteArray::fromRawData(methodName, qsizetype(std::strlen(methodName))); // a static text
     buildAddress();
 
     const bool hasBody = chunked || (lengths > 0 && m_parser.content_length > 0);
@@ -268,31 +303,35 @@ void HttpRequestParser::buildAddress()
         return m_target.sliced(parts.field_data[which].off, parts.field_data[which].len);
     };
 
-    QUrl &url = request.url;
-    url.setScheme(QStringLiteral("http"));
     // The address as the client wrote it: the host of an absolute target, or else the Host header; its
     // port only when one is stated.
-    QByteArray host;
     QByteArray port;
     if (const auto targetHost = field(UF_HOST)) {
-        host = *targetHost;
+        request.host = *targetHost;
         port = field(UF_PORT).value_or(QByteArray());
     } else if (const auto header = request.header("host")) {
-        std::tie(host, port) = splitHost(*header);
+        std::tie(request.host, port) = splitHost(*header);
     }
-    if (!host.isEmpty())
-        url.setHost(QString::fromUtf8(host));
     bool portOk = false;
     const int portNumber = port.toInt(&portOk);
     if (portOk && portNumber >= 0 && portNumber <= 65535)
-        url.setPort(portNumber);
-    if (const auto path = field(UF_PATH))
-        url.setPath(QString::fromUtf8(*path), QUrl::TolerantMode);
-    if (const auto query = field(UF_QUERY))
-        url.setQuery(QString::fromUtf8(*query), QUrl::TolerantMode);
+        request.port = portNumber;
 
+    const std::optional<QByteArray> path = field(UF_PATH);
+    const std::optional<QByteArray> query = field(UF_QUERY);
+    request.hasQuery = query.has_value();
+    if ((!path || isNormalTarget(*path, false)) && (!query || isNormalTarget(*query, true))) {
+        // Already in the form the address reader would give: taken as it is.
+        request.path = path.value_or(QByteArray());
+        request.query = query.value_or(QByteArray());
+        return;
+    }
+    QUrl url;
+    if (path)
+        url.setPath(QString::fromUtf8(*path), QUrl::TolerantMode);
+    if (query)
+        url.setQuery(QString::fromUtf8(*query), QUrl::TolerantMode);
     request.path = url.path(QUrl::FullyEncoded).toUtf8();
-    request.hasQuery = url.hasQuery();
     request.query = url.query(QUrl::FullyEncoded).toUtf8();
 }
 

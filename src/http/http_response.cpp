@@ -30,7 +30,9 @@ HttpResponse HttpResponse::redirect(const QByteArray &location)
     return {303, {}, location, {}, {}, {}};
 }
 
-QByteArray HttpResponse::reasonPhrase(int status)
+namespace {
+
+QByteArrayView reasonOf(int status)
 {
     switch (status) {
     case 200:
@@ -62,29 +64,64 @@ QByteArray HttpResponse::reasonPhrase(int status)
     }
 }
 
+// Appends a number in decimal, without a temporary.
+void appendNumber(QByteArray &out, qint64 value)
+{
+    char digits[24];
+    char *end = digits + sizeof digits;
+    char *at = end;
+    const bool negative = value < 0;
+    quint64 rest = negative ? quint64(0) - quint64(value) : quint64(value);
+    do {
+        *--at = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative)
+        *--at = '-';
+    out.append(at, end - at);
+}
+
+} // namespace
+
+QByteArray HttpResponse::reasonPhrase(int status)
+{
+    return reasonOf(status).toByteArray();
+}
+
 HttpMessage HttpResponse::serialize(bool headOnly, bool closeConnection) const
 {
-    const QByteArray length = QByteArray::number(body.size());
+    static constexpr QByteArrayView kSecurity = "\r\nx-content-type-options: nosniff\r\nx-frame-options: DENY";
+    static constexpr QByteArrayView kPolicyLine = "\r\ncontent-security-policy: ";
     const bool withBody = !headOnly && status != 304;
+    const bool page = contentType.startsWith("text/html");
+    qsizetype size = 64 + kSecurity.size() + contentType.size() + location.size() + allow.size();
+    if (page)
+        size += kPolicyLine.size() + qsizetype(sizeof kPagePolicy);
+    for (const auto &[name, value] : headers)
+        size += 4 + name.size() + value.size();
     QByteArray out;
-    out.reserve(480 + contentType.size() + location.size());
-    out.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reasonPhrase(status));
+    out.reserve(size);
+    out.append("HTTP/1.1 ");
+    appendNumber(out, status);
+    out.append(' ').append(reasonOf(status));
     if (!contentType.isEmpty())
         out.append("\r\ncontent-type: ").append(contentType);
     if (!location.isEmpty())
         out.append("\r\nlocation: ").append(location);
     if (!allow.isEmpty())
         out.append("\r\nallow: ").append(allow);
-    out.append("\r\nx-content-type-options: nosniff\r\nx-frame-options: DENY");
-    if (contentType.startsWith("text/html"))
-        out.append("\r\ncontent-security-policy: ").append(kPagePolicy);
+    out.append(kSecurity);
+    if (page)
+        out.append(kPolicyLine).append(kPagePolicy);
     for (const auto &[name, value] : headers)
         out.append("\r\n").append(name).append(": ").append(value);
     // A 304 has no body of its own, and a length would describe another answer's.
-    if (status != 304)
-        out.append("\r\ncontent-length: ").append(length);
+    if (status != 304) {
+        out.append("\r\ncontent-length: ");
+        appendNumber(out, body.size());
+    }
     if (closeConnection)
         out.append("\r\nconnection: close");
     out.append("\r\n\r\n");
-    return {out, withBody ? body : QByteArray()};
+    return {std::move(out), withBody ? body : QByteArray()};
 }

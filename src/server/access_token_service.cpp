@@ -2,6 +2,7 @@
 
 #include "common/timestamps.h"
 #include "database/app_settings.h"
+#include "server/data_version_per_turn.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ AccessTokenService::AccessTokenService(DatabaseHelper &database, QString setting
 
 AccessTokenService::Stamp AccessTokenService::stampOf(SqliteConnection &connection)
 {
-    return {connection.serial(), connection.dataVersion(), connection.writeCount("app_settings")};
+    return {connection.serial(), DataVersionPerTurn::of(connection), connection.writeCount("app_settings")};
 }
 
 QString AccessTokenService::getOrCreateToken()

@@ -279,7 +279,7 @@ QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::checkout(const HttpRequest &r
 
     PaymentService::CheckoutOptions options;
     options.papiProvider = method;
-    options.publicBaseUri = request.url;
+    options.publicBaseUri = request.url();
     options.formKey = formKey;
     options.clientAddress = request.clientAddress;
     const CheckoutResult result = co_await m_payments.checkout(mode, basket, menu.table.id, options);

@@ -94,7 +94,7 @@ QCoro::Task<HttpResponse> withoutReferrer(QCoro::Task<HttpResponse> answer)
     } catch (HttpRefusal &refusal) {
         response = std::move(refusal.response);
     }
-    response.headers.emplace_back("referrer-policy", "no-referrer");
+    response.headers.emplace_back(QByteArrayLiteral("referrer-policy"), QByteArrayLiteral("no-referrer"));
     co_return response;
 }
 
@@ -147,19 +147,22 @@ void LocalHttpStaffRoutes::registerOn(HttpRouter &router)
 QCoro::Task<QString> LocalHttpStaffRoutes::requireStaffToken(
     AccessTokenService &tokens, const HttpRequest &request, HttpResponse (*refusal)())
 {
-    const QString kind = tokens.settingKey();
-    const QHostAddress client(request.clientAddress);
-    const bool turn = co_await m_tokenGuesses.awaitTurn(kind, client);
-    if (!turn)
-        throw HttpRefusal {refusal()};
+    const QString &kind = tokens.settingKey();
+    // While nobody guesses, a check waits for nothing and the client's address is not even read.
+    if (m_tokenGuesses.remembersFailures()) {
+        const bool turn = co_await m_tokenGuesses.awaitTurn(kind, QHostAddress(request.clientAddress));
+        if (!turn)
+            throw HttpRefusal {refusal()};
+    }
     const std::optional<QString> candidate = request.queryValue(kTokenKey);
     if (tokens.isValidToken(candidate)) {
-        m_tokenGuesses.recordSuccess(kind, client);
+        if (m_tokenGuesses.remembersFailures())
+            m_tokenGuesses.recordSuccess(kind, QHostAddress(request.clientAddress));
         co_return *candidate;
     }
     // An absent or blank token is no guess.
     if (candidate && !candidate->trimmed().isEmpty())
-        m_tokenGuesses.recordFailure(kind, client);
+        m_tokenGuesses.recordFailure(kind, QHostAddress(request.clientAddress));
     throw HttpRefusal {refusal()};
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/timestamps.h"
+#include "server/data_version_per_turn.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ MenuPageCache::Ticket MenuPageCache::current()
     SqliteConnection &connection = m_database.database();
     Ticket ticket;
     ticket.connection = connection.serial();
-    ticket.dataVersion = connection.dataVersion();
+    ticket.dataVersion = DataVersionPerTurn::of(connection);
     for (const std::string_view table : kShownTables)
         ticket.writes += connection.writeCount(table);
     return ticket;

@@ -34,6 +34,9 @@ public:
     void recordFailure(const QString &kind, const QHostAddress &address);
     void recordSuccess(const QString &kind, const QHostAddress &address);
 
+    // False while no address has a wrong token on record: every check may go ahead at once.
+    bool remembersFailures() const { return !m_entries.isEmpty(); }
+
     // The wait a new check of this address and kind would have now.
     std::chrono::milliseconds currentWait(const QString &kind, const QHostAddress &address) const;
 

@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -160,7 +162,7 @@ private Q_SLOTS:
                 co_return HttpResponse::json(200,
                     {{"method", request.methodName.toStdString()}, {"path", request.path.toStdString()},
                         {"hasQuery", request.hasQuery}, {"query", request.query.toStdString()},
-                        {"url", request.url.toString(QUrl::FullyEncoded).toStdString()},
+                        {"url", request.url().toString(QUrl::FullyEncoded).toStdString()},
                         {"contentType", request.contentType.toStdString()}, {"prefetch", request.isPrefetch},
                         {"client", request.clientAddress.toStdString()}, {"headers", headers}});
             });
@@ -440,6 +442,23 @@ private Q_SLOTS:
                                       << "/inspect/caf%C3%A9%20x"
                                       << ""
                                       << "http://h/inspect/caf%C3%A9%20x";
+        // Plain addresses are taken as sent; any other reads as the address reader normalises it.
+        QTest::addRow("plain query kept as sent")
+            << QByteArray("/inspect/d?token=cashier-17-42&since=0&a=b+c:d@e/f?g") << QByteArray("h") << "/inspect/d"
+            << "token=cashier-17-42&since=0&a=b+c:d@e/f?g"
+            << "http://h/inspect/d?token=cashier-17-42&since=0&a=b+c:d@e/f?g";
+        QTest::addRow("escaped letters decoded, unsafe characters escaped")
+            << QByteArray("/inspect/%41b%7e?q=%2d%41|%e9") << QByteArray("h") << "/inspect/Ab~"
+            << "q=-A%7C%E9"
+            << "http://h/inspect/Ab~?q=-A%7C%E9";
+        QTest::addRow("a bad escape makes every percent sign a plain one")
+            << QByteArray("/inspect/%41%zz") << QByteArray("h") << "/inspect/%2541%25zz"
+            << ""
+            << "http://h/inspect/%2541%25zz";
+        QTest::addRow("an absolute target")
+            << QByteArray("http://other:81/inspect/f?x=1") << QByteArray("h") << "/inspect/f"
+            << "x=1"
+            << "http://other:81/inspect/f?x=1";
     }
 
     void theRequestIsReadAsSent()
@@ -587,16 +606,27 @@ private Q_SLOTS:
         client.write(QByteArray("GET /page HTTP/1.1\r\nHost: x\r\n\r\n").repeated(sent));
         QTest::qWait(1000);
 
-        // About 256 KiB of answers wait unsent, beside what the kernel's buffers hold: the rest of the
-        // requests is not even read.
-        const qint64 unsent = qint64(requests) * kPageBytes;
+        // About 256 KiB of answers wait in the server, beside what the kernel's buffers hold (the server's
+        // send queue, the client's receive queue): the rest of the requests is not even read.
+        const HttpMessage page = HttpResponse::text(200, QByteArray(kPageBytes, 'p')).serialize(false, false);
+        const qint64 answerBytes = page.head.size() + page.body.size();
+        int queuedToSend = 0;
+        int queuedToRead = 0;
+        QCOMPARE(::ioctl(int(server.descriptor), SIOCOUTQ, &queuedToSend), 0);
+        QCOMPARE(::ioctl(int(client.socketDescriptor()), FIONREAD, &queuedToRead), 0);
+        const qint64 inServer = qint64(requests) * answerBytes - queuedToSend - queuedToRead - client.bytesAvailable();
         const qint64 cap = 256 * 1024;
-        QVERIFY2(unsent >= cap && unsent <= cap + 128 * 1024, QByteArray::number(requests).constData());
+        QVERIFY2(inServer > cap && inServer <= cap + answerBytes,
+            QByteArray::number(requests) + " answers, " + QByteArray::number(inServer) + " bytes in the server");
+        QVERIFY(requests < 100);
 
-        // A client that reads after all gets every answer, in order.
+        // A client that reads after all gets every answer, in order. (The system's usual buffer again: with
+        // the small one, each exchange would wait for the client's delayed acknowledgement.)
+        const int usualBuffer = 1024 * 1024;
+        QCOMPARE(::setsockopt(int(server.descriptor), SOL_SOCKET, SO_SNDBUF, &usualBuffer, sizeof usualBuffer), 0);
         client.setReadBufferSize(0);
         qint64 received = 0;
-        const qint64 expected = qint64(sent) * (kPageBytes + 100);
+        const qint64 expected = qint64(sent) * answerBytes;
         QTRY_VERIFY_WITH_TIMEOUT((received += client.readAll().size(), received >= expected), 20000);
         QCOMPARE(requests, sent);
     }
