@@ -16,6 +16,7 @@
 #include "database/database_helper.h"
 #include "screens/shell/admin_shell.h"
 #include "server/local_http_server_service.h"
+#include "widgets/data_screen.h"
 #include "widgets/empty_state.h"
 #include "widgets/loading_indicator.h"
 #include "widgets/product_image_tile.h"
@@ -28,6 +29,7 @@
 #include <QBuffer>
 #include <QCoroTask>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -44,6 +46,20 @@ void settle(int milliseconds)
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Screens read their data on the database's workers: waits (30 s at most) until the shown section has
+// its page, however long a large history takes on a busy machine.
+void settleLoads(AdminShell &shell)
+{
+    QElapsedTimer limit;
+    limit.start();
+    const auto loading = [&shell] {
+        auto *screen = qobject_cast<DataScreen *>(shell.currentScreen());
+        return screen && screen->isLoading();
+    };
+    while (loading() && limit.elapsed() < 30000)
+        settle(50);
 }
 
 QString sampleImageUri()
@@ -196,6 +212,7 @@ int main(int argc, char **argv)
     if (drawer)
         shell.openDrawer();
     settle(600);
+    settleLoads(shell);
 
     QWidget *shown = &shell;
     if (!press.isEmpty()) {
