@@ -391,8 +391,9 @@ void HttpConnection::updateTimers()
     }
     if (readingPaused())
         wait = Wait::None; // the server is behind, not the client
+    // A wait is timed from its start: the head from its first byte, the idle time from the last request.
     const quint64 request = m_parser.requestsBegun();
-    if (wait == m_wait && (wait == Wait::Idle || request == m_waitRequest))
+    if (wait == m_wait && request == m_waitRequest)
         return;
     m_wait = wait;
     m_waitRequest = request;

@@ -516,6 +516,24 @@ private Q_SLOTS:
         QCOMPARE(client.statuses(), statuses);
     }
 
+    void aConnectionInUseIsNeverIdle()
+    {
+        // Requests one after the other, each answered at once, for three idle times: the connection stays.
+        listen(shortTimeouts());
+        RawClient client(m_port);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int sent = 0;
+        while (elapsed.elapsed() < 1200) {
+            client.send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+            ++sent;
+            QTRY_COMPARE(client.answers().size(), sent);
+            QTest::qWait(100);
+        }
+        QVERIFY(!client.closed());
+        QTRY_VERIFY_WITH_TIMEOUT(client.closed(), 3000); // idle from now on
+    }
+
     void aHeadSentByTheByteIsCutOffAtItsDeadline()
     {
         // A byte every 50 ms keeps the connection busy, never the head complete: the deadline counts from
