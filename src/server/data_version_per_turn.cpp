@@ -21,7 +21,9 @@ qint64 DataVersionPerTurn::of(SqliteConnection &connection)
 {
     if (!memo.watching) {
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
-            // A turn begins each time the loop wakes up to handle what is ready.
+            // A turn ends before the loop waits for something to happen, and another begins when it wakes
+            // up: a read never outlives a wait, however long.
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] { ++memo.turn; });
             QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [] { ++memo.turn; });
             QObject::connect(dispatcher, &QObject::destroyed, [] { memo = Memo(); });
             memo.watching = true;
