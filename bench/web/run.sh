@@ -149,7 +149,11 @@ COMMIT;
 SQL
 }
 
-# Serves $work/static on its own port; gzip_static answers "Accept-Encoding: gzip" with the file's .gz.
+# Serves $work/static on its own port, as fast as nginx serves files: every file's descriptor kept open,
+# no access log, no corking (tcp_nopush costs two system calls per answer), the content type written as a
+# whole (no charset filter), no try_files. Pages up to 256 KiB are read into one buffer and leave with
+# their head in one writev; the 3.3 MB page goes by sendfile. gzip_static answers "Accept-Encoding: gzip"
+# with the file's .gz.
 start_nginx() {
   local conf=$work/nginx
   mkdir -p "$conf/logs"
@@ -160,18 +164,19 @@ error_log $conf/logs/error.log;
 events { worker_connections 4096; }
 http {
   access_log off;
+  server_tokens off;
   client_body_temp_path $conf/body; proxy_temp_path $conf/proxy;
   fastcgi_temp_path $conf/fastcgi; uwsgi_temp_path $conf/uwsgi; scgi_temp_path $conf/scgi;
-  types { text/html html; application/json json; }
-  charset utf-8; charset_types application/json;
-  sendfile on; tcp_nopush on; tcp_nodelay on;
-  open_file_cache max=64;
+  types { "text/html; charset=utf-8" html; "application/json; charset=utf-8" json; }
+  sendfile off; output_buffers 1 256k; tcp_nopush off; tcp_nodelay on;
+  open_file_cache max=64 inactive=1h; open_file_cache_valid 1h;
   keepalive_requests 1000000; # servora keeps a connection for any number of requests
+  keepalive_timeout 75s;
   gzip_static on;
   server {
     listen 127.0.0.1:$nginx_port;
     root $work/static;
-    location / { try_files \$uri =404; }
+    location = /heavy.html { sendfile on; }
   }
 }
 CONF
@@ -321,13 +326,13 @@ if [ "$only" = all ] || [ "$only" = speed ]; then
     "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "| case | nginx req/s | servora req/s | ratio | servora p99 | nginx p99 | target | verdict |"
   echo "|---|---|---|---|---|---|---|---|"
-  summary_row order 'GET "/order" (demo menu)' 60 10
+  summary_row order 'GET "/order" (demo menu)' 80 10
   summary_row order-gzip '"/order", Accept-Encoding: gzip' 60 10
-  summary_row updates '"/cashier/updates"' 70
+  summary_row updates '"/cashier/updates"' 80 10
   summary_row health '"/health"' ''
   summary_row progress '"/order/progress"' 60
   summary_row availability '"/order/availability"' 60
-  summary_row menu-60 '"/order", 60 products, 40 KB images' 50
+  summary_row menu-60 '"/order", 60 products, 40 KB images' 100
   if grep -qv -P '\t-$' "$results"; then
     echo "Errors or non-2xx answers:"
     grep -v -P '\t-$' "$results" | cut -f1-3,6 | sed 's/^/  /'
