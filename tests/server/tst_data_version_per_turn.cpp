@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -39,19 +41,27 @@ private Q_SLOTS:
         qint64 before = 0;
         qint64 after = 0;
         std::thread writer;
-        // Read first from a posted call; the commit lands while the loop waits for the timer.
+        std::atomic<bool> committed = false;
+        // Read first from a posted call; the commit lands while the loop waits for the timer, which
+        // looks again until the writer has committed, however slow the machine.
+        std::function<void()> readOnceCommitted = [&] {
+            if (!committed) {
+                QTimer::singleShot(20ms, &loop, readOnceCommitted);
+                return;
+            }
+            after = DataVersionPerTurn::of(db.connection());
+            loop.quit();
+        };
         QMetaObject::invokeMethod(
             &loop,
             [&] {
                 before = DataVersionPerTurn::of(db.connection());
-                writer = std::thread([path = db.filePath()] {
+                writer = std::thread([path = db.filePath(), &committed] {
                     std::this_thread::sleep_for(20ms);
                     commitElsewhere(path);
+                    committed = true;
                 });
-                QTimer::singleShot(200ms, &loop, [&] {
-                    after = DataVersionPerTurn::of(db.connection());
-                    loop.quit();
-                });
+                QTimer::singleShot(50ms, &loop, readOnceCommitted);
             },
             Qt::QueuedConnection);
         loop.exec();
