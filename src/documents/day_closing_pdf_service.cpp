@@ -1,13 +1,10 @@
 #include "documents/day_closing_pdf_service.h"
 
 #include "common/formats.h"
-#include "common/write_file_bytes.h"
-#include "documents/dialog_closed.h"
 #include "documents/hpdf_document.h"
+#include "documents/save_pdf_dialog.h"
 #include "documents/win_ansi_text.h"
 
-#include <QFileDialog>
-#include <QPointer>
 #include <QStringList>
 
 namespace {
@@ -184,24 +181,5 @@ QCoro::Task<bool> DayClosingPdfService::exportPdf(QWidget *parent, DayClosing cl
 {
     const QByteArray bytes = buildPdf(closing);
 
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, exportDialogTitle(), defaultSaveFolder());
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    dialog->setDefaultSuffix(QStringLiteral("pdf"));
-    dialog->selectFile(fileName(closing));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
-
-    const int result = co_await DialogClosed(dialog.data());
-    QString path;
-    if (dialog) {
-        if (result == QDialog::Accepted)
-            path = dialog->selectedFiles().value(0);
-        dialog->deleteLater();
-    }
-    if (path.isEmpty())
-        co_return false;
-    writeFileBytes(path, bytes);
-    co_return true;
+    co_return co_await savePdfWithDialog(parent, exportDialogTitle(), fileName(closing), bytes);
 }

@@ -1,12 +1,11 @@
 #include "documents/qr_pdf_service.h"
 
 #include "common/errors.h"
-#include "common/write_file_bytes.h"
 #include "documents/dialog_closed.h"
 #include "documents/hpdf_document.h"
+#include "documents/save_pdf_dialog.h"
 #include "documents/win_ansi_text.h"
 
-#include <QFileDialog>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -230,24 +229,5 @@ QCoro::Task<bool> QrPdfService::exportTablesPdf(QWidget *parent, QString host, i
 {
     const QByteArray bytes = buildTablesPdf(host, port, tables);
 
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, exportDialogTitle(), defaultSaveFolder());
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    dialog->setDefaultSuffix(QStringLiteral("pdf"));
-    dialog->selectFile(exportFileName());
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->open();
-
-    const int result = co_await DialogClosed(dialog.data());
-    QString path;
-    if (dialog) {
-        if (result == QDialog::Accepted)
-            path = dialog->selectedFiles().value(0);
-        dialog->deleteLater();
-    }
-    if (path.isEmpty())
-        co_return false;
-    writeFileBytes(path, bytes);
-    co_return true;
+    co_return co_await savePdfWithDialog(parent, exportDialogTitle(), exportFileName(), bytes);
 }
