@@ -158,6 +158,7 @@ LocalHttpCustomerRoutes::LocalHttpCustomerRoutes(DatabaseHelper &database, Payme
     , m_papiSettings(papiSettings)
     , m_transactions(transactions)
     , m_progress(database)
+    , m_progressAnswers(database)
     , m_menuPages(database)
     , m_availability(database, QByteArrayLiteral("application/json"))
 {
@@ -433,16 +434,10 @@ QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::papiNotify(const HttpRequest 
 
 QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::orderProgress(const HttpRequest &request)
 {
-    const std::optional<OrderProgress> progress
-        = m_progress.progressOf(request.queryValue(kAttempt).value_or(QString()));
-    if (!progress)
+    std::optional<QByteArray> answer = m_progressAnswers.answerFor(request.queryValue(kAttempt).value_or(QString()));
+    if (!answer)
         co_return notFoundJson();
-    nlohmann::ordered_json answer;
-    answer["payment"] = OrderProgress::paymentName(progress->payment).toStdString();
-    answer["service"] = OrderProgress::serviceName(progress->service).toStdString();
-    answer["orderNumber"] = textOrNull(progress->orderNumber);
-    answer["message"] = textOrNull(progress->message);
-    HttpResponse response = HttpResponse::json(200, answer);
+    HttpResponse response {200, QByteArrayLiteral("application/json"), {}, std::move(*answer), {}, {}};
     response.headers.emplace_back("cache-control", "no-store");
     co_return response;
 }

@@ -9,6 +9,7 @@
 #include "payments/payment_transaction_service.h"
 #include "server/client_checkout_limit.h"
 #include "server/menu_page_cache.h"
+#include "server/order_progress_answers.h"
 #include "services/front_office_service.h"
 #include "services/order_service.h"
 #include "services/papi_settings_service.h"
@@ -74,6 +75,7 @@ private:
     PapiSettingsService &m_papiSettings;
     PaymentTransactionService &m_transactions;
     OrderProgressService m_progress;
+    OrderProgressAnswers m_progressAnswers;
     MenuPageCache m_menuPages;
     // The menus' availability in JSON, kept by the same rule as the pages.
     MenuPageCache m_availability;

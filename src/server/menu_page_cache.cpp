@@ -2,12 +2,8 @@
 
 #include "common/clock.h"
 #include "common/timestamps.h"
-#include "server/data_version_per_turn.h"
 
 namespace {
-
-// Every table whose rows the menu page shows or depends on.
-constexpr std::string_view kShownTables[] = {"categories", "products", "stock_reservations", "tables", "app_settings"};
 
 const QString kEarliestActiveExpiry
     = QStringLiteral("SELECT MIN(expires_at) FROM stock_reservations WHERE status = 'active' AND expires_at > ?");
@@ -22,13 +18,9 @@ MenuPageCache::MenuPageCache(DatabaseHelper &database, QByteArray contentType)
 
 MenuPageCache::Ticket MenuPageCache::current()
 {
-    SqliteConnection &connection = m_database.database();
-    Ticket ticket;
-    ticket.connection = connection.serial();
-    ticket.dataVersion = DataVersionPerTurn::of(connection);
-    for (const std::string_view table : kShownTables)
-        ticket.writes += connection.writeCount(table);
-    return ticket;
+    // Every table whose rows the menu page shows or depends on.
+    return TableWriteStamp::of(
+        m_database.database(), {"categories", "products", "stock_reservations", "tables", "app_settings"});
 }
 
 void MenuPageCache::dropOutdated()

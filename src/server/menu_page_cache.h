@@ -2,6 +2,7 @@
 
 #include "database/database_helper.h"
 #include "http/http_cached_body.h"
+#include "server/table_write_stamp.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -23,12 +24,7 @@ public:
     static constexpr qsizetype kMaxBytes = 64 * 1024 * 1024;
 
     // What a page is built from, taken before its first read: a change made after it is never hidden.
-    struct Ticket {
-        quint64 connection = 0;
-        qint64 dataVersion = 0;
-        quint64 writes = 0;
-        bool operator==(const Ticket &) const = default;
-    };
+    using Ticket = TableWriteStamp;
 
     explicit MenuPageCache(
         DatabaseHelper &database, QByteArray contentType = QByteArrayLiteral("text/html; charset=utf-8"));

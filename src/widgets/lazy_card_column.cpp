@@ -1,13 +1,18 @@
 #include "widgets/lazy_card_column.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
 // Height filled before the page has been laid out (a tall window).
 constexpr int kFirstFillHeight = 1200;
+// Time one slice may spend creating cards (at least one is created): a card with its photo tile and chips
+// takes a few milliseconds to build.
+constexpr qint64 kSliceMs = 8;
 
 } // namespace
 
@@ -27,7 +32,7 @@ void LazyCardColumn::setItems(int count, Factory factory)
     m_widgets = QVector<QWidget *>(count, nullptr);
     m_heights = QVector<int>(count, -1);
     m_estimated = false;
-    fill();
+    fill(Pace::AllAtOnce);
     updateGeometry();
 }
 
@@ -88,52 +93,66 @@ void LazyCardColumn::watchScrollArea()
     for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
         if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
             m_scroll = scroll;
-            connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyCardColumn::fill);
+            connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fill(); });
             scroll->viewport()->installEventFilter(this);
             return;
         }
     }
 }
 
-void LazyCardColumn::fill()
+void LazyCardColumn::fill(Pace pace)
 {
     if (m_filling || !m_factory || m_widgets.isEmpty())
         return;
     m_filling = true;
     const int width = this->width() > 0 ? this->width() : 600;
 
-    // The visible band in this widget's coordinates, with a screenful of margin below and half above.
-    QRect band(0, 0, width, kFirstFillHeight);
+    // The visible part in this widget's coordinates, and a band with a screenful of margin below and half
+    // above; before the page is laid out, a tall window's worth.
+    QRect view(0, 0, width, kFirstFillHeight);
+    QRect band = view;
     if (m_scroll && m_scroll->viewport()->height() > 0 && isVisible()) {
         QWidget *viewport = m_scroll->viewport();
-        band = QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size());
-        band.adjust(0, -band.height() / 2, 0, band.height());
+        view = QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+        band = view.adjusted(0, -view.height() / 2, 0, view.height());
     }
 
+    QElapsedTimer slice;
+    slice.start();
+    int created = 0;
+    bool sliceOver = false;
     bool changed = false;
     int shiftAbove = 0;
-    int y = 0;
-    for (int i = 0; i < m_widgets.size(); ++i) {
-        if (y > band.bottom())
-            break;
-        if (!m_widgets.at(i) && y + heightOf(i) >= band.top()) {
-            QWidget *card = m_factory(i, this);
-            card->setParent(this);
-            m_widgets[i] = card;
-            const int measured = measure(card, width);
-            if (!m_estimated) {
-                m_estimate = measured;
-                m_estimated = true;
+    // What is seen first, then the margins.
+    for (const QRect &area : {view, band}) {
+        int y = 0;
+        for (int i = 0; i < m_widgets.size() && !sliceOver; ++i) {
+            if (y > area.bottom())
+                break;
+            if (!m_widgets.at(i) && y + heightOf(i) >= area.top()) {
+                if (pace == Pace::InSlices && created > 0 && slice.elapsed() >= kSliceMs) {
+                    sliceOver = true;
+                    break;
+                }
+                QWidget *card = m_factory(i, this);
+                card->setParent(this);
+                m_widgets[i] = card;
+                ++created;
+                const int measured = measure(card, width);
+                if (!m_estimated) {
+                    m_estimate = measured;
+                    m_estimated = true;
+                }
+                // A card that grows above the view pushes what is seen: keep it in place.
+                if (y < band.top() + band.height() / 3)
+                    shiftAbove += measured - heightOf(i);
+                changed = changed || measured != heightOf(i);
+                m_heights[i] = measured;
+                card->setGeometry(0, y, width, measured);
+                card->show();
             }
-            // A card that grows above the view pushes what is seen: keep it in place.
-            if (y < band.top() + band.height() / 3)
-                shiftAbove += measured - heightOf(i);
-            changed = changed || measured != heightOf(i);
-            m_heights[i] = measured;
-            card->setGeometry(0, y, width, measured);
-            card->show();
+            y += heightOf(i) + m_spacing;
         }
-        y += heightOf(i) + m_spacing;
     }
     if (changed)
         updateGeometry();
@@ -144,6 +163,13 @@ void LazyCardColumn::fill()
         bar->setValue(bar->value() + shiftAbove);
     }
     m_filling = false;
+    if (sliceOver && !m_fillQueued) {
+        m_fillQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_fillQueued = false;
+            fill();
+        });
+    }
 }
 
 void LazyCardColumn::place()
@@ -204,7 +230,8 @@ void LazyCardColumn::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     watchScrollArea();
-    fill();
+    // The screen opening: what it shows at once.
+    fill(Pace::AllAtOnce);
 }
 
 bool LazyCardColumn::eventFilter(QObject *watched, QEvent *event)

@@ -12,6 +12,8 @@ class QScrollArea;
 // visible part of the page: a list of hundreds of products opens as fast as a list of ten. Cards not
 // created yet are counted at the height of the first one measured; a card is measured as soon as it
 // exists, and one measured above the view keeps the view where it was. Created cards stay.
+// Scrolling creates cards a slice at a time, those in view first: a jump across the list never holds
+// the event loop for more than a few milliseconds, the rest come on the following turns.
 class LazyCardColumn : public QWidget {
     Q_OBJECT
 public:
@@ -40,8 +42,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Creates the cards that stand in or near the visible part of the page.
-    void fill();
+    enum class Pace { AllAtOnce, InSlices };
+
+    // Creates the cards that stand in or near the visible part of the page; in slices, what is left
+    // after the budget is created on the next turn of the loop.
+    void fill(Pace pace = Pace::InSlices);
     void place();
     int heightOf(int index) const;
     int measure(QWidget *card, int width) const;
@@ -56,5 +61,6 @@ private:
     int m_estimate = 180;
     bool m_estimated = false;
     bool m_filling = false;
+    bool m_fillQueued = false;
     QPointer<QScrollArea> m_scroll;
 };

@@ -192,6 +192,8 @@ private Q_SLOTS:
             bar->setValue(bar->value() + 300);
             QCoreApplication::processEvents();
         }
+        // The last cards come on the turns after the last move.
+        QTRY_COMPARE(screen->cards().size(), 60);
         const QList<ProductCard *> cards = screen->cards();
         QCOMPARE(cards.size(), 60);
         for (int i = 0; i < cards.size(); ++i)

@@ -1,5 +1,6 @@
 // The customer routes that keep a guest's phone up to date against the real server: an order's progress
 // (JSON and its tracking page) and the availability of an open menu (JSON with its ETag).
+#include "database/sqlite_connection.h"
 #include "server/local_http_server_service.h"
 #include "support/local_server_fixture.h"
 
@@ -186,6 +187,55 @@ private Q_SLOTS:
             QVERIFY2(page.contains(message.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"))),
                 qPrintable(page));
         QVERIFY(!page.contains(QStringLiteral("Captahook")));
+    }
+
+    // Answers are kept between two writes: each kind of write shows at the next poll.
+    void aKeptAnswerFollowsEveryWrite_data()
+    {
+        QTest::addColumn<bool>("otherProcess");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("payment");
+        QTest::addColumn<QString>("service");
+        QTest::addRow("refusal written here") << false << "refuse"
+                                              << "refused"
+                                              << "none";
+        QTest::addRow("refusal written by another process") << true << "refuse"
+                                                            << "refused"
+                                                            << "none";
+        QTest::addRow("service written by another process") << true << "serve"
+                                                            << "confirmed"
+                                                            << "served";
+    }
+    void aKeptAnswerFollowsEveryWrite()
+    {
+        QFETCH(bool, otherProcess);
+        QFETCH(QString, change);
+        QFETCH(QString, payment);
+        QFETCH(QString, service);
+        const QByteArray token = declareOrder(f->addProduct(QStringLiteral("Soupe"), 5));
+        if (change == QLatin1String("serve"))
+            QCOMPARE(f->post("/cashier/attempts/" + QByteArray::number(attemptId(token))
+                              + "/confirm?token=" + f->cashierToken(),
+                          {})
+                         .status,
+                303);
+        const nlohmann::ordered_json before = progress(token);
+        QVERIFY(!before.empty());
+        QVERIFY(progress(token) == before);
+
+        const QString sql = change == QLatin1String("serve")
+            ? QStringLiteral("UPDATE orders SET service_status = 'served' WHERE id = (SELECT confirmed_order_id "
+                             "FROM payment_attempts WHERE attempt_token = ?)")
+            : QStringLiteral("UPDATE payment_attempts SET cashier_status = 'refused' WHERE attempt_token = ?");
+        if (otherProcess) {
+            SqliteConnection other(f->db().filePath());
+            other.execute(sql, {QString::fromLatin1(token)});
+        } else {
+            f->db().connection().execute(sql, {QString::fromLatin1(token)});
+        }
+        const nlohmann::ordered_json after = progress(token);
+        QCOMPARE(QString::fromStdString(after.value("payment", "")), payment);
+        QCOMPARE(QString::fromStdString(after.value("service", "")), service);
     }
 
     void unknownOrMalformedTokensRevealNothing_data()
