@@ -59,27 +59,45 @@ public:
         });
     }
 
+    struct Step {
+        QString name;
+        double longest = 0;
+        int overBudget = 0; // pauses longer than the budget
+        double slowestHealth = 0; // the slowest /health answered during the step
+        int healthOverBudget = 0;
+    };
+
+    // Called with each step as it ends.
+    void onStepEnd(std::function<void(Step &)> callback) { m_onStepEnd = std::move(callback); }
+
     void step(const QString &name)
     {
         if (!m_timer.isActive()) {
             m_sinceLast.start();
             m_timer.start();
         }
+        endStep();
         m_steps.push_back(Step {name});
     }
-    void stop() { m_timer.stop(); }
+    void stop()
+    {
+        m_timer.stop();
+        endStep();
+    }
 
-    struct Step {
-        QString name;
-        double longest = 0;
-        int overBudget = 0; // pauses longer than the budget
-    };
     const std::vector<Step> &steps() const { return m_steps; }
 
 private:
+    void endStep()
+    {
+        if (!m_steps.empty() && m_onStepEnd)
+            m_onStepEnd(m_steps.back());
+    }
+
     QTimer m_timer;
     QElapsedTimer m_sinceLast;
     std::vector<Step> m_steps;
+    std::function<void(Step &)> m_onStepEnd;
 };
 
 // Another process asking the local server for /health, one new connection each time, every 20 ms
@@ -106,6 +124,18 @@ public:
         m_process.waitForStarted(5000);
     }
 
+    // Answer times in milliseconds, and the requests that failed.
+    struct Answers {
+        std::vector<double> times;
+        int failures = 0;
+
+        void add(const Answers &more)
+        {
+            times.insert(times.end(), more.times.begin(), more.times.end());
+            failures += more.failures;
+        }
+    };
+
     struct Figures {
         int answers = 0;
         int failures = 0;
@@ -114,23 +144,12 @@ public:
         double slowest = 0;
     };
 
-    // The answers received since the last call.
-    Figures take()
+    static Figures figuresOf(Answers answers)
     {
-        std::vector<double> times;
-        Figures figures;
-        for (const QByteArray &line : m_process.readAllStandardOutput().split('\n')) {
-            const QList<QByteArray> fields = line.trimmed().split(' ');
-            if (fields.size() != 2)
-                continue;
-            const double ms = fields.at(0).toDouble();
-            if (ms < 0 || fields.at(1) != "200") {
-                ++figures.failures;
-                continue;
-            }
-            times.push_back(ms);
-        }
+        std::vector<double> &times = answers.times;
         std::sort(times.begin(), times.end());
+        Figures figures;
+        figures.failures = answers.failures;
         figures.answers = int(times.size());
         if (!times.empty()) {
             figures.median = times[times.size() / 2];
@@ -140,7 +159,24 @@ public:
         return figures;
     }
 
-    Figures stop()
+    // The answers received since the last call.
+    Answers take()
+    {
+        Answers answers;
+        for (const QByteArray &line : m_process.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            if (fields.size() != 2)
+                continue;
+            const double ms = fields.at(0).toDouble();
+            if (ms < 0 || fields.at(1) != "200")
+                ++answers.failures;
+            else
+                answers.times.push_back(ms);
+        }
+        return answers;
+    }
+
+    Answers stop()
     {
         m_process.kill();
         m_process.waitForFinished(5000);
@@ -328,30 +364,41 @@ int BenchWalk::run(AdminShell &shell, QDate busiestDay, QTextStream &out)
 
     // What the machine alone costs: the same figures with the loop doing nothing for 3 s.
     LoopPauseWatch watch;
+    HealthProbe::Answers idle;
+    HealthProbe::Answers walk;
+    watch.onStepEnd([&](LoopPauseWatch::Step &step) {
+        const HealthProbe::Answers answers = probe.take();
+        const HealthProbe::Figures figures = HealthProbe::figuresOf(answers);
+        step.slowestHealth = figures.slowest;
+        step.healthOverBudget = figures.overBudget;
+        (&step == &watch.steps().front() ? idle : walk).add(answers);
+    });
     watch.step(QStringLiteral("idle loop, 3 s (the machine's own noise)"));
     settle(3000);
-    const HealthProbe::Figures idle = probe.take();
 
     const bool ok = walkOrders(shell, watch) && walkSummary(shell, watch, busiestDay)
         && walkExport(shell, watch, folder.path()) && walkProducts(shell, watch);
     settle(200);
     watch.stop();
-    const HealthProbe::Figures health = probe.stop();
+    walk.add(probe.stop());
     QCoro::waitFor(server.stopServer());
     if (!ok) {
         out << "the walk did not finish: stopped at \"" << watch.steps().back().name << "\"\n";
         return 1;
     }
 
-    out << "Scripted walk, window 1280x800, local server on; longest event-loop pause per step:\n";
+    out << "Scripted walk, window 1280x800, local server on; longest event-loop pause per step, and the slowest "
+           "/health answered during it:\n";
     double longest = 0;
     int overBudget = 0;
     for (const LoopPauseWatch::Step &step : watch.steps()) {
-        out << QStringLiteral("  %1 %2 ms  (%3 over %4 ms)\n")
+        out << QStringLiteral("  %1 %2 ms  (%3 over %4 ms)   /health %5 ms  (%6 over)\n")
                    .arg(step.name, -50)
                    .arg(step.longest, 8, 'f', 1)
                    .arg(step.overBudget)
-                   .arg(kBudgetMs, 0, 'f', 0);
+                   .arg(kBudgetMs, 0, 'f', 0)
+                   .arg(step.slowestHealth, 6, 'f', 1)
+                   .arg(step.healthOverBudget);
         if (&step != &watch.steps().front()) {
             longest = std::max(longest, step.longest);
             overBudget += step.overBudget;
@@ -373,7 +420,7 @@ int BenchWalk::run(AdminShell &shell, QDate busiestDay, QTextStream &out)
                    .arg(kBudgetMs, 0, 'f', 0)
                    .arg(figures.failures);
     };
-    report("loop idle", idle);
-    report("during the walk", health);
+    report("loop idle", HealthProbe::figuresOf(idle));
+    report("during the walk", HealthProbe::figuresOf(walk));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "widgets/app_icons.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
@@ -8,6 +9,20 @@ namespace {
 
 constexpr qreal kGrid = 24.0;
 constexpr qreal kStroke = 2.0;
+constexpr qsizetype kMaxDrawnIcons = 512;
+
+struct DrawnIcon {
+    int icon = 0;
+    QRgb color = 0;
+    int size = 0;
+    qreal devicePixelRatio = 1;
+    bool operator==(const DrawnIcon &) const = default;
+};
+
+size_t qHash(const DrawnIcon &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.icon, key.color, key.size, key.devicePixelRatio);
+}
 
 QPainterPath roundedRect(qreal x, qreal y, qreal w, qreal h, qreal r)
 {
@@ -457,11 +472,22 @@ void AppIcons::paint(QPainter &painter, AppIcon icon, const QRectF &rect, const 
 
 QPixmap AppIcons::pixmap(AppIcon icon, int size, const QColor &color, qreal devicePixelRatio)
 {
+    // A list of hundreds of cards asks for the same few icons again and again: each is drawn once. The
+    // screens use a few dozen icon, colour and size combinations.
+    static QHash<DrawnIcon, QPixmap> drawn;
+    const DrawnIcon key {int(icon), color.rgba(), size, devicePixelRatio};
+    if (const auto found = drawn.constFind(key); found != drawn.constEnd())
+        return *found;
     QPixmap pixmap(QSize(size, size) * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paint(painter, icon, QRectF(0, 0, size, size), color);
+    {
+        QPainter painter(&pixmap);
+        paint(painter, icon, QRectF(0, 0, size, size), color);
+    }
+    if (drawn.size() >= kMaxDrawnIcons)
+        drawn.clear();
+    drawn.insert(key, pixmap);
     return pixmap;
 }
 

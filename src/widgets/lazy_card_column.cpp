@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -12,7 +13,7 @@ namespace {
 constexpr int kFirstFillHeight = 1200;
 // Time one slice may spend creating cards (at least one is created): a card with its photo tile and chips
 // takes a few milliseconds to build.
-constexpr qint64 kSliceMs = 8;
+constexpr qint64 kSliceMs = 4;
 
 } // namespace
 
@@ -158,7 +159,12 @@ void LazyCardColumn::fill(Pace pace)
         updateGeometry();
     place();
     if (shiftAbove != 0 && m_scroll && m_scroll->verticalScrollBar()->value() > 0) {
-        m_scroll->widget()->adjustSize();
+        // The page grows at once (keeping its width: the cards need not wrap again) so that the bar
+        // can reach the shifted position.
+        QWidget *page = m_scroll->widget();
+        const int pageHeight
+            = page->hasHeightForWidth() ? page->heightForWidth(page->width()) : page->sizeHint().height();
+        page->resize(page->width(), qMax(pageHeight, m_scroll->viewport()->height()));
         QScrollBar *bar = m_scroll->verticalScrollBar();
         bar->setValue(bar->value() + shiftAbove);
     }
@@ -211,9 +217,10 @@ QWidget *LazyCardColumn::ensureVisible(int index)
 void LazyCardColumn::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // New width: the cards wrap differently.
+    // New width: the cards wrap differently. A new height alone (cards measured as they come) changes
+    // nothing in them, and measuring hundreds of cards again would hold the loop.
     bool changed = false;
-    for (int i = 0; i < m_widgets.size(); ++i) {
+    for (int i = 0; event->size().width() != event->oldSize().width() && i < m_widgets.size(); ++i) {
         if (QWidget *card = m_widgets.at(i)) {
             const int measured = measure(card, width());
             changed = changed || measured != m_heights.at(i);
