@@ -33,10 +33,10 @@
 
 namespace {
 
-constexpr int kSectionProducts = 2;
-constexpr int kSectionOrders = 6;
-constexpr int kSectionSummary = 8;
-constexpr int kSectionExport = 9;
+constexpr int kWalkSectionProducts = 2;
+constexpr int kWalkSectionOrders = 6;
+constexpr int kWalkSectionSummary = 8;
+constexpr int kWalkSectionExport = 9;
 constexpr int kExportDays = 30;
 constexpr double kBudgetMs = 50;
 
@@ -262,7 +262,7 @@ template <typename T> T *visibleTopLevel(const std::function<bool(T *)> &match =
 bool walkOrders(AdminShell &shell, LoopPauseWatch &watch)
 {
     watch.step(QStringLiteral("open Commandes (20 000 orders)"));
-    shell.selectSection(kSectionOrders);
+    shell.selectSection(kWalkSectionOrders);
     auto *screen = qobject_cast<OrdersScreen *>(shell.currentScreen());
     if (!screen || !turnUntil([&] { return loaded(screen) && screen->orderList(); }))
         return false;
@@ -296,7 +296,7 @@ bool walkSummary(AdminShell &shell, LoopPauseWatch &watch, QDate busiestDay)
     const QDateTime now = Clock::now();
     Clock::setFixed(QDateTime(busiestDay, QTime(22, 0)));
     watch.step(QStringLiteral("summary of the busiest day"));
-    shell.selectSection(kSectionSummary);
+    shell.selectSection(kWalkSectionSummary);
     const bool ok = turnUntil([&] { return loaded(shell.currentScreen()); });
     settle(200);
     Clock::setFixed(now);
@@ -306,7 +306,7 @@ bool walkSummary(AdminShell &shell, LoopPauseWatch &watch, QDate busiestDay)
 bool walkExport(AdminShell &shell, LoopPauseWatch &watch, const QString &folder)
 {
     watch.step(QStringLiteral("export of 30 days of orders"));
-    shell.selectSection(kSectionExport);
+    shell.selectSection(kWalkSectionExport);
     auto *screen = qobject_cast<OrderHistoryExportScreen *>(shell.currentScreen());
     if (!screen)
         return false;
@@ -331,7 +331,7 @@ bool walkExport(AdminShell &shell, LoopPauseWatch &watch, const QString &folder)
 bool walkProducts(AdminShell &shell, LoopPauseWatch &watch)
 {
     watch.step(QStringLiteral("open Produits (500 photos), scroll to the end"));
-    shell.selectSection(kSectionProducts);
+    shell.selectSection(kWalkSectionProducts);
     QWidget *screen = shell.currentScreen();
     if (!turnUntil([&] { return loaded(screen); }))
         return false;

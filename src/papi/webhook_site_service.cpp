@@ -13,19 +13,19 @@ using Json = nlohmann::ordered_json;
 
 const QString kInvalidUrl = QStringLiteral("URL Captahook invalide.");
 
-[[noreturn]] void typeError(const std::string &what)
+[[noreturn]] void listingTypeError(const std::string &what)
 {
     throw std::runtime_error("Type error in the Captahook listing: " + what);
 }
 
 // A member that must be a string when present; null counts as absent.
-std::optional<QString> optionalString(const Json &object, const char *key)
+std::optional<QString> optionalCaptureText(const Json &object, const char *key)
 {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null())
         return std::nullopt;
     if (!found->is_string())
-        typeError(std::string("\"") + key + "\" is not a string");
+        listingTypeError(std::string("\"") + key + "\" is not a string");
     return QString::fromStdString(found->get<std::string>());
 }
 
@@ -97,14 +97,14 @@ QList<Json> WebhookSiteService::readRows(const HttpAnswer &answer)
         throw StateError(QStringLiteral("Impossible de lire les notifications Captahook."));
     const Json body = text.trimmed().isEmpty() ? Json::object() : Json::parse(text.toStdString());
     if (!body.is_object())
-        typeError("the body is not an object");
+        listingTypeError("the body is not an object");
 
     QList<Json> rows;
     const auto data = body.find("data");
     if (data == body.end() || data->is_null())
         return rows;
     if (!data->is_array())
-        typeError("\"data\" is not a list");
+        listingTypeError("\"data\" is not a list");
     for (const Json &element : *data)
         if (element.is_object())
             rows.append(element);
@@ -113,7 +113,7 @@ QList<Json> WebhookSiteService::readRows(const HttpAnswer &answer)
 
 std::optional<Json> WebhookSiteService::tryDecodeJsonPayload(const Json &row)
 {
-    const std::optional<QString> content = optionalString(row, "content");
+    const std::optional<QString> content = optionalCaptureText(row, "content");
     if (!content || content->trimmed().isEmpty())
         return std::nullopt;
     Json decoded = Json::parse(content->toStdString(), nullptr, false);
@@ -182,12 +182,12 @@ QCoro::Task<QList<WebhookSitePayloadRecord>> WebhookSiteService::listRecentJsonP
             std::optional<Json> notification = tryDecodeJsonPayload(row);
             if (!notification)
                 continue;
-            if (optionalString(*notification, "clientName").value_or(QString()).trimmed() != name)
+            if (optionalCaptureText(*notification, "clientName").value_or(QString()).trimmed() != name)
                 continue;
-            const QString uuid = optionalString(row, "uuid").value_or(QString()).trimmed();
+            const QString uuid = optionalCaptureText(row, "uuid").value_or(QString()).trimmed();
             if (uuid.isEmpty())
                 continue;
-            const std::optional<QString> createdAt = optionalString(row, "created_at");
+            const std::optional<QString> createdAt = optionalCaptureText(row, "created_at");
             records.append(
                 {uuid, std::move(*notification), createdAt ? parseReceivedAt(*createdAt) : std::optional<QDateTime>()});
         }
@@ -222,10 +222,10 @@ QCoro::Task<std::optional<WebhookSitePayloadRecord>> WebhookSiteService::findLat
         std::optional<Json> notification = tryDecodeJsonPayload(row);
         if (!notification || !merchantReferenceCandidates(*notification).contains(reference))
             continue;
-        const QString uuid = optionalString(row, "uuid").value_or(QString()).trimmed();
+        const QString uuid = optionalCaptureText(row, "uuid").value_or(QString()).trimmed();
         if (uuid.isEmpty())
             continue; // cannot be stored: the next one may
-        const std::optional<QString> createdAt = optionalString(row, "created_at");
+        const std::optional<QString> createdAt = optionalCaptureText(row, "created_at");
         co_return WebhookSitePayloadRecord {
             uuid, std::move(*notification), createdAt ? parseReceivedAt(*createdAt) : std::optional<QDateTime>()};
     }

@@ -50,7 +50,7 @@ QVariant receivedAtText(const std::optional<QDateTime> &receivedAt)
     return timestampText(*receivedAt);
 }
 
-std::optional<QString> optionalText(const QVariant &value)
+std::optional<QString> optionalColumnText(const QVariant &value)
 {
     if (value.isNull())
         return std::nullopt;
@@ -185,6 +185,6 @@ std::optional<StoredPaymentTransactionStatus> PaymentTransactionService::findLat
         return std::nullopt;
     const Row &row = rows.front();
     return StoredPaymentTransactionStatus {row.value("webhook_request_uuid").toString(),
-        optionalText(row.value("payment_status")), optionalText(row.value("merchant_payment_reference")),
-        optionalText(row.value("payment_reference"))};
+        optionalColumnText(row.value("payment_status")), optionalColumnText(row.value("merchant_payment_reference")),
+        optionalColumnText(row.value("payment_reference"))};
 }

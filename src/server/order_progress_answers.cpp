@@ -4,7 +4,7 @@
 
 namespace {
 
-nlohmann::ordered_json textOrNull(const std::optional<QString> &text)
+nlohmann::ordered_json jsonTextOrNull(const std::optional<QString> &text)
 {
     return text ? nlohmann::ordered_json(text->toStdString()) : nlohmann::ordered_json(nullptr);
 }
@@ -14,8 +14,8 @@ QByteArray progressJson(const OrderProgress &progress)
     nlohmann::ordered_json answer;
     answer["payment"] = OrderProgress::paymentName(progress.payment).toStdString();
     answer["service"] = OrderProgress::serviceName(progress.service).toStdString();
-    answer["orderNumber"] = textOrNull(progress.orderNumber);
-    answer["message"] = textOrNull(progress.message);
+    answer["orderNumber"] = jsonTextOrNull(progress.orderNumber);
+    answer["message"] = jsonTextOrNull(progress.message);
     return QByteArray::fromStdString(answer.dump());
 }
 

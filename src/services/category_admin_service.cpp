@@ -5,14 +5,14 @@
 
 namespace {
 
-const QString kListSql = QStringLiteral("SELECT * FROM categories ORDER BY display_order ASC, name ASC");
-const QString kInsertSql = QStringLiteral(
+const QString kListCategoriesSql = QStringLiteral("SELECT * FROM categories ORDER BY display_order ASC, name ASC");
+const QString kInsertCategorySql = QStringLiteral(
     "INSERT INTO categories (name, display_order, is_active, created_at, updated_at) VALUES (?, ?, ?, ?, ?)");
-const QString kUpdateSql
+const QString kUpdateCategorySql
     = QStringLiteral("UPDATE categories SET name = ?, display_order = ?, is_active = ?, updated_at = ? WHERE id = ?");
-const QString kRowSql = QStringLiteral("SELECT * FROM categories WHERE id = ? LIMIT 1");
+const QString kCategoryRowSql = QStringLiteral("SELECT * FROM categories WHERE id = ? LIMIT 1");
 const QString kProductCountSql = QStringLiteral("SELECT COUNT(*) AS total FROM products WHERE category_id = ?");
-const QString kDeleteSql = QStringLiteral("DELETE FROM categories WHERE id = ?");
+const QString kDeleteCategorySql = QStringLiteral("DELETE FROM categories WHERE id = ?");
 
 } // namespace
 
@@ -24,7 +24,7 @@ CategoryAdminService::CategoryAdminService(DatabaseHelper &database)
 QList<Category> CategoryAdminService::listCategories()
 {
     QList<Category> categories;
-    for (const Row &row : m_database.database().query(kListSql))
+    for (const Row &row : m_database.database().query(kListCategoriesSql))
         categories.append(Category::fromRow(row));
     return categories;
 }
@@ -42,10 +42,10 @@ Category CategoryAdminService::saveCategory(
     const QString now = nowTimestampText();
     qint64 storedId = 0;
     if (id) {
-        db.execute(kUpdateSql, {trimmed, displayOrder, isActive ? 1 : 0, now, *id});
+        db.execute(kUpdateCategorySql, {trimmed, displayOrder, isActive ? 1 : 0, now, *id});
         storedId = *id;
     } else {
-        storedId = db.insert(kInsertSql, {trimmed, displayOrder, isActive ? 1 : 0, now, now});
+        storedId = db.insert(kInsertCategorySql, {trimmed, displayOrder, isActive ? 1 : 0, now, now});
     }
     return Category::fromRow(categoryRow(storedId));
 }
@@ -56,12 +56,12 @@ void CategoryAdminService::deleteCategory(qint64 id)
     if (firstIntValueFromQueryResult(db.query(kProductCountSql, {id})).value_or(0) > 0)
         throw StateError(
             QStringLiteral("Impossible de supprimer cette catégorie tant que des produits y sont rattachés."));
-    db.execute(kDeleteSql, {id});
+    db.execute(kDeleteCategorySql, {id});
 }
 
 Row CategoryAdminService::categoryRow(qint64 id)
 {
-    Rows rows = m_database.database().query(kRowSql, {id});
+    Rows rows = m_database.database().query(kCategoryRowSql, {id});
     if (rows.empty())
         throw StateError(QStringLiteral("Catégorie %1 introuvable.").arg(id));
     return rows.front();

@@ -7,24 +7,24 @@
 
 namespace {
 
-const QString kListSql = QStringLiteral(
+const QString kListProductsSql = QStringLiteral(
     "SELECT p.*, c.name AS category_name FROM products p INNER JOIN categories c ON c.id = p.category_id "
     "ORDER BY c.display_order ASC, p.name ASC");
 const QString kActiveCategoriesSql
     = QStringLiteral("SELECT * FROM categories WHERE is_active = 1 ORDER BY display_order ASC, name ASC");
-const QString kReferenceTakenSql = QStringLiteral("SELECT id FROM products WHERE reference = ? LIMIT 1");
-const QString kReferenceTakenByOtherSql
+const QString kProductReferenceTakenSql = QStringLiteral("SELECT id FROM products WHERE reference = ? LIMIT 1");
+const QString kProductReferenceTakenByOtherSql
     = QStringLiteral("SELECT id FROM products WHERE reference = ? AND id != ? LIMIT 1");
-const QString kInsertSql = QStringLiteral(
+const QString kInsertProductSql = QStringLiteral(
     "INSERT INTO products (category_id, name, reference, description, image_uri, unit_price, unit, is_active, "
     "show_in_menu, updated_at, created_at, stock_quantity) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-const QString kUpdateSql = QStringLiteral(
+const QString kUpdateProductSql = QStringLiteral(
     "UPDATE products SET category_id = ?, name = ?, reference = ?, description = ?, image_uri = ?, unit_price = ?, "
     "unit = ?, is_active = ?, show_in_menu = ?, updated_at = ? WHERE id = ?");
-const QString kUpdateStockSql = QStringLiteral("UPDATE products SET stock_quantity = ? WHERE id = ?");
-const QString kStockSql = QStringLiteral("SELECT stock_quantity FROM products WHERE id = ? LIMIT 1");
-const QString kRowSql = QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1");
-const QString kDeleteSql = QStringLiteral("DELETE FROM products WHERE id = ?");
+const QString kUpdateProductStockSql = QStringLiteral("UPDATE products SET stock_quantity = ? WHERE id = ?");
+const QString kProductStockSql = QStringLiteral("SELECT stock_quantity FROM products WHERE id = ? LIMIT 1");
+const QString kProductRowSql = QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1");
+const QString kDeleteProductSql = QStringLiteral("DELETE FROM products WHERE id = ?");
 const std::array<QString, 3> kReferenceCountSql = {
     QStringLiteral("SELECT COUNT(*) AS total FROM order_items WHERE product_id = ?"),
     QStringLiteral("SELECT COUNT(*) AS total FROM stock_reservations WHERE product_id = ?"),
@@ -37,7 +37,7 @@ QVariant textOrNull(const QString &text)
     return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
 }
 
-StateError productNotFound(qint64 id)
+StateError editedProductNotFound(qint64 id)
 {
     return StateError(QStringLiteral("Produit %1 introuvable.").arg(id));
 }
@@ -53,7 +53,7 @@ ProductAdminService::ProductAdminService(DatabaseHelper &database)
 QList<ProductListItem> ProductAdminService::listProducts()
 {
     QList<ProductListItem> products;
-    for (const Row &row : m_database.database().query(kListSql))
+    for (const Row &row : m_database.database().query(kListProductsSql))
         products.append(ProductListItem::fromRow(row));
     return products;
 }
@@ -80,8 +80,8 @@ Product ProductAdminService::saveProduct(const ProductDraft &draft)
         throw StateError(QStringLiteral("Le stock initial ne peut pas être négatif."));
 
     SqliteConnection &db = m_database.database();
-    const Rows taken = draft.id ? db.query(kReferenceTakenByOtherSql, {reference, *draft.id})
-                                : db.query(kReferenceTakenSql, {reference});
+    const Rows taken = draft.id ? db.query(kProductReferenceTakenByOtherSql, {reference, *draft.id})
+                                : db.query(kProductReferenceTakenSql, {reference});
     if (!taken.empty())
         throw StateError(QStringLiteral("Cette référence produit existe déjà."));
 
@@ -95,19 +95,19 @@ Product ProductAdminService::saveProduct(const ProductDraft &draft)
     Transaction transaction(db);
     if (!draft.id) {
         const double stock = draft.stockQuantity.value_or(0);
-        id = transaction.insert(kInsertSql, values + Params {savedText, stock});
+        id = transaction.insert(kInsertProductSql, values + Params {savedText, stock});
         m_history.recordProductDeltaInExecutor(transaction, id, savedAt, stock, stock, 0);
     } else {
         id = *draft.id;
-        const Rows stored = transaction.query(kStockSql, {id});
+        const Rows stored = transaction.query(kProductStockSql, {id});
         if (stored.empty())
-            throw productNotFound(id);
-        transaction.execute(kUpdateSql, values + Params {id});
+            throw editedProductNotFound(id);
+        transaction.execute(kUpdateProductSql, values + Params {id});
         // Sales may have lowered the stock since the form was opened: only a level the manager typed is
         // written, and its movement runs from the stock stored now.
         if (draft.stockQuantity) {
             const double previous = stored.front().value("stock_quantity").toDouble();
-            transaction.execute(kUpdateStockSql, {*draft.stockQuantity, id});
+            transaction.execute(kUpdateProductStockSql, {*draft.stockQuantity, id});
             m_history.recordProductDeltaInExecutor(
                 transaction, id, savedAt, *draft.stockQuantity - previous, *draft.stockQuantity, previous);
         }
@@ -124,13 +124,13 @@ void ProductAdminService::deleteProduct(qint64 id)
             throw StateError(
                 QStringLiteral("Impossible de supprimer ce produit car il est déjà utilisé dans l’historique."));
     }
-    db.execute(kDeleteSql, {id});
+    db.execute(kDeleteProductSql, {id});
 }
 
 Product ProductAdminService::productById(qint64 id)
 {
-    const Rows rows = m_database.database().query(kRowSql, {id});
+    const Rows rows = m_database.database().query(kProductRowSql, {id});
     if (rows.empty())
-        throw productNotFound(id);
+        throw editedProductNotFound(id);
     return Product::fromRow(rows.front());
 }

@@ -15,10 +15,11 @@ namespace {
 
 const QString kActive = QStringLiteral("active");
 
-const QString kStockSql = QStringLiteral("SELECT stock_quantity FROM products WHERE id = ? LIMIT 1");
-const QString kReservedSql = QStringLiteral("SELECT COALESCE(SUM(quantity), 0) AS reserved FROM stock_reservations "
-                                            "WHERE product_id = ? AND status = ? AND expires_at > ?");
-const QString kInsertSql = QStringLiteral(
+const QString kReservableStockSql = QStringLiteral("SELECT stock_quantity FROM products WHERE id = ? LIMIT 1");
+const QString kActiveReservedSql
+    = QStringLiteral("SELECT COALESCE(SUM(quantity), 0) AS reserved FROM stock_reservations "
+                     "WHERE product_id = ? AND status = ? AND expires_at > ?");
+const QString kInsertReservationSql = QStringLiteral(
     "INSERT INTO stock_reservations (reservation_token, product_id, quantity, status, expires_at, created_at, "
     "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
 const QString kMarkGroupSql = QStringLiteral(
@@ -28,14 +29,14 @@ const QString kCleanupSql
 const QString kActiveRowsSql = QStringLiteral(
     "SELECT id, product_id, quantity FROM stock_reservations WHERE reservation_token LIKE ? AND status = ? "
     "ORDER BY id");
-const QString kUpdateStockSql = QStringLiteral("UPDATE products SET stock_quantity = ?, updated_at = ? WHERE id = ?");
+const QString kReleaseStockSql = QStringLiteral("UPDATE products SET stock_quantity = ?, updated_at = ? WHERE id = ?");
 
 QString groupPattern(const QString &groupToken)
 {
     return groupToken + QStringLiteral(":%");
 }
 
-StateError productNotFound(qint64 productId)
+StateError reservedProductNotFound(qint64 productId)
 {
     return StateError(QStringLiteral("Product %1 not found").arg(productId));
 }
@@ -102,11 +103,11 @@ QString StockReservationService::reserveInExecutor(Transaction &transaction, con
     const QString expiresText = timestampText(createdAt.addSecs(kHoldSeconds));
 
     for (const auto &[productId, quantity] : quantities) {
-        const Rows stockRows = transaction.query(kStockSql, {productId});
+        const Rows stockRows = transaction.query(kReservableStockSql, {productId});
         if (stockRows.empty())
-            throw productNotFound(productId);
+            throw reservedProductNotFound(productId);
         const double stock = stockRows.front().value("stock_quantity").toDouble();
-        const Rows reservedRows = transaction.query(kReservedSql, {productId, kActive, createdText});
+        const Rows reservedRows = transaction.query(kActiveReservedSql, {productId, kActive, createdText});
         const double reserved = reservedRows.empty() ? 0.0 : reservedRows.front().value("reserved").toDouble();
         if (quantity <= 0)
             throw StateError(QStringLiteral("Reservation quantity must be positive"));
@@ -118,7 +119,7 @@ QString StockReservationService::reserveInExecutor(Transaction &transaction, con
         const QString lineToken
             = groupToken + u':' + QString::number(productId) + u':' + m_numbers.nextToken(QStringLiteral("line"));
         transaction.insert(
-            kInsertSql, {lineToken, productId, quantity, kActive, expiresText, createdText, createdText});
+            kInsertReservationSql, {lineToken, productId, quantity, kActive, expiresText, createdText, createdText});
     }
     return groupToken;
 }
@@ -179,7 +180,7 @@ StockReservationService::Quantities StockReservationService::consumptionShortfal
     SqliteConnection &db = m_database.database();
     Quantities shortfalls;
     for (const auto &[productId, quantity] : shelfQuantities(db, groupToken, soldLines)) {
-        const Rows stockRows = db.query(kStockSql, {productId});
+        const Rows stockRows = db.query(kReservableStockSql, {productId});
         const double stock = stockRows.empty() ? 0.0 : stockRows.front().value("stock_quantity").toDouble();
         const double shortfall = shortfallOf(quantity, stock);
         if (shortfall > 0)
@@ -196,16 +197,16 @@ void StockReservationService::consumeReservationsInExecutor(
 
     bool holdsReservations = false;
     for (const auto &[productId, quantity] : shelfQuantities(transaction, groupToken, soldLines, &holdsReservations)) {
-        const Rows stockRows = transaction.query(kStockSql, {productId});
+        const Rows stockRows = transaction.query(kReservableStockSql, {productId});
         if (stockRows.empty())
-            throw productNotFound(productId);
+            throw reservedProductNotFound(productId);
         const double stock = stockRows.front().value("stock_quantity").toDouble();
         const double shortfall = shortfallOf(quantity, stock);
         const double updated = stock - (quantity - shortfall);
         const QString note = shortfall > 0
             ? QStringLiteral("vente de %1, manque %2 en stock").arg(formatQuantity(quantity), formatQuantity(shortfall))
             : QString();
-        transaction.execute(kUpdateStockSql, {updated, nowText, productId});
+        transaction.execute(kReleaseStockSql, {updated, nowText, productId});
         m_history.recordProductDeltaInExecutor(transaction, productId, now, updated - stock, updated, stock, note);
     }
     if (holdsReservations)

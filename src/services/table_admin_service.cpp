@@ -6,19 +6,19 @@
 
 namespace {
 
-const QString kListSql = QStringLiteral("SELECT * FROM tables ORDER BY name ASC");
+const QString kListTablesSql = QStringLiteral("SELECT * FROM tables ORDER BY name ASC");
 const QString kListActiveSql = QStringLiteral("SELECT * FROM tables WHERE is_active = 1 ORDER BY name ASC");
-const QString kReferenceTakenSql = QStringLiteral("SELECT id FROM tables WHERE reference = ? LIMIT 1");
-const QString kReferenceTakenByOtherSql
+const QString kTableReferenceTakenSql = QStringLiteral("SELECT id FROM tables WHERE reference = ? LIMIT 1");
+const QString kTableReferenceTakenByOtherSql
     = QStringLiteral("SELECT id FROM tables WHERE reference = ? AND id != ? LIMIT 1");
-const QString kInsertSql = QStringLiteral(
+const QString kInsertTableSql = QStringLiteral(
     "INSERT INTO tables (name, reference, qr_token, is_active, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)");
-const QString kUpdateSql
+const QString kUpdateTableSql
     = QStringLiteral("UPDATE tables SET name = ?, reference = ?, is_active = ?, updated_at = ? WHERE id = ?");
-const QString kRowSql = QStringLiteral("SELECT * FROM tables WHERE id = ? LIMIT 1");
+const QString kTableRowSql = QStringLiteral("SELECT * FROM tables WHERE id = ? LIMIT 1");
 const QString kOrderCountSql = QStringLiteral("SELECT COUNT(*) AS total FROM orders WHERE table_id = ?");
 const QString kAttemptCountSql = QStringLiteral("SELECT COUNT(*) AS total FROM payment_attempts WHERE table_id = ?");
-const QString kDeleteSql = QStringLiteral("DELETE FROM tables WHERE id = ?");
+const QString kDeleteTableSql = QStringLiteral("DELETE FROM tables WHERE id = ?");
 
 // Lower case, every run of characters outside a-z and 0-9 (accented letters included) becomes one "-",
 // no "-" at either end; "service" when nothing is left.
@@ -65,7 +65,7 @@ QList<AppTable> TableAdminService::listActiveTables()
 QList<AppTable> TableAdminService::listTables()
 {
     QList<AppTable> tables;
-    for (const Row &row : m_database.database().query(kListSql))
+    for (const Row &row : m_database.database().query(kListTablesSql))
         tables.append(AppTable::fromRow(row));
     return tables;
 }
@@ -80,8 +80,8 @@ AppTable TableAdminService::saveTable(
 
     SqliteConnection &db = m_database.database();
     if (!trimmedReference.isEmpty()) {
-        const Rows taken = id ? db.query(kReferenceTakenByOtherSql, {trimmedReference, *id})
-                              : db.query(kReferenceTakenSql, {trimmedReference});
+        const Rows taken = id ? db.query(kTableReferenceTakenByOtherSql, {trimmedReference, *id})
+                              : db.query(kTableReferenceTakenSql, {trimmedReference});
         if (!taken.empty())
             throw StateError(QStringLiteral("Cette référence de table existe déjà."));
     }
@@ -90,10 +90,10 @@ AppTable TableAdminService::saveTable(
     const QString now = nowTimestampText();
     qint64 storedId = 0;
     if (id) {
-        db.execute(kUpdateSql, {trimmedName, storedReference, isActive ? 1 : 0, now, *id});
+        db.execute(kUpdateTableSql, {trimmedName, storedReference, isActive ? 1 : 0, now, *id});
         storedId = *id;
     } else {
-        storedId = db.insert(kInsertSql,
+        storedId = db.insert(kInsertTableSql,
             {trimmedName, storedReference, buildTableToken(trimmedName, trimmedReference), isActive ? 1 : 0, now, now});
     }
     return tableById(storedId);
@@ -107,12 +107,12 @@ void TableAdminService::deleteTable(qint64 id)
     if (orders > 0 || attempts > 0)
         throw StateError(
             QStringLiteral("Impossible de supprimer cette table car elle est déjà utilisée dans l’historique."));
-    db.execute(kDeleteSql, {id});
+    db.execute(kDeleteTableSql, {id});
 }
 
 AppTable TableAdminService::tableById(qint64 id)
 {
-    const Rows rows = m_database.database().query(kRowSql, {id});
+    const Rows rows = m_database.database().query(kTableRowSql, {id});
     if (rows.empty())
         throw StateError(QStringLiteral("Table %1 introuvable.").arg(id));
     return AppTable::fromRow(rows.front());

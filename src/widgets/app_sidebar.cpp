@@ -23,7 +23,7 @@ constexpr int kRowHeight = 50;
 constexpr int kRowSpacing = 4;
 constexpr int kSideMargin = 16;
 constexpr int kRowRadius = 14;
-constexpr int kIconSize = 22;
+constexpr int kSidebarIconSize = 22;
 constexpr int kIconInset = 16;
 constexpr int kLabelGap = 14;
 constexpr int kListPadding = 8;
@@ -160,7 +160,8 @@ protected:
             const qreal overlap
                 = qMax(0.0, qMin(highlight.bottom(), qreal(row.bottom())) - qMax(highlight.top(), qreal(row.top())));
             const QColor ink = blend(QColor(Qt::white), Theme::onAmber(), overlap / kRowHeight);
-            const QRectF icon(row.x() + kIconInset, row.center().y() - kIconSize / 2.0 + 0.5, kIconSize, kIconSize);
+            const QRectF icon(row.x() + kIconInset, row.center().y() - kSidebarIconSize / 2.0 + 0.5, kSidebarIconSize,
+                kSidebarIconSize);
             AppIcons::paint(painter, m_sections.at(i).icon, icon, ink);
             int labelRight = row.right() - 8;
             if (const int number = m_badges.value(i); number > 0) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kIconSize = 20;
+constexpr int kBusyIconSize = 20;
 
 } // namespace
 
@@ -20,8 +20,8 @@ BusyButton::BusyButton(AppIcon icon, const QString &text, const QString &busyTex
     , m_busyText(busyText)
     , m_animation(new QVariantAnimation(this))
 {
-    setIcon(AppIcons::icon(icon, Theme::onPrimary(), kIconSize));
-    setIconSize(QSize(kIconSize, kIconSize));
+    setIcon(AppIcons::icon(icon, Theme::onPrimary(), kBusyIconSize));
+    setIconSize(QSize(kBusyIconSize, kBusyIconSize));
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
     m_animation->setDuration(1400);
@@ -43,7 +43,7 @@ void BusyButton::setBusy(bool busy)
             m_animation->start();
     } else {
         m_animation->stop();
-        setIcon(AppIcons::icon(m_icon, Theme::onPrimary(), kIconSize));
+        setIcon(AppIcons::icon(m_icon, Theme::onPrimary(), kBusyIconSize));
     }
 }
 
@@ -70,14 +70,14 @@ void BusyButton::hideEvent(QHideEvent *event)
 void BusyButton::paintSpinner(qreal phase)
 {
     constexpr qreal kRatio = 2.0;
-    QPixmap pixmap(QSize(kIconSize, kIconSize) * kRatio);
+    QPixmap pixmap(QSize(kBusyIconSize, kBusyIconSize) * kRatio);
     pixmap.setDevicePixelRatio(kRatio);
     pixmap.fill(Qt::transparent);
     {
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal stroke = 2.5;
-        const QRectF box = QRectF(0, 0, kIconSize, kIconSize).adjusted(stroke, stroke, -stroke, -stroke);
+        const QRectF box = QRectF(0, 0, kBusyIconSize, kBusyIconSize).adjusted(stroke, stroke, -stroke, -stroke);
         QColor track = Theme::primary();
         track.setAlpha(40);
         painter.setPen(QPen(track, stroke, Qt::SolidLine, Qt::RoundCap));

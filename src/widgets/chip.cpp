@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kIconSize = 18;
+constexpr int kChipIconSize = 18;
 
 } // namespace
 
@@ -23,7 +23,7 @@ Chip::Chip(AppIcon icon, const QString &text, QWidget *parent)
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_text->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     m_text->setTextFormat(Qt::PlainText);
-    m_iconLabel->setFixedSize(kIconSize, kIconSize);
+    m_iconLabel->setFixedSize(kChipIconSize, kChipIconSize);
     m_iconLabel->setAccessibleName(QString());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(Theme::kSpaceXl, Theme::kSpaceMd, Theme::kSpace2xl, Theme::kSpaceMd);
@@ -76,7 +76,7 @@ void Chip::refreshIcon()
 {
     if (!m_hasIcon)
         return;
-    m_iconLabel->setPixmap(AppIcons::pixmap(m_icon, kIconSize, m_foreground, devicePixelRatioF()));
+    m_iconLabel->setPixmap(AppIcons::pixmap(m_icon, kChipIconSize, m_foreground, devicePixelRatioF()));
 }
 
 void Chip::paintEvent(QPaintEvent *)

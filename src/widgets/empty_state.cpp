@@ -11,7 +11,7 @@ namespace {
 constexpr int kIconSize = 40;
 constexpr int kHaloSize = 88;
 constexpr int kBlockWidth = 460;
-constexpr int kMargin = 32;
+constexpr int kEmptyMargin = 32;
 
 // The icon on a soft halo of the primary colour.
 QPixmap haloIcon(AppIcon icon)
@@ -72,7 +72,7 @@ EmptyState::EmptyState(AppIcon icon, const QString &title, const QString &messag
     column->addWidget(m_message);
 
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    outer->setContentsMargins(kEmptyMargin, kEmptyMargin, kEmptyMargin, kEmptyMargin);
     outer->addStretch(1);
     outer->addWidget(m_block, 0, Qt::AlignHCenter);
     outer->addStretch(1);
@@ -81,7 +81,7 @@ EmptyState::EmptyState(AppIcon icon, const QString &title, const QString &messag
 void EmptyState::resizeEvent(QResizeEvent *event)
 {
     // A readable measure: the texts wrap within at most kBlockWidth.
-    m_block->setFixedWidth(qMax(0, qMin(kBlockWidth, width() - 2 * kMargin)));
+    m_block->setFixedWidth(qMax(0, qMin(kBlockWidth, width() - 2 * kEmptyMargin)));
     QWidget::resizeEvent(event);
 }
 

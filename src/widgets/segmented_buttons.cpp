@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kRadius = 18;
+constexpr int kSegmentRadius = 18;
 
 QString cssColor(const QColor &color)
 {
@@ -74,8 +74,8 @@ void SegmentedButtons::restyle()
                            "QPushButton:hover { background: %7; }"
                            "QPushButton:checked { background: %8; color: %9; }")
                 .arg(cssColor(Theme::surface()), cssColor(Theme::onSurface()), cssColor(Theme::outline()))
-                .arg(first ? kRadius : 0)
-                .arg(last ? kRadius : 0)
+                .arg(first ? kSegmentRadius : 0)
+                .arg(last ? kSegmentRadius : 0)
                 .arg(first ? QString() : QStringLiteral("border-left: none;"))
                 .arg(cssColor(Theme::surfaceContainer()), cssColor(Theme::secondaryContainer()),
                     cssColor(Theme::onSecondaryContainer())));

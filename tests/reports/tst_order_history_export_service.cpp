@@ -7,8 +7,8 @@
 
 namespace {
 
-const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
-const QString kHeader
+const QByteArray kOrderBom = QByteArrayLiteral("\xEF\xBB\xBF");
+const QString kOrderHeader
     = QStringLiteral("\"Date\";\"Heure\";\"Table\";\"Categorie\";\"Produit\";\"Quantite\";\"Prix Unitaire\";\"Prix\";"
                      "\"Reference paiement\"\n");
 
@@ -51,7 +51,7 @@ void TestOrderHistoryExportService::exportOfOneDay()
         = OrderHistoryExportService(db.helper()).buildCsvExport(QDate(2026, 3, 1), QDate(2026, 3, 1));
     QCOMPARE(result.fileName, QStringLiteral("historique-commandes-20260301-20260301.csv"));
     QCOMPARE(result.rowCount, 4);
-    const QString expected = kHeader
+    const QString expected = kOrderHeader
         + QStringLiteral(
             "\"01/03/2026\";\"00:00\";\"Terrasse; Nord\";\"Boissons\";\"Coca\";\"1\";\"3500\";\"3500\";\"-\"\n"
             "\"01/03/2026\";\"00:00\";\"Terrasse; Nord\";\"-\";\"Vieux produit\";\"2\";\"0.50\";\"1\";\"-\"\n"
@@ -59,7 +59,7 @@ void TestOrderHistoryExportService::exportOfOneDay()
             "\"01/03/2026\";\"23:59\";\"Terrasse; Nord\";\"-\";\"Menu \"\"Zebu\"\"; frites\";\"1.50\";"
             "\"3500\";\"5250\";\"PAY-235959-123456\"\n");
     QCOMPARE(result.csvContent, expected);
-    QCOMPARE(result.utf8Bytes(), kBom + expected.toUtf8());
+    QCOMPARE(result.utf8Bytes(), kOrderBom + expected.toUtf8());
 }
 
 void TestOrderHistoryExportService::emptyExportIsBomAndHeader()
@@ -69,7 +69,7 @@ void TestOrderHistoryExportService::emptyExportIsBomAndHeader()
         = OrderHistoryExportService(db.helper()).buildCsvExport(QDate(2026, 3, 1), QDate(2026, 3, 31));
     QCOMPARE(result.fileName, QStringLiteral("historique-commandes-20260301-20260331.csv"));
     QCOMPARE(result.rowCount, 0);
-    QCOMPARE(result.utf8Bytes(), kBom + kHeader.toUtf8());
+    QCOMPARE(result.utf8Bytes(), kOrderBom + kOrderHeader.toUtf8());
 }
 
 void TestOrderHistoryExportService::invertedRangeIsRefused()
@@ -103,7 +103,7 @@ void TestOrderHistoryExportService::escapeCell()
     row.productName = text;
     row.orderDate = QDateTime(QDate(2026, 3, 1), QTime(9, 5));
     const QString csv = OrderHistoryExportService(TestDatabase().helper()).buildCsv({row});
-    const QString line = csv.mid(kHeader.size());
+    const QString line = csv.mid(kOrderHeader.size());
     QCOMPARE(line,
         QStringLiteral("\"01/03/2026\";\"09:05\";\"\";\"-\";") + cell + QStringLiteral(";\"0\";\"0\";\"0\";\"-\"\n"));
 }

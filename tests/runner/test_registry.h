@@ -4,6 +4,7 @@
 // of its folder. QTEST_MAIN and QTEST_GUILESS_MAIN then register the test class under its file's
 // name instead of defining main(); the runner starts the one named on its command line, so each
 // test class still runs alone in a fresh process, with the application object its macro asks for.
+// The names it defines carry the class's name: several test files are compiled as one.
 
 #include <QTest>
 
@@ -18,7 +19,7 @@ bool registerTest(const char *sourceFile, TestEntry entry);
 #undef QTEST_MAIN_WRAPPER
 #define QTEST_MAIN_WRAPPER(TestObject, ...)                                                                            \
     namespace {                                                                                                        \
-    int runRegisteredTest(int argc, char *argv[])                                                                      \
+    int runRegistered##TestObject(int argc, char *argv[])                                                              \
     {                                                                                                                  \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                             \
         __VA_ARGS__                                                                                                    \
@@ -26,5 +27,5 @@ bool registerTest(const char *sourceFile, TestEntry entry);
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&tc, argc, argv);                                                                          \
     }                                                                                                                  \
-    const bool testRegistered = servora::testing::registerTest(__FILE__, &runRegisteredTest);                          \
+    const bool registered##TestObject = servora::testing::registerTest(__FILE__, &runRegistered##TestObject);          \
     }

@@ -15,7 +15,7 @@ using namespace WidgetDriver;
 
 namespace {
 
-const QDateTime kNoon(QDate(2026, 3, 14), QTime(12, 0));
+const QDateTime kHomeNoon(QDate(2026, 3, 14), QTime(12, 0));
 
 struct CardText {
     QString title;
@@ -48,7 +48,7 @@ private Q_SLOTS:
     void showsTheLoadingIndicatorFirst()
     {
         TestDatabase db;
-        ScopedFixedClock clock(kNoon);
+        ScopedFixedClock clock(kHomeNoon);
         AdminHomeScreen home(db.helper());
         home.resize(1280, 800);
         home.show();
@@ -77,14 +77,14 @@ private Q_SLOTS:
         QFETCH(QStringList, values);
 
         TestDatabase db;
-        ScopedFixedClock clock(kNoon);
+        ScopedFixedClock clock(kHomeNoon);
         if (seeded) {
             db.connection().insert(QStringLiteral("INSERT INTO tables (name, qr_token) VALUES ('T1', 't1')"));
-            addOrder(db, "CMD-1", kNoon.addSecs(-3 * 3600), "accepted", "pending", 11000);
-            addOrder(db, "CMD-2", kNoon.addSecs(3600), "accepted", "served", 4000);
-            addOrder(db, "CMD-3", kNoon, "refused", "pending", 9000);
-            addOrder(db, "CMD-4", kNoon.addDays(-1), "accepted", "served", 50000);
-            addOrder(db, "CMD-5", kNoon.addDays(1), "accepted", "pending", 70000);
+            addOrder(db, "CMD-1", kHomeNoon.addSecs(-3 * 3600), "accepted", "pending", 11000);
+            addOrder(db, "CMD-2", kHomeNoon.addSecs(3600), "accepted", "served", 4000);
+            addOrder(db, "CMD-3", kHomeNoon, "refused", "pending", 9000);
+            addOrder(db, "CMD-4", kHomeNoon.addDays(-1), "accepted", "served", 50000);
+            addOrder(db, "CMD-5", kHomeNoon.addDays(1), "accepted", "pending", 70000);
         }
 
         AdminHomeScreen home(db.helper());
@@ -111,7 +111,7 @@ private Q_SLOTS:
     void failedQueryShowsTheErrorState()
     {
         TestDatabase db;
-        ScopedFixedClock clock(kNoon);
+        ScopedFixedClock clock(kHomeNoon);
         db.connection().execute(QStringLiteral("DROP TABLE order_items"));
         db.connection().execute(QStringLiteral("DROP TABLE orders"));
 
@@ -139,9 +139,9 @@ private Q_SLOTS:
     void accessibleToAssistiveTechnology()
     {
         TestDatabase db;
-        ScopedFixedClock clock(kNoon);
+        ScopedFixedClock clock(kHomeNoon);
         db.connection().insert(QStringLiteral("INSERT INTO tables (name, qr_token) VALUES ('T1', 't1')"));
-        addOrder(db, "CMD-1", kNoon, "accepted", "pending", 11000);
+        addOrder(db, "CMD-1", kHomeNoon, "accepted", "pending", 11000);
 
         AdminHomeScreen home(db.helper());
         home.resize(1280, 800);

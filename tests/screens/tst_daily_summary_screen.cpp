@@ -21,7 +21,7 @@ using namespace WidgetDriver;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 14), QTime(12, 0));
+const QDateTime kSummaryNow(QDate(2026, 3, 14), QTime(12, 0));
 const QString kPicker = QStringLiteral("Choisir le jour à analyser");
 
 QString at(QDate day, const char *time)
@@ -75,7 +75,7 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { Clock::setFixed(kNow); }
+    void init() { Clock::setFixed(kSummaryNow); }
     void cleanup() { Clock::reset(); }
 
     void emptyDay()
@@ -106,7 +106,7 @@ private Q_SLOTS:
         TestDatabase db;
         SqliteConnection &c = db.connection();
         const qint64 terrace = fixture::table(c, QStringLiteral("Terrasse"));
-        const QDate day = kNow.date();
+        const QDate day = kSummaryNow.date();
         fixture::order(c, terrace, at(day, "09:00:00.000"), {{QStringLiteral("Coca"), 2, 3500}});
         fixture::order(c, terrace, at(day, "20:00:00.000"), {{QStringLiteral("Café"), 1.6, 2500}});
         fixture::order(c, terrace, at(day, "21:00:00.000"), {{QStringLiteral("Refusé"), 9, 1000}},
@@ -144,7 +144,8 @@ private Q_SLOTS:
         QFETCH(qreal, fraction);
 
         TestDatabase db;
-        addOrders(db.connection(), fixture::table(db.connection(), QStringLiteral("T1")), kNow.date(), pending, served);
+        addOrders(db.connection(), fixture::table(db.connection(), QStringLiteral("T1")), kSummaryNow.date(), pending,
+            served);
         DailySummaryScreen screen(db.helper());
         open(screen);
         QVERIFY2(findAccessible(&screen, line), qPrintable(accessibleNames(&screen).join(QLatin1Char('\n'))));
@@ -179,7 +180,7 @@ private Q_SLOTS:
         QStringList names;
         for (int i = 0; i < quantities.size(); ++i) {
             names << QStringLiteral("Produit %1").arg(i + 1);
-            fixture::order(c, table, at(kNow.date(), "10:00:00.000"), {{names.last(), quantities.at(i), 1000}});
+            fixture::order(c, table, at(kSummaryNow.date(), "10:00:00.000"), {{names.last(), quantities.at(i), 1000}});
         }
 
         DailySummaryScreen screen(db.helper());
@@ -199,9 +200,9 @@ private Q_SLOTS:
         SqliteConnection &c = db.connection();
         const qint64 terrace = fixture::table(c, QStringLiteral("Terrasse"));
         const qint64 bar = fixture::table(c, QStringLiteral("Bar"));
-        fixture::order(c, terrace, at(kNow.date(), "10:00:00.000"), {{QStringLiteral("Coca"), 1, 3000}});
-        fixture::order(c, bar, at(kNow.date(), "10:00:00.000"), {{QStringLiteral("Coca"), 2, 3000}});
-        fixture::order(c, bar, at(kNow.date(), "11:00:00.000"), {{QStringLiteral("Coca"), 1, 3000}});
+        fixture::order(c, terrace, at(kSummaryNow.date(), "10:00:00.000"), {{QStringLiteral("Coca"), 1, 3000}});
+        fixture::order(c, bar, at(kSummaryNow.date(), "10:00:00.000"), {{QStringLiteral("Coca"), 2, 3000}});
+        fixture::order(c, bar, at(kSummaryNow.date(), "11:00:00.000"), {{QStringLiteral("Coca"), 1, 3000}});
 
         DailySummaryScreen screen(db.helper());
         open(screen);
@@ -223,10 +224,10 @@ private Q_SLOTS:
         DatePickerDialog *picker = openPicker(screen);
         QVERIFY(picker);
         QCOMPARE(picker->calendar()->minimumDate(), QDate(2020, 1, 1));
-        QCOMPARE(picker->calendar()->maximumDate(), kNow.date());
-        QCOMPARE(picker->calendar()->selectedDate(), kNow.date());
+        QCOMPARE(picker->calendar()->maximumDate(), kSummaryNow.date());
+        QCOMPARE(picker->calendar()->selectedDate(), kSummaryNow.date());
         // Neither a day after today nor one before 2020 can be chosen.
-        for (const QDate &outside : {kNow.date().addDays(1), QDate(2019, 12, 31)}) {
+        for (const QDate &outside : {kSummaryNow.date().addDays(1), QDate(2019, 12, 31)}) {
             picker->calendar()->setSelectedDate(outside);
             QVERIFY(picker->calendar()->selectedDate() != outside);
         }
@@ -240,7 +241,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("reloads");
         QTest::addColumn<QString>("chip");
         QTest::addColumn<QString>("paidOrders");
-        QTest::addRow("the day shown") << kNow.date() << false << "Données du jour : 14/03/2026"
+        QTest::addRow("the day shown") << kSummaryNow.date() << false << "Données du jour : 14/03/2026"
                                        << "1";
         QTest::addRow("cancelled") << QDate() << false << "Données du jour : 14/03/2026"
                                    << "1";
@@ -260,7 +261,7 @@ private Q_SLOTS:
         TestDatabase db;
         SqliteConnection &c = db.connection();
         const qint64 table = fixture::table(c, QStringLiteral("T1"));
-        addOrders(c, table, kNow.date(), 1, 0);
+        addOrders(c, table, kSummaryNow.date(), 1, 0);
         addOrders(c, table, QDate(2026, 3, 2), 1, 1);
 
         DailySummaryScreen screen(db.helper());
@@ -287,7 +288,7 @@ private Q_SLOTS:
             QCOMPARE(loaded.count(), 0);
             QVERIFY(firstCard);
             QCOMPARE(screen.cards().first(), firstCard.data());
-            QCOMPARE(screen.selectedDate(), kNow.date());
+            QCOMPARE(screen.selectedDate(), kSummaryNow.date());
         }
         QCOMPARE(screen.dateChip()->text(), chip);
         QCOMPARE(screen.cards().first()->value(), paidOrders);
@@ -297,8 +298,8 @@ private Q_SLOTS:
     void chipAfterMidnight()
     {
         TestDatabase db;
-        addOrders(db.connection(), fixture::table(db.connection(), QStringLiteral("T1")), kNow.date(), 1, 0);
-        Clock::setFixed(QDateTime(kNow.date(), QTime(23, 59, 50)));
+        addOrders(db.connection(), fixture::table(db.connection(), QStringLiteral("T1")), kSummaryNow.date(), 1, 0);
+        Clock::setFixed(QDateTime(kSummaryNow.date(), QTime(23, 59, 50)));
         DailySummaryScreen screen(db.helper());
         open(screen);
         QCOMPARE(screen.dateChip()->text(), QStringLiteral("Données du jour : 14/03/2026"));
@@ -376,7 +377,7 @@ private Q_SLOTS:
         SqliteConnection &c = db.connection();
         const qint64 drinks = fixture::category(c, QStringLiteral("Boissons"));
         fixture::product(c, drinks, QStringLiteral("Jus de mangue"), 0);
-        addOrders(c, fixture::table(c, QStringLiteral("Terrasse")), kNow.date(), 2, 1);
+        addOrders(c, fixture::table(c, QStringLiteral("Terrasse")), kSummaryNow.date(), 2, 1);
 
         DailySummaryScreen screen(db.helper());
         screen.resize(1280, 800);

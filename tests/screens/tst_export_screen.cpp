@@ -29,7 +29,7 @@ using namespace WidgetDriver;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 14), QTime(12, 0));
+const QDateTime kExportNow(QDate(2026, 3, 14), QTime(12, 0));
 const QString kOrderDialog = QStringLiteral("Enregistrer l historique en CSV");
 const QString kInventoryDialog = QStringLiteral("Enregistrer l historique inventaire en CSV");
 const QString kClosingsDialog = QStringLiteral("Enregistrer les clotures en CSV");
@@ -162,7 +162,7 @@ private Q_SLOTS:
     void opensOnTodayWithTheColumnsOfEachFile()
     {
         TestDatabase db;
-        ScopedFixedClock clock(kNow);
+        ScopedFixedClock clock(kExportNow);
         OrderHistoryExportScreen screen(db.helper());
         screen.resize(1280, 800);
         screen.show();
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QFETCH(QDate, to);
 
         TestDatabase db;
-        ScopedFixedClock clock(kNow);
+        ScopedFixedClock clock(kExportNow);
         OrderHistoryExportScreen screen(db.helper());
         screen.resize(1280, 800);
         screen.show();
@@ -248,7 +248,7 @@ private Q_SLOTS:
     void pickerOffersTheDaysFrom2020ToToday()
     {
         TestDatabase db;
-        ScopedFixedClock clock(kNow);
+        ScopedFixedClock clock(kExportNow);
         OrderHistoryExportScreen screen(db.helper());
         screen.show();
         pickDay(screen.orderCard()->toField(), kEndPicker, QDate(2026, 3, 9));
@@ -314,7 +314,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
 
         TestDatabase db;
-        ScopedFixedClock clock(kNow);
+        ScopedFixedClock clock(kExportNow);
         if (seeded)
             seedHistory(db);
         const QDate from(2026, 3, 10), to(2026, 3, 14);
@@ -353,7 +353,7 @@ private Q_SLOTS:
     void replacesAnExistingFileWhole()
     {
         TestDatabase db;
-        ScopedFixedClock clock(kNow);
+        ScopedFixedClock clock(kExportNow);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("export.csv"));
         {
@@ -374,7 +374,7 @@ private Q_SLOTS:
         waitForMessage(&screen, QStringLiteral("CSV exporté avec succès. Aucune ligne de commande sur la période."),
             MessageBar::Kind::Success);
         QCOMPARE(fileBytes(path),
-            OrderHistoryExportService(db.helper()).buildCsvExport(kNow.date(), kNow.date()).utf8Bytes());
+            OrderHistoryExportService(db.helper()).buildCsvExport(kExportNow.date(), kExportNow.date()).utf8Bytes());
     }
 
     void cancellingWritesNothing_data()
@@ -392,7 +392,7 @@ private Q_SLOTS:
         QFETCH(bool, byKeyboard);
 
         TestDatabase db;
-        ScopedFixedClock clock(kNow);
+        ScopedFixedClock clock(kExportNow);
         seedHistory(db);
         QTemporaryDir folder;
         OrderHistoryExportScreen screen(db.helper());
@@ -416,7 +416,7 @@ private Q_SLOTS:
     void eachCardIsBusyOnlyDuringItsOwnExport()
     {
         TestDatabase db;
-        ScopedFixedClock clock(kNow);
+        ScopedFixedClock clock(kExportNow);
         seedHistory(db);
         QTemporaryDir folder;
         OrderHistoryExportScreen screen(db.helper());
@@ -460,7 +460,7 @@ private Q_SLOTS:
     void failuresAreReportedAndClearTheBusyState()
     {
         TestDatabase db;
-        ScopedFixedClock clock(kNow);
+        ScopedFixedClock clock(kExportNow);
         OrderHistoryExportScreen screen(db.helper());
         screen.show();
 
@@ -493,7 +493,7 @@ private Q_SLOTS:
     void leavingDuringAnExportShowsNothing()
     {
         TestDatabase db;
-        ScopedFixedClock clock(kNow);
+        ScopedFixedClock clock(kExportNow);
         QWidget window;
         window.resize(1280, 800);
         QPointer<OrderHistoryExportScreen> screen = new OrderHistoryExportScreen(db.helper(), &window);
@@ -515,7 +515,7 @@ private Q_SLOTS:
     void accessibleToAssistiveTechnology()
     {
         TestDatabase db;
-        ScopedFixedClock clock(kNow);
+        ScopedFixedClock clock(kExportNow);
         OrderHistoryExportScreen screen(db.helper());
         screen.resize(1280, 800);
         screen.show();

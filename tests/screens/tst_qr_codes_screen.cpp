@@ -32,7 +32,7 @@ using namespace WidgetDriver;
 
 namespace {
 
-const QStringList kHosts = {QStringLiteral("192.168.1.10"), QStringLiteral("10.0.0.2")};
+const QStringList kQrHosts = {QStringLiteral("192.168.1.10"), QStringLiteral("10.0.0.2")};
 
 // What a phone sees of a code on the screen: the label as drawn, on the card's white.
 QString decodeShown(QLabel *qrCode)
@@ -62,7 +62,7 @@ class TestQrCodesScreen : public QObject {
 private:
     std::unique_ptr<TestDatabase> m_db;
 
-    std::unique_ptr<QrCodesScreen> openScreen(LocalServerConfigService::HostLoader hosts = [] { return kHosts; })
+    std::unique_ptr<QrCodesScreen> openScreen(LocalServerConfigService::HostLoader hosts = [] { return kQrHosts; })
     {
         DatabaseHelper &database = m_db->helper();
         LocalServerConfigService config(
@@ -133,8 +133,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("hosts");
         QTest::addColumn<QStringList>("offered");
-        QTest::addRow("two addresses") << kHosts
-                                       << QStringList {kHosts.at(0), QStringLiteral("127.0.0.1"), kHosts.at(1)};
+        QTest::addRow("two addresses") << kQrHosts
+                                       << QStringList {kQrHosts.at(0), QStringLiteral("127.0.0.1"), kQrHosts.at(1)};
         QTest::addRow("no usable address") << QStringList {} << QStringList {QStringLiteral("127.0.0.1")};
     }
     void showsTheActiveTablesOnTheFirstAddress()
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("steps");
         QTest::addColumn<QString>("host");
         QTest::addRow("loopback") << 1 << QStringLiteral("127.0.0.1");
-        QTest::addRow("second address") << 2 << kHosts.at(1);
+        QTest::addRow("second address") << 2 << kQrHosts.at(1);
     }
     void choosingAnotherAddressRedrawsEveryLinkCodeAndCaption()
     {
@@ -208,7 +208,7 @@ private Q_SLOTS:
         auto screen = openScreen([hostsFail]() -> QStringList {
             if (hostsFail)
                 throw StateError(QStringLiteral("Interfaces réseau illisibles"));
-            return kHosts;
+            return kQrHosts;
         });
         EmptyState *panel = screen->frame()->errorState();
         QVERIFY(panel && panel->isVisible());
@@ -224,7 +224,7 @@ private Q_SLOTS:
         addTables();
         auto screen = openScreen();
         // The drop-down reads its choice and is linked to its label.
-        QAccessibleInterface *choice = findAccessible(screen.get(), kHosts.at(0), QAccessible::ComboBox);
+        QAccessibleInterface *choice = findAccessible(screen.get(), kQrHosts.at(0), QAccessible::ComboBox);
         QVERIFY(choice);
         const auto labels = choice->relations(QAccessible::Label);
         QVERIFY(!labels.isEmpty());
@@ -348,7 +348,7 @@ private Q_SLOTS:
         });
         addTables();
         auto screen = openScreen();
-        verifyLinksFor(*screen, kHosts.at(0), 9181);
+        verifyLinksFor(*screen, kQrHosts.at(0), 9181);
         const QStringList names = accessibleNames(screen.get());
         for (const QString &text : {QStringLiteral("Choisissez l'adresse que les clients du réseau local devront "
                                                    "scanner. Le port actuel reste 9181."),
@@ -376,7 +376,7 @@ private Q_SLOTS:
         QStringList expected;
         for (const QString &table :
             {QStringLiteral("Bar"), QStringLiteral("Salle 1"), QStringLiteral("Terrasse côté mer")})
-            expected.append(QStringLiteral("http://%1:9181/order?table=token-%2").arg(kHosts.at(0), table));
+            expected.append(QStringLiteral("http://%1:9181/order?table=token-%2").arg(kQrHosts.at(0), table));
         QCOMPARE(decoded, expected);
         QString printed;
         for (const PdfReader::Word &word : PdfReader::words(path, 1))

@@ -25,7 +25,7 @@ using namespace WidgetDriver;
 namespace {
 
 // The screen on a fresh database, shown and loaded.
-struct Fixture {
+struct TablesFixture {
     TestDatabase database;
     std::unique_ptr<TablesScreen> screen;
 
@@ -95,7 +95,7 @@ struct Fixture {
 };
 
 // Replaces the field's text as typed on the keyboard (accented letters as an input method gives them).
-void typeInto(QLineEdit *field, const QString &text)
+void typeIntoField(QLineEdit *field, const QString &text)
 {
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
@@ -117,7 +117,7 @@ private Q_SLOTS:
 
     void cardsShowEachTable()
     {
-        Fixture f;
+        TablesFixture f;
         const AppTable terrace = f.addTable(QStringLiteral("Terrasse"), QStringLiteral("T1"));
         const AppTable bar = f.addTable(QStringLiteral("Bar"), QString(), false);
         QVERIFY(f.open());
@@ -161,7 +161,7 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         QFETCH(int, columns);
-        Fixture f;
+        TablesFixture f;
         for (const char *name : {"A1", "A2", "A3", "A4", "A5", "A6", "A7"})
             f.addTable(QString::fromLatin1(name));
         QVERIFY(f.open(width, 700));
@@ -190,7 +190,7 @@ private Q_SLOTS:
 
     void newTableShowsItsTokenAtOnceAndKeepsIt()
     {
-        Fixture f;
+        TablesFixture f;
         QVERIFY(f.open());
         auto *empty = f.screen->findChild<EmptyState *>();
         QVERIFY(empty && empty->isVisible());
@@ -202,8 +202,8 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(dialog->width(), TableFormDialog::kWidth);
         QVERIFY(dialog->activeSwitch()->isChecked());
-        typeInto(dialog->nameField(), QStringLiteral("  Terrasse Nord "));
-        typeInto(dialog->referenceField(), QStringLiteral(" T1 "));
+        typeIntoField(dialog->nameField(), QStringLiteral("  Terrasse Nord "));
+        typeIntoField(dialog->referenceField(), QStringLiteral(" T1 "));
         clickButton(dialog, QStringLiteral("Enregistrer"));
 
         QTRY_COMPARE(f.cardNames(), QStringList({"Terrasse Nord"}));
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(dialog->nameField()->text(), QStringLiteral("Terrasse Nord"));
         QCOMPARE(dialog->referenceField()->text(), QStringLiteral("T1"));
-        typeInto(dialog->referenceField(), QStringLiteral("T9"));
+        typeIntoField(dialog->referenceField(), QStringLiteral("T9"));
         dialog->activeSwitch()->setChecked(false);
         clickButton(dialog, QStringLiteral("Enregistrer"));
 
@@ -261,15 +261,15 @@ private Q_SLOTS:
         QFETCH(QString, fieldError);
         QFETCH(QString, message);
         QFETCH(bool, cancelAfterwards);
-        Fixture f;
+        TablesFixture f;
         f.addTable(QStringLiteral("Terrasse"), QStringLiteral("T1"));
         QVERIFY(f.open());
 
         clickButton(f.screen.get(), QStringLiteral("Nouvelle table"));
         auto *dialog = qobject_cast<TableFormDialog *>(waitForDialog(QStringLiteral("Nouvelle table")));
         QVERIFY(dialog);
-        typeInto(dialog->nameField(), name);
-        typeInto(dialog->referenceField(), reference);
+        typeIntoField(dialog->nameField(), name);
+        typeIntoField(dialog->referenceField(), reference);
         clickButton(dialog, QStringLiteral("Enregistrer"));
 
         QTest::qWait(50);
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QFETCH(bool, deleted);
         QFETCH(QString, message);
         QFETCH(bool, failure);
-        Fixture f;
+        TablesFixture f;
         const qint64 id = *f.addTable(QStringLiteral("Terrasse"), QStringLiteral("T1")).id;
         f.addTable(QStringLiteral("Salon"));
         if (history == QLatin1String("order")) {
@@ -375,7 +375,7 @@ private Q_SLOTS:
 
     void failedLoadReplacesTheWholeGrid()
     {
-        Fixture f;
+        TablesFixture f;
         f.database.connection().execute(QStringLiteral("DROP TABLE tables"));
         QVERIFY(f.open());
         EmptyState *error = f.screen->frame()->errorState();

@@ -41,7 +41,7 @@ using namespace WidgetDriver;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 31), QTime(10, 15));
+const QDateTime kValidationNow(QDate(2026, 3, 31), QTime(10, 15));
 const QStringList kHosts = {QStringLiteral("192.168.1.10"), QStringLiteral("10.0.0.2")};
 
 // The settings a venue stores once Papi is set up.
@@ -201,12 +201,12 @@ private Q_SLOTS:
         DatabaseBackupService backups(m_db->helper());
         QString newest;
         for (int hours : ageInHours) {
-            Clock::setFixed(kNow.addSecs(-3600 * hours));
+            Clock::setFixed(kValidationNow.addSecs(-3600 * hours));
             newest = TestAwait::value(backups.backUp());
         }
         if (newestDamaged)
             corruptPaymentReferenceIndex(newest);
-        Clock::setFixed(kNow);
+        Clock::setFixed(kValidationNow);
 
         auto screen = openScreen();
         ServerCard *card = screen->serverCard();
@@ -379,9 +379,9 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, saved);
 
-        ScopedFixedClock clock(kNow);
-        insertHistoryRow(QStringLiteral("eight months old"), kNow.addMonths(-8));
-        insertHistoryRow(QStringLiteral("two months old"), kNow.addMonths(-2));
+        ScopedFixedClock clock(kValidationNow);
+        insertHistoryRow(QStringLiteral("eight months old"), kValidationNow.addMonths(-8));
+        insertHistoryRow(QStringLiteral("two months old"), kValidationNow.addMonths(-2));
         auto screen = openScreen();
         QCOMPARE(
             screen->retentionText()->text(), QStringLiteral("Les mouvements de stock sont conserves pendant 12 mois."));

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QByteArray kTable = "mesa-uno-qrzz";
+const QByteArray kRoutesTable = "mesa-uno-qrzz";
 
 bool contains(const RawHttpResponse &response, const QString &text)
 {
@@ -115,11 +115,11 @@ private Q_SLOTS:
 
     void menuPageAndItsHeadAnswer()
     {
-        const RawHttpResponse get = f->get("/order?table=%20" + kTable + "%20");
+        const RawHttpResponse get = f->get("/order?table=%20" + kRoutesTable + "%20");
         QCOMPARE(get.status, 200);
         QVERIFY(contains(get, QStringLiteral("Coca Cola")));
         QVERIFY(contains(get, QStringLiteral("Table 1")));
-        const RawHttpResponse head = httpHead(f->port(), "/order?table=" + kTable);
+        const RawHttpResponse head = httpHead(f->port(), "/order?table=" + kRoutesTable);
         QCOMPARE(head.status, 200);
         QVERIFY(head.body.isEmpty());
         QCOMPARE(head.header("content-length").toLongLong(), get.body.size());
@@ -147,7 +147,7 @@ private Q_SLOTS:
         const qint64 product = f->addProduct(QStringLiteral("Soupe"), 5);
         const qint64 empty = f->addProduct(QStringLiteral("Vide"), 0);
         form.replace("%1", QByteArray::number(product)).replace("%2", QByteArray::number(empty));
-        const RawHttpResponse response = f->post("/order/checkout?table=" + kTable, form);
+        const RawHttpResponse response = f->post("/order/checkout?table=" + kRoutesTable, form);
         QCOMPARE(response.status, 400);
         QVERIFY(contains(
             response, QStringLiteral("Votre panier est vide ou les quantités ont dépassé le stock disponible.")));
@@ -179,7 +179,7 @@ private Q_SLOTS:
             + QByteArray::number(tea) + "=2";
         if (!method.isEmpty())
             form += "&payment_method=" + method;
-        const RawHttpResponse response = f->post("/order/checkout?table=" + kTable, form);
+        const RawHttpResponse response = f->post("/order/checkout?table=" + kRoutesTable, form);
         QCOMPARE(response.status, 200);
         QVERIFY(contains(response, QStringLiteral("Confirmation de commande")));
         QVERIFY2(contains(response, QStringLiteral("name=\"qty_%1\" value=\"2\"").arg(soup)),
@@ -196,7 +196,7 @@ private Q_SLOTS:
         f->setPapi(true);
         const qint64 soup = f->addProduct(QStringLiteral("Soupe"), 5);
         const RawHttpResponse response = f->post(
-            "/order/checkout?table=" + kTable, "qty_" + QByteArray::number(soup) + "=2&payment_method=+mvola+");
+            "/order/checkout?table=" + kRoutesTable, "qty_" + QByteArray::number(soup) + "=2&payment_method=+mvola+");
         QCOMPARE(response.status, 303);
         QCOMPARE(response.header("location"), QByteArray("https://pay.example/link/42"));
         QCOMPARE(papi.requestCount(), 1);
@@ -226,7 +226,7 @@ private Q_SLOTS:
         const qint64 soup = f->addProduct(QStringLiteral("Soupe"), 5);
         const QByteArray form = "qty_" + QByteArray::number(soup) + "=1&payment_method=MVOLA";
         const RawHttpResponse response = rawRequest(f->port(),
-            "POST /order/checkout?table=" + kTable + " HTTP/1.1\r\nHost: " + host
+            "POST /order/checkout?table=" + kRoutesTable + " HTTP/1.1\r\nHost: " + host
                 + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
                 + QByteArray::number(form.size()) + "\r\n\r\n" + form);
         QCOMPARE(response.status, 303);
@@ -240,7 +240,7 @@ private Q_SLOTS:
     void manualConfirmationReservesAndLeadsToTheOrdersTracking()
     {
         const qint64 soup = f->addProduct(QStringLiteral("Soupe"), 3);
-        const RawHttpResponse response = f->post("/order/manual-confirm?table=" + kTable,
+        const RawHttpResponse response = f->post("/order/manual-confirm?table=" + kRoutesTable,
             "qty_" + QByteArray::number(soup) + "=5&customer_payment_reference=OM%2012");
         QCOMPARE(response.status, 200);
         const QString token = f->db()
@@ -256,12 +256,12 @@ private Q_SLOTS:
         QCOMPARE(f->reserved(soup), 3.0);
         QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts WHERE customer_payment_reference = "
                                          "'OM 12' AND payment_provider = 'manual' AND table_id = ?"),
-                     {f->tableId(QString::fromLatin1(kTable))}),
+                     {f->tableId(QString::fromLatin1(kRoutesTable))}),
             1);
 
         // The stock is held now: the same basket again finds nothing left.
         const RawHttpResponse again
-            = f->post("/order/manual-confirm?table=" + kTable, "qty_" + QByteArray::number(soup) + "=1");
+            = f->post("/order/manual-confirm?table=" + kRoutesTable, "qty_" + QByteArray::number(soup) + "=1");
         QCOMPARE(again.status, 400);
         QVERIFY(contains(again, QStringLiteral("Votre panier n’est plus disponible. Relancez votre commande.")));
     }
@@ -294,14 +294,14 @@ private Q_SLOTS:
 
         // The key the menu page's script makes goes with the basket, and on through the review page.
         QString key = CheckoutGuard::newFormKey();
-        QByteArray target = "/order/checkout?table=" + kTable;
+        QByteArray target = "/order/checkout?table=" + kRoutesTable;
         QByteArray form = basket + "&form_key=" + key.toLatin1();
         if (papi) {
             form += "&payment_method=MVOLA";
         } else {
             const RawHttpResponse review = f->post(target, form);
             QCOMPARE(formKeyIn(review), key);
-            target = "/order/manual-confirm?table=" + kTable;
+            target = "/order/manual-confirm?table=" + kRoutesTable;
         }
 
         RawHttpResponse first;
@@ -355,8 +355,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, quantity);
         QFETCH(double, reserved);
         const qint64 soup = f->addProduct(QStringLiteral("Soupe"), 500);
-        const RawHttpResponse response
-            = f->post("/order/manual-confirm?table=" + kTable, "qty_" + QByteArray::number(soup) + "=" + quantity);
+        const RawHttpResponse response = f->post(
+            "/order/manual-confirm?table=" + kRoutesTable, "qty_" + QByteArray::number(soup) + "=" + quantity);
         QCOMPARE(response.status, reserved > 0 ? 200 : 400);
         QCOMPARE(f->reserved(soup), reserved);
         QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempt_items WHERE quantity = ?"), {reserved}),
@@ -375,10 +375,10 @@ private Q_SLOTS:
             return f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts"));
         };
         for (int i = 1; i <= 5; ++i) {
-            QCOMPARE(f->post("/order/manual-confirm?table=" + kTable, form).status, 200);
+            QCOMPARE(f->post("/order/manual-confirm?table=" + kRoutesTable, form).status, 200);
             QCOMPARE(attempts(), i);
         }
-        const RawHttpResponse refused = f->post("/order/manual-confirm?table=" + kTable, form);
+        const RawHttpResponse refused = f->post("/order/manual-confirm?table=" + kRoutesTable, form);
         QCOMPARE(refused.status, 200);
         QVERIFY2(contains(refused, QStringLiteral("Vous avez déjà 5 commandes en attente de paiement.")),
             qPrintable(refused.text()));
@@ -388,13 +388,15 @@ private Q_SLOTS:
 
         // An attempt refused at the cashier no longer counts.
         QVERIFY(TestAwait::value(f->server().paymentService().cashierRefusePayment(1)).success);
-        QCOMPARE(f->post("/order/manual-confirm?table=" + kTable, form).status, 200);
+        QCOMPARE(f->post("/order/manual-confirm?table=" + kRoutesTable, form).status, 200);
         QCOMPARE(attempts(), 6);
-        QVERIFY(contains(f->post("/order/manual-confirm?table=" + kTable, form), QStringLiteral("Vous avez déjà")));
+        QVERIFY(
+            contains(f->post("/order/manual-confirm?table=" + kRoutesTable, form), QStringLiteral("Vous avez déjà")));
 
         // Nor do attempts whose stock hold has run out.
         Clock::advance(301 * 1000);
-        QVERIFY(!contains(f->post("/order/manual-confirm?table=" + kTable, form), QStringLiteral("Vous avez déjà")));
+        QVERIFY(
+            !contains(f->post("/order/manual-confirm?table=" + kRoutesTable, form), QStringLiteral("Vous avez déjà")));
         QCOMPARE(attempts(), 7);
     }
 
@@ -410,7 +412,7 @@ private Q_SLOTS:
         };
         const auto confirmFrom = [&](const QString &phone, const QByteArray &form) {
             return QCoro::waitFor(
-                rawExchangeFrom(phone, f->port(), postRequest("/order/manual-confirm?table=" + kTable, form)));
+                rawExchangeFrom(phone, f->port(), postRequest("/order/manual-confirm?table=" + kRoutesTable, form)));
         };
         const QString phone = QStringLiteral("127.0.0.2");
         const auto attempts = [&] {
@@ -451,7 +453,7 @@ private Q_SLOTS:
 
     void anUnknownProductInABasketIsAServerError()
     {
-        const RawHttpResponse response = f->post("/order/checkout?table=" + kTable, "qty_987654=1");
+        const RawHttpResponse response = f->post("/order/checkout?table=" + kRoutesTable, "qty_987654=1");
         QCOMPARE(response.status, 500);
         QCOMPARE(response.body, QByteArray("Internal Server Error"));
         QCOMPARE(f->get("/health").status, 200);
@@ -463,7 +465,7 @@ private Q_SLOTS:
         AppSettings::write(f->db().connection(), QLatin1String(AppSettings::kMaxOpenAttemptsPerClient), "100");
         const qint64 product = f->addProduct(QStringLiteral("Rare"), 10);
         const QByteArray request
-            = postRequest("/order/manual-confirm?table=" + kTable, "qty_" + QByteArray::number(product) + "=1");
+            = postRequest("/order/manual-confirm?table=" + kRoutesTable, "qty_" + QByteArray::number(product) + "=1");
         std::vector<QCoro::Task<RawHttpResponse>> exchanges;
         for (int i = 0; i < 50; ++i)
             exchanges.push_back(rawExchange(f->port(), request, false, 20000));
@@ -486,26 +488,27 @@ private Q_SLOTS:
         f->setPapi(true);
         const qint64 soup = f->addProduct(QStringLiteral("Soupe"), 50);
         const QByteArray form = "qty_" + QByteArray::number(soup) + "=1";
-        const QByteArray papiCheckout = postRequest("/order/checkout?table=" + kTable, form + "&payment_method=MVOLA");
+        const QByteArray papiCheckout
+            = postRequest("/order/checkout?table=" + kRoutesTable, form + "&payment_method=MVOLA");
         std::vector<QCoro::Task<RawHttpResponse>> waiting;
         for (int i = 0; i < 3; ++i)
             waiting.push_back(rawExchange(f->port(), papiCheckout, false, 20000));
         QTRY_COMPARE(papi.requestCount(), 3);
 
         // A fourth from the same address is answered at once, and writes nothing.
-        const RawHttpResponse refused = f->post("/order/manual-confirm?table=" + kTable, form);
+        const RawHttpResponse refused = f->post("/order/manual-confirm?table=" + kRoutesTable, form);
         QCOMPARE(refused.status, 429);
         QVERIFY2(contains(refused, QStringLiteral("Trop de commandes en cours"))
                 && contains(refused,
                     QStringLiteral("Une commande de cet appareil est déjà en cours. Réessayez dans "
                                    "un instant.")),
             qPrintable(refused.text()));
-        QCOMPARE(f->post("/order/checkout?table=" + kTable, form).status, 429);
+        QCOMPARE(f->post("/order/checkout?table=" + kRoutesTable, form).status, 429);
         QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts")), 3);
 
         // Another address is served at once.
         const RawHttpResponse served = QCoro::waitFor(rawExchangeFrom(
-            QStringLiteral("127.0.0.2"), f->port(), postRequest("/order/manual-confirm?table=" + kTable, form)));
+            QStringLiteral("127.0.0.2"), f->port(), postRequest("/order/manual-confirm?table=" + kRoutesTable, form)));
         QCOMPARE(served.status, 200);
         QVERIFY(contains(served, QStringLiteral("Ouverture du suivi de votre commande...")));
 
@@ -514,7 +517,7 @@ private Q_SLOTS:
             QCOMPARE(QCoro::waitFor(exchange).status, 200); // the result page of a refused link
         QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts WHERE status = 'technical_error'")), 3);
         // The places are free again.
-        QCOMPARE(f->post("/order/manual-confirm?table=" + kTable, form).status, 200);
+        QCOMPARE(f->post("/order/manual-confirm?table=" + kRoutesTable, form).status, 200);
     }
 
     void aClientThatLeavesWhileItsAnswerIsPendingLeavesTheServerServing()
@@ -528,7 +531,7 @@ private Q_SLOTS:
             client.connectToHost(QHostAddress::LocalHost, f->port());
             QVERIFY(client.waitForConnected(2000));
             const QByteArray form = "qty_" + QByteArray::number(soup) + "=1&payment_method=MVOLA";
-            client.write("POST /order/checkout?table=" + kTable
+            client.write("POST /order/checkout?table=" + kRoutesTable
                 + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form);
             QTRY_COMPARE(papi.requestCount(), 1); // the route now awaits Papi
             client.abort();
@@ -539,7 +542,8 @@ private Q_SLOTS:
         QCOMPARE(f->get("/health").status, 200);
         // The payment queue was not left blocked.
         QCOMPARE(
-            f->post("/order/manual-confirm?table=" + kTable, "qty_" + QByteArray::number(soup) + "=1").status, 200);
+            f->post("/order/manual-confirm?table=" + kRoutesTable, "qty_" + QByteArray::number(soup) + "=1").status,
+            200);
     }
 
     void paymentStatus_data()
@@ -621,9 +625,9 @@ private Q_SLOTS:
         qputenv("SERVORA_PAPI_BASE_URL", papi.baseUrl().toUtf8());
         f->setPapi(true);
         const qint64 soup = f->addProduct(QStringLiteral("Soupe"), 5);
-        QCOMPARE(
-            f->post("/order/checkout?table=" + kTable, "qty_" + QByteArray::number(soup) + "=1&payment_method=MVOLA")
-                .status,
+        QCOMPARE(f->post("/order/checkout?table=" + kRoutesTable,
+                      "qty_" + QByteArray::number(soup) + "=1&payment_method=MVOLA")
+                     .status,
             303);
         const QString reference = f->db()
                                       .connection()

@@ -13,11 +13,6 @@ namespace {
 
 const QByteArray kTable = "mesa-uno-qrzz";
 
-nlohmann::ordered_json jsonOf(const RawHttpResponse &response)
-{
-    return nlohmann::ordered_json::parse(response.body.toStdString());
-}
-
 } // namespace
 
 class TestLocalHttpCustomerRoutesLive : public QObject {

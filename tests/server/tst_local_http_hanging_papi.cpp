@@ -15,12 +15,12 @@
 
 namespace {
 
-const QByteArray kTable = "mesa-uno-qrzz";
+const QByteArray kHangingTable = "mesa-uno-qrzz";
 // Well under a second on a quiet day; the hanging requests wait for up to 20 s.
 constexpr qint64 kQuickMs = 1000;
 constexpr int kHangingMs = 30000;
 
-QByteArray postRequest(const QByteArray &target, const QByteArray &form)
+QByteArray postHanging(const QByteArray &target, const QByteArray &form)
 {
     return "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
         + "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form;
@@ -56,12 +56,12 @@ class TestLocalHttpHangingPapi : public QObject {
 
     QByteArray papiCheckout() const
     {
-        return postRequest(
-            "/order/checkout?table=" + kTable, "qty_" + QByteArray::number(m_soup) + "=1&payment_method=MVOLA");
+        return postHanging(
+            "/order/checkout?table=" + kHangingTable, "qty_" + QByteArray::number(m_soup) + "=1&payment_method=MVOLA");
     }
     QByteArray cashOrder() const
     {
-        return postRequest("/order/manual-confirm?table=" + kTable, "qty_" + QByteArray::number(m_soup) + "=1");
+        return postHanging("/order/manual-confirm?table=" + kHangingTable, "qty_" + QByteArray::number(m_soup) + "=1");
     }
     qint64 lastAttempt() { return f->count(QStringLiteral("SELECT MAX(id) FROM payment_attempts")); }
 
@@ -115,21 +115,21 @@ private Q_SLOTS:
 
         const QByteArray cashier = f->cashierToken();
         const Timed confirm = timed(QStringLiteral("127.0.0.6"), f->port(),
-            postRequest("/cashier/attempts/" + QByteArray::number(attempt) + "/confirm?token=" + cashier, {}));
+            postHanging("/cashier/attempts/" + QByteArray::number(attempt) + "/confirm?token=" + cashier, {}));
         QCOMPARE(confirm.response.status, 303);
         const qint64 order
             = f->count(QStringLiteral("SELECT confirmed_order_id FROM payment_attempts WHERE id = ?"), {attempt});
         QVERIFY(order > 0);
 
         const Timed served = timed(QStringLiteral("127.0.0.7"), f->port(),
-            postRequest("/service/orders/" + QByteArray::number(order) + "/serve?token=" + f->serviceToken(), {}));
+            postHanging("/service/orders/" + QByteArray::number(order) + "/serve?token=" + f->serviceToken(), {}));
         QCOMPARE(served.response.status, 303);
         QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM orders WHERE service_status = 'served'")), 1);
 
         const Timed refuseAnother = [&] {
             timed(QStringLiteral("127.0.0.5"), f->port(), cashOrder());
             return timed(QStringLiteral("127.0.0.6"), f->port(),
-                postRequest("/cashier/attempts/" + QByteArray::number(lastAttempt()) + "/refuse?token=" + cashier, {}));
+                postHanging("/cashier/attempts/" + QByteArray::number(lastAttempt()) + "/refuse?token=" + cashier, {}));
         }();
         QCOMPARE(refuseAnother.response.status, 303);
 
@@ -195,7 +195,7 @@ private Q_SLOTS:
         const Timed cash = timed(QStringLiteral("127.0.0.3"), f->port(), cashOrder());
         QCOMPARE(cash.response.status, 200);
         const Timed confirm = timed(QStringLiteral("127.0.0.4"), f->port(),
-            postRequest(
+            postHanging(
                 "/cashier/attempts/" + QByteArray::number(lastAttempt()) + "/confirm?token=" + f->cashierToken(), {}));
         QCOMPARE(confirm.response.status, 303);
         QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM orders")), 1);

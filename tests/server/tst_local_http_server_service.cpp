@@ -20,11 +20,6 @@
 
 namespace {
 
-[[maybe_unused]] nlohmann::ordered_json jsonOf(const RawHttpResponse &response)
-{
-    return nlohmann::ordered_json::parse(response.body.toStdString());
-}
-
 // The text of the failure the task ends with, or an empty text. (Waiting on a task that throws would
 // never return.)
 template <typename T> QCoro::Task<QString> failureOf(QCoro::Task<T> task)

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QByteArray kTable = "mesa-uno-qrzz";
+const QByteArray kStaffTable = "mesa-uno-qrzz";
 
 // Everything written to standard error while it lives.
 class StderrCapture {
@@ -59,7 +59,7 @@ private:
     // A cashier-paid order declared by a customer; returns the attempt id.
     qint64 declareOrder(qint64 product, double quantity = 1)
     {
-        const RawHttpResponse response = f->post("/order/manual-confirm?table=" + kTable,
+        const RawHttpResponse response = f->post("/order/manual-confirm?table=" + kStaffTable,
             "qty_" + QByteArray::number(product) + "=" + QByteArray::number(quantity));
         if (response.status != 200)
             return -1;

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QByteArray kTable = "mesa-uno-qrzz";
+const QByteArray kCachedTable = "mesa-uno-qrzz";
 const QDateTime kStart(QDate(2026, 6, 5), QTime(12, 0), Qt::LocalTime);
 
 enum class Change {
@@ -76,7 +76,8 @@ QCoro::Task<QList<RawHttpResponse>> exchange(quint16 port, QByteArray request, i
 RawHttpResponse getMenu(quint16 port, const QByteArray &headers = {}, bool head = false)
 {
     return rawRequest(port,
-        (head ? "HEAD" : "GET") + QByteArray(" /order?table=") + kTable + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n",
+        (head ? "HEAD" : "GET") + QByteArray(" /order?table=") + kCachedTable + " HTTP/1.1\r\nHost: x\r\n" + headers
+            + "\r\n",
         head);
 }
 
@@ -99,7 +100,7 @@ private:
     void apply(Change change)
     {
         SqliteConnection &db = f->db().connection();
-        const qint64 tableId = f->tableId(QString::fromLatin1(kTable));
+        const qint64 tableId = f->tableId(QString::fromLatin1(kCachedTable));
         switch (change) {
         case Change::categoryRenamed:
             CategoryAdminService(f->db().helper())
@@ -262,8 +263,8 @@ private Q_SLOTS:
         // request on the connection is read right after it.
         for (const auto &[headers, tag] : {std::pair(QByteArray(), plainTag), std::pair(gzipHeader, zippedTag)}) {
             const QList<RawHttpResponse> answers = QCoro::waitFor(exchange(f->port(),
-                "GET /order?table=" + kTable + " HTTP/1.1\r\nHost: x\r\n" + headers + "If-None-Match: \"x\", W/" + tag
-                    + "\r\n\r\nGET /health HTTP/1.1\r\nHost: x\r\n\r\n",
+                "GET /order?table=" + kCachedTable + " HTTP/1.1\r\nHost: x\r\n" + headers + "If-None-Match: \"x\", W/"
+                    + tag + "\r\n\r\nGET /health HTTP/1.1\r\nHost: x\r\n\r\n",
                 2));
             QCOMPARE(answers.size(), 2);
             QCOMPARE(answers.at(1).text(), QStringLiteral("{\"status\":\"ok\"}"));

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 12, 14), QTime(18, 5, 9, 42), Qt::LocalTime);
+const QDateTime kOrderNow(QDate(2026, 12, 14), QTime(18, 5, 9, 42), Qt::LocalTime);
 
 QList<OrderDraftItem> drafts(const QList<std::pair<double, double>> &quantityAndPrice)
 {
@@ -68,7 +68,7 @@ void TestOrderService::createWritesOrderAndLines()
 {
     TestDatabase db;
     const qint64 tableId = fixture::table(db.connection(), QStringLiteral("Table 1"));
-    const ScopedFixedClock clock(kNow);
+    const ScopedFixedClock clock(kOrderNow);
     OrderService service(db.helper());
 
     const qint64 id = confirm(db, service, tableId, drafts({{2, 3500}, {1, 4000}}));
@@ -131,7 +131,7 @@ void TestOrderService::sameSecondNumberClashIsRetried()
     const qint64 tableId = fixture::table(db.connection(), QStringLiteral("Table 1"));
     const qint64 categoryId = fixture::category(db.connection(), QStringLiteral("Carte"));
     const qint64 productId = fixture::product(db.connection(), categoryId, QStringLiteral("Coca"), 10);
-    const ScopedFixedClock clock(kNow);
+    const ScopedFixedClock clock(kOrderNow);
 
     // Two services drawing the same digits in the same second, as two confirmations may.
     OrderService first(db.helper(), OrderNumberService(7));
@@ -171,7 +171,7 @@ void TestOrderService::numberClashGivesUpWhenEveryNumberIsTaken()
 {
     TestDatabase db;
     const qint64 tableId = fixture::table(db.connection(), QStringLiteral("Table 1"));
-    const ScopedFixedClock clock(kNow);
+    const ScopedFixedClock clock(kOrderNow);
     {
         Transaction transaction(db.connection());
         for (int digits = 1000; digits <= 9999; ++digits) {
@@ -242,7 +242,7 @@ void TestOrderService::listOrdersKeepsLinesWithTheirOrder()
 {
     TestDatabase db;
     const qint64 tableId = fixture::table(db.connection(), QStringLiteral("Terrasse"));
-    const ScopedFixedClock clock(kNow);
+    const ScopedFixedClock clock(kOrderNow);
     OrderService service(db.helper());
     const qint64 older = confirm(db, service, tableId, drafts({{2, 3500}, {1, 4000}}), QStringLiteral("PAY-A"));
     Clock::advance(1000);
@@ -252,7 +252,7 @@ void TestOrderService::listOrdersKeepsLinesWithTheirOrder()
     QCOMPARE(ids(orders), (QList<qint64> {newer, older}));
     const OrderDetails &first = orders[1];
     QCOMPARE(first.tableName, QStringLiteral("Terrasse"));
-    QCOMPARE(first.orderDate, kNow);
+    QCOMPARE(first.orderDate, kOrderNow);
     QCOMPARE(first.serviceStatus, QStringLiteral("pending"));
     QCOMPARE(first.paymentStatus, QStringLiteral("accepted"));
     QCOMPARE(first.paymentReference, std::optional(QStringLiteral("PAY-A")));
@@ -272,9 +272,9 @@ void TestOrderService::servedOrdersWindowAppliesToTheOrderDate()
 {
     TestDatabase db;
     const qint64 tableId = fixture::table(db.connection(), QStringLiteral("Table 1"));
-    const ScopedFixedClock clock(kNow);
+    const ScopedFixedClock clock(kOrderNow);
     const auto at = [&](qint64 secondsAgo) {
-        return kNow.addSecs(-secondsAgo).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        return kOrderNow.addSecs(-secondsAgo).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     };
     const qint64 eightDays = fixture::order(db.connection(), tableId, at(8 * 86400), {{"A", 1, 1}});
     const qint64 exactlySeven = fixture::order(db.connection(), tableId, at(7 * 86400), {{"B", 1, 1}});
@@ -316,7 +316,7 @@ void TestOrderService::markOrderServed()
 {
     TestDatabase db;
     const qint64 tableId = fixture::table(db.connection(), QStringLiteral("Table 1"));
-    const ScopedFixedClock clock(kNow);
+    const ScopedFixedClock clock(kOrderNow);
     OrderService service(db.helper());
     const qint64 id = confirm(db, service, tableId, drafts({{1, 100}, {2, 200}}));
     const qint64 other = confirm(db, service, tableId, drafts({{1, 100}}));

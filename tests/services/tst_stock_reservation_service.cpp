@@ -11,12 +11,12 @@ namespace {
 
 const QDateTime kStart(QDate(2026, 6, 5), QTime(12, 0), Qt::LocalTime);
 
-struct Catalogue {
+struct ReservationCatalogue {
     TestDatabase db;
     qint64 coca = 0;
     qint64 zebu = 0;
 
-    Catalogue(double cocaStock = 5, double zebuStock = 2)
+    ReservationCatalogue(double cocaStock = 5, double zebuStock = 2)
     {
         const qint64 categoryId = fixture::category(db.connection(), QStringLiteral("Carte"));
         coca = fixture::product(db.connection(), categoryId, QStringLiteral("Coca"), cocaStock);
@@ -64,7 +64,7 @@ private Q_SLOTS:
 
 void TestStockReservationService::createWritesOneRowPerProduct()
 {
-    Catalogue catalogue;
+    ReservationCatalogue catalogue;
     const ScopedFixedClock clock(kStart);
     StockReservationService service(catalogue.db.helper());
 
@@ -97,7 +97,7 @@ void TestStockReservationService::createWritesOneRowPerProduct()
 
 void TestStockReservationService::lastUnitIsTakenOnce()
 {
-    Catalogue catalogue;
+    ReservationCatalogue catalogue;
     const ScopedFixedClock clock(kStart);
     StockReservationService service(catalogue.db.helper());
 
@@ -134,7 +134,7 @@ void TestStockReservationService::refusals()
     QFETCH(double, alreadyReserved);
     QFETCH(QString, message);
 
-    Catalogue catalogue;
+    ReservationCatalogue catalogue;
     const ScopedFixedClock clock(kStart);
     StockReservationService service(catalogue.db.helper());
     if (alreadyReserved > 0)
@@ -152,7 +152,7 @@ void TestStockReservationService::refusals()
 
 void TestStockReservationService::failureOnSecondLineLeavesNothing()
 {
-    Catalogue catalogue;
+    ReservationCatalogue catalogue;
     StockReservationService service(catalogue.db.helper());
     QCOMPARE(fixture::stateErrorOf([&] {
         service.createReservations({{catalogue.coca, 1}, {catalogue.zebu, 3}});
@@ -163,7 +163,7 @@ void TestStockReservationService::failureOnSecondLineLeavesNothing()
 
 void TestStockReservationService::expiredReservationsStopCountingAndAreMarked()
 {
-    Catalogue catalogue;
+    ReservationCatalogue catalogue;
     const ScopedFixedClock clock(kStart);
     StockReservationService service(catalogue.db.helper());
     const QString first = service.createReservations({{catalogue.coca, 5}});
@@ -184,7 +184,7 @@ void TestStockReservationService::expiredReservationsStopCountingAndAreMarked()
 
 void TestStockReservationService::releaseChangesOnlyActiveRows()
 {
-    Catalogue catalogue;
+    ReservationCatalogue catalogue;
     const ScopedFixedClock clock(kStart);
     StockReservationService service(catalogue.db.helper());
     const QString consumed = service.createReservations({{catalogue.coca, 1}});
@@ -207,7 +207,7 @@ void TestStockReservationService::releaseChangesOnlyActiveRows()
 
 void TestStockReservationService::consumeDecreasesStockAndLogs()
 {
-    Catalogue catalogue(5, 2);
+    ReservationCatalogue catalogue(5, 2);
     const ScopedFixedClock clock(kStart);
     StockReservationService service(catalogue.db.helper());
     const QString group = service.createReservations({{catalogue.coca, 1.5}, {catalogue.zebu, 2}});
@@ -247,7 +247,7 @@ void TestStockReservationService::consumeOfFinishedGroupChangesNothing_data()
 void TestStockReservationService::consumeOfFinishedGroupChangesNothing()
 {
     QFETCH(QString, finish);
-    Catalogue catalogue;
+    ReservationCatalogue catalogue;
     const ScopedFixedClock clock(kStart);
     StockReservationService service(catalogue.db.helper());
     const QString group = service.createReservations({{catalogue.coca, 2}});
@@ -311,7 +311,7 @@ void TestStockReservationService::aSaleLeavesTheShelfOnceAndNeverBelowZero()
     QFETCH(double, previous);
     QFETCH(QString, itemName);
     QFETCH(QString, status);
-    Catalogue catalogue(5, 4);
+    ReservationCatalogue catalogue(5, 4);
     const ScopedFixedClock clock(kStart);
     StockReservationService service(catalogue.db.helper());
     const QString group = service.createReservations({{catalogue.zebu, 3}});

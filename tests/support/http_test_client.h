@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+#include <nlohmann/json.hpp>
+
 // A raw HTTP/1.1 exchange with a server on loopback, run on the test's event loop.
 struct RawHttpResponse {
     int status = 0; // 0 when no complete answer came back
@@ -16,6 +18,12 @@ struct RawHttpResponse {
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
     QString text() const { return QString::fromUtf8(body); }
 };
+
+// The answer's body read as JSON, keys in their order.
+inline nlohmann::ordered_json jsonOf(const RawHttpResponse &response)
+{
+    return nlohmann::ordered_json::parse(response.body.toStdString());
+}
 
 // Sends the bytes as they are and reads one answer (a HEAD answer has no body).
 QCoro::Task<RawHttpResponse> rawExchange(

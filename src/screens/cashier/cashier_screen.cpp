@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kMaxCardWidth = 560;
-constexpr qreal kCardRatio = 1.25;
+constexpr qreal kCashierCardRatio = 1.25;
 constexpr int kCardSpacing = 16;
 
 // The outcome of a decision, or the text of the error that stopped it.
@@ -34,7 +34,7 @@ struct DecisionOutcome {
     QString error;
 };
 
-QCoro::Task<DecisionOutcome> guarded(QCoro::Task<CheckoutResult> decision)
+QCoro::Task<DecisionOutcome> guardedDecision(QCoro::Task<CheckoutResult> decision)
 {
     DecisionOutcome outcome;
     try {
@@ -140,7 +140,7 @@ void CashierScreen::load()
         addEmptyCard(AppIcon::Inbox, QStringLiteral("Aucun paiement en attente"),
             QStringLiteral("Aucun paiement en attente. Les références saisies par les clients apparaîtront ici."));
     } else {
-        auto *grid = new CardGrid(kMaxCardWidth, kCardRatio, kCardSpacing, page);
+        auto *grid = new CardGrid(kMaxCardWidth, kCashierCardRatio, kCardSpacing, page);
         for (const PaymentAttemptDetails &attempt : attempts) {
             auto *card = new AttemptCard(attempt);
             card->setBusy(m_busy.contains(attempt.id));
@@ -220,7 +220,7 @@ void CashierScreen::decide(qint64 attemptId, Decision decision)
         card->setBusy(true);
     QCoro::Task<CheckoutResult> task = decision == Decision::Confirm ? m_payments.cashierConfirmPayment(attemptId)
                                                                      : m_payments.cashierRefusePayment(attemptId);
-    QCoro::connect(guarded(std::move(task)), this, [this, attemptId](const DecisionOutcome &outcome) {
+    QCoro::connect(guardedDecision(std::move(task)), this, [this, attemptId](const DecisionOutcome &outcome) {
         m_busy.removeAll(attemptId);
         if (!outcome.error.isEmpty())
             MessageBar::showError(this, outcome.error);

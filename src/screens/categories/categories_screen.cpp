@@ -10,7 +10,7 @@
 
 namespace {
 
-RecordListTexts texts()
+RecordListTexts categoryTexts()
 {
     return {
         .title = QStringLiteral("Catégories"),
@@ -38,7 +38,7 @@ CategoriesScreen::CategoriesScreen(QWidget *parent)
 }
 
 CategoriesScreen::CategoriesScreen(DatabaseHelper &database, QWidget *parent)
-    : RecordListScreen(texts(), {.cardSpacing = Theme::kSpace2xl, .gapBelowHeader = Theme::kSpaceSm}, parent)
+    : RecordListScreen(categoryTexts(), {.cardSpacing = Theme::kSpace2xl, .gapBelowHeader = Theme::kSpaceSm}, parent)
     , m_service(database)
 {
 }
@@ -58,13 +58,13 @@ QWidget *CategoriesScreen::recordCard(const Category &category, QWidget *parent)
     row->setContentsMargins(Theme::kSpace6xl, Theme::kSpace4xl, Theme::kSpace2xl, Theme::kSpace4xl);
     row->setSpacing(Theme::kSpace2xl);
 
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(Theme::kSpaceXs);
-    texts->addWidget(
+    auto *categoryTexts = new QVBoxLayout;
+    categoryTexts->setSpacing(Theme::kSpaceXs);
+    categoryTexts->addWidget(
         textLabel(category.name, Theme::font(Theme::kFontTitleSmall, QFont::ExtraBold), Theme::onSurface(), card));
-    texts->addWidget(textLabel(QStringLiteral("Ordre d’affichage : %1").arg(category.displayOrder),
+    categoryTexts->addWidget(textLabel(QStringLiteral("Ordre d’affichage : %1").arg(category.displayOrder),
         Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), card));
-    row->addLayout(texts, 1);
+    row->addLayout(categoryTexts, 1);
 
     row->addWidget(new StatusBadge(category.isActive ? QStringLiteral("active") : QStringLiteral("inactive"), card), 0,
         Qt::AlignVCenter);

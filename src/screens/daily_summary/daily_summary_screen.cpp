@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr qreal kCardRatio = 1.45;
+constexpr qreal kSummaryCardRatio = 1.45;
 constexpr int kServiceBarThickness = 14;
 // How often an open screen checks whether the shown day is still today.
 constexpr int kDayWatchMs = 30 * 1000;
@@ -340,7 +340,7 @@ QWidget *DailySummaryScreen::headerBlock(QWidget *page)
 QWidget *DailySummaryScreen::cardGrid(const DailySummary &summary, QWidget *page)
 {
     const QString day = formatDay(m_selectedDate);
-    m_grid = TotalSummaryCard::grid(kCardRatio, page);
+    m_grid = TotalSummaryCard::grid(kSummaryCardRatio, page);
     m_cards = {
         new TotalSummaryCard(QStringLiteral("Commandes payées"), QString::number(summary.paidOrderCount),
             QStringLiteral("Commandes acceptées le ") + day, AppIcon::Receipt),

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kWidth = 520;
+constexpr int kClosingDialogWidth = 520;
 
 QLabel *cell(const QString &text, bool bold, QWidget *parent, Qt::Alignment alignment = Qt::AlignLeft)
 {
@@ -27,7 +27,7 @@ QLabel *cell(const QString &text, bool bold, QWidget *parent, Qt::Alignment alig
 } // namespace
 
 DayClosingDialog::DayClosingDialog(const DayClosingTotals &totals, QWidget *parent)
-    : FormDialog(titleFor(totals.day), kWidth, parent, QStringLiteral("Clôturer"))
+    : FormDialog(titleFor(totals.day), kClosingDialogWidth, parent, QStringLiteral("Clôturer"))
     , m_totals(totals)
     , m_countedCash(nullptr)
     , m_note(new QPlainTextEdit(this))

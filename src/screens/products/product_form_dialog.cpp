@@ -29,7 +29,7 @@ namespace {
 constexpr int kPreviewSize = 120;
 constexpr int kPreviewRadius = 24;
 
-QLabel *mutedLabel(const QString &text, int pixelSize, QWidget *parent)
+QLabel *mutedFormLabel(const QString &text, int pixelSize, QWidget *parent)
 {
     return textLabel(text, Theme::font(pixelSize), Theme::onSurfaceVariant(), parent);
 }
@@ -113,10 +113,11 @@ ProductFormDialog::ProductFormDialog(
     previewLayout->setSpacing(Theme::kSpace4xl);
     m_preview->setParent(previewRow);
     previewLayout->addWidget(m_preview, 0, Qt::AlignTop);
-    previewLayout->addWidget(mutedLabel(QStringLiteral("Ajoutez une image via une URL http(s), une data URI ou un "
-                                                       "chemin local. Les chemins locaux sont importes dans la base "
-                                                       "a l enregistrement."),
-                                 Theme::kFontLabel, previewRow),
+    previewLayout->addWidget(
+        mutedFormLabel(QStringLiteral("Ajoutez une image via une URL http(s), une data URI ou un "
+                                      "chemin local. Les chemins locaux sont importes dans la base "
+                                      "a l enregistrement."),
+            Theme::kFontLabel, previewRow),
         1, Qt::AlignVCenter);
     addWidget(previewRow);
 
@@ -152,8 +153,8 @@ ProductFormDialog::ProductFormDialog(
     m_removeImage->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_removeImage->setChecked(start.removeImage);
     removalLayout->addWidget(m_removeImage);
-    QLabel *removalHint = mutedLabel(QStringLiteral("Laissez decoche pour conserver l image existante si aucun "
-                                                    "nouveau chemin n est fourni."),
+    QLabel *removalHint = mutedFormLabel(QStringLiteral("Laissez decoche pour conserver l image existante si aucun "
+                                                        "nouveau chemin n est fourni."),
         Theme::kFontCaption, removal);
     removalLayout->addWidget(removalHint);
     m_removeImage->setAccessibleDescription(removalHint->text());

@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr int kHostChoiceMaxWidth = 320;
+constexpr int kQrHostChoiceMaxWidth = 320;
 
-QLabel *mutedLabel(const QString &text, QWidget *parent)
+QLabel *mutedQrLabel(const QString &text, QWidget *parent)
 {
     return textLabel(text, Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), parent);
 }
@@ -120,9 +120,9 @@ QWidget *QrCodesScreen::publicationCard(QWidget *page)
     column->setSpacing(Theme::kSpaceXl);
     column->addWidget(textLabel(
         QStringLiteral("Publication locale"), Theme::font(Theme::kFontTitle, QFont::Bold), Theme::onSurface(), card));
-    column->addWidget(mutedLabel(QStringLiteral("Choisissez l'adresse que les clients du réseau local devront "
-                                                "scanner. Le port actuel reste %1.")
-                                     .arg(m_config->port),
+    column->addWidget(mutedQrLabel(QStringLiteral("Choisissez l'adresse que les clients du réseau local devront "
+                                                  "scanner. Le port actuel reste %1.")
+                                       .arg(m_config->port),
         card));
     column->addSpacing(Theme::kSpaceXs);
 
@@ -136,7 +136,7 @@ QWidget *QrCodesScreen::publicationCard(QWidget *page)
     hostLabel->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     m_hostChoice = new QComboBox(hostBox);
     m_hostChoice->setAccessibleName(hostLabel->text());
-    m_hostChoice->setMaximumWidth(kHostChoiceMaxWidth);
+    m_hostChoice->setMaximumWidth(kQrHostChoiceMaxWidth);
     m_hostChoice->setMinimumContentsLength(15);
     m_hostChoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_hostChoice->addItems(m_config->availableHosts);

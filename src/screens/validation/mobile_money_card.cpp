@@ -41,7 +41,7 @@ QString mobileMoneySubtitle(const PapiSettings &settings)
                           "office basculera temporairement en vérification manuelle.");
 }
 
-QLabel *mutedLabel(QWidget *parent)
+QLabel *mutedCardLabel(QWidget *parent)
 {
     return textLabel(QString(), Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), parent);
 }
@@ -52,13 +52,13 @@ MobileMoneyCard::MobileMoneyCard(DatabaseHelper &database, QWidget *parent)
     : TitledCard(QStringLiteral("Papi (API de paiement)"), parent)
     , m_service(database)
     , m_state(textLabel(QString(), Theme::font(Theme::kFontBodyLarge, QFont::DemiBold), Theme::onSurface(), this))
-    , m_journey(mutedLabel(this))
+    , m_journey(mutedCardLabel(this))
     , m_mobileMoney(new SwitchTile(QStringLiteral("Activer l’intégration mobile money"), QString(), false, this))
     , m_button(new QPushButton(QStringLiteral("Configurer Papi"), this))
 {
     column()->addWidget(m_state);
     for (qsizetype i = 0; i < qsizetype(std::size(kPapiStatus)); ++i) {
-        m_statusLines.append(mutedLabel(this));
+        m_statusLines.append(mutedCardLabel(this));
         column()->addWidget(m_statusLines.last());
     }
     column()->addSpacing(Theme::kSpaceXs);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kDialogWidth = 480;
+constexpr int kAlertDialogWidth = 480;
 
 } // namespace
 
@@ -60,7 +60,7 @@ void SilentPaymentAlertCard::refresh()
 
 void SilentPaymentAlertCard::openDialog()
 {
-    auto *dialog = new FormDialog(QStringLiteral("Paiements mobile money sans réponse"), kDialogWidth, this);
+    auto *dialog = new FormDialog(QStringLiteral("Paiements mobile money sans réponse"), kAlertDialogWidth, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QLineEdit *minutes = dialog->addTextField(QStringLiteral("Délai en minutes"), QString::number(m_minutes));
     minutes->setInputMethodHints(Qt::ImhDigitsOnly);

@@ -15,7 +15,7 @@ QString orDash(const std::optional<QString> &text)
     return QStringLiteral("-");
 }
 
-void appendMetaCard(QString &out, QStringView label, const QString &value)
+void appendCashierMetaCard(QString &out, QStringView label, const QString &value)
 {
     out += QLatin1String("<div class=\"meta-card\"><strong>");
     out += label;
@@ -42,10 +42,11 @@ void appendAttemptCard(QString &out, const PaymentAttemptDetails &attempt, const
         out += QLatin1String("</div>\n");
     }
     out += QLatin1String("<div class=\"meta-grid\">");
-    appendMetaCard(out, u"Référence client", orDash(attempt.customerPaymentReference));
-    appendMetaCard(out, u"Référence interne", orDash(attempt.providerReference));
-    appendMetaCard(out, u"Mode", paymentModeLabel(attempt.paymentProvider));
-    appendMetaCard(out, u"Expire le", attempt.expiresAt ? formatDayTime(*attempt.expiresAt) : QStringLiteral("-"));
+    appendCashierMetaCard(out, u"Référence client", orDash(attempt.customerPaymentReference));
+    appendCashierMetaCard(out, u"Référence interne", orDash(attempt.providerReference));
+    appendCashierMetaCard(out, u"Mode", paymentModeLabel(attempt.paymentProvider));
+    appendCashierMetaCard(
+        out, u"Expire le", attempt.expiresAt ? formatDayTime(*attempt.expiresAt) : QStringLiteral("-"));
     out += QLatin1String("</div>\n<div class=\"items\">");
     for (const PaymentAttemptDetailsItem &item : attempt.items) {
         out += QLatin1String("<div class=\"item\"><span>");

@@ -98,7 +98,7 @@ void appendStat(QString &out, qint64 value, QStringView label)
     out += QLatin1String("</span></div>");
 }
 
-qsizetype estimatedSize(const QList<OrderDetails> &orders)
+qsizetype estimatedServicePageSize(const QList<OrderDetails> &orders)
 {
     qsizetype size = 0;
     for (const OrderDetails &order : orders)
@@ -117,8 +117,8 @@ QString serviceBackOfficeHtml(const QString &token, qint64 revision, const QList
 
     const QString &style = webAsset(u"service_back_office/service.css");
     QString out;
-    out.reserve(
-        staffBaseStyle().size() + style.size() + 6000 + estimatedSize(pendingOrders) + estimatedSize(servedOrders));
+    out.reserve(staffBaseStyle().size() + style.size() + 6000 + estimatedServicePageSize(pendingOrders)
+        + estimatedServicePageSize(servedOrders));
     appendPageStart(out, u"servora - Service", staffBaseStyle(), style);
     out += u"<main class=\"shell\">\n<section class=\"header\"><div class=\"header-grid\">\n<div>"
            u"<div class=\"token\">Accès service: ";
