@@ -94,6 +94,7 @@ void LazyCardColumn::watchScrollArea()
     for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
         if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
             m_scroll = scroll;
+            m_viewport = scroll->viewport();
             connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fill(); });
             scroll->viewport()->installEventFilter(this);
             return;
@@ -243,7 +244,9 @@ void LazyCardColumn::showEvent(QShowEvent *event)
 
 bool LazyCardColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+    // Compared as a plain widget: while the scroll area is being destroyed its viewport still sends
+    // events, and the area is no longer a QScrollArea.
+    if (event->type() == QEvent::Resize && m_viewport && watched == m_viewport.data())
         fill();
     return QWidget::eventFilter(watched, event);
 }

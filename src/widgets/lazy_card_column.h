@@ -63,4 +63,5 @@ private:
     bool m_filling = false;
     bool m_fillQueued = false;
     QPointer<QScrollArea> m_scroll;
+    QPointer<QWidget> m_viewport;
 };

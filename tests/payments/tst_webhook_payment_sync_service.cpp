@@ -37,6 +37,14 @@ struct Server {
             fixture.tableId, {std::nullopt, "ORANGE_MONEY", QUrl("http://127.0.0.1:8080/order/checkout")}));
     }
     qint64 attemptId(const CheckoutResult &result) { return payments.paymentAttemptByToken(*result.attemptToken)->id; }
+
+    // The service must outlive its synchronisations: a tick's may still wait for the capture service when
+    // a test ends.
+    ~Server()
+    {
+        sync.stopPolling();
+        QTest::qWaitFor([this] { return !sync.isSyncing(); }, 10000);
+    }
 };
 
 } // namespace
