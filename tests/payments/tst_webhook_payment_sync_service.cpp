@@ -43,7 +43,8 @@ struct Server {
     ~Server()
     {
         sync.stopPolling();
-        QTest::qWaitFor([this] { return !sync.isSyncing(); }, 10000);
+        if (!QTest::qWaitFor([this] { return !sync.isSyncing(); }, 10000))
+            qWarning("A synchronisation was still running after 10 s");
     }
 };
 
