@@ -45,6 +45,11 @@ HttpConnection::HttpConnection(
     // Every answer leaves in one call: nothing is gained by holding its last segment back.
     const int noDelay = 1;
     ::setsockopt(m_descriptor, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    // The kernel keeps no more unsent bytes for this client than its own queue may hold (it doubles the value
+    // asked for its bookkeeping): clients that pipeline requests and never read cannot pile up the kernel's
+    // TCP memory until the connections of everybody else are reset.
+    const int sendBuffer = int(kMaxPendingOutputBytes / 2);
+    ::setsockopt(m_descriptor, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     m_readNotifier.setSocket(m_descriptor);
     m_writeNotifier.setSocket(m_descriptor);
     connect(&m_readNotifier, &QSocketNotifier::activated, this, &HttpConnection::onReadable);

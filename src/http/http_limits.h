@@ -21,6 +21,7 @@ struct HttpLimits {
     std::chrono::milliseconds writeStallTimeout = kWriteStallTimeout;
     // Open connections from one address; the next one is closed at once.
     int maxConnectionsPerAddress = kMaxConnectionsPerAddress;
-    // Connections from this computer itself (its own browser, the cashier's window) are not counted.
+    // Connections from this computer itself (its own browser, the cashier's window: 127.0.0.1 and ::1, not the
+    // rest of 127/8) are not counted.
     bool loopbackUncounted = true;
 };

@@ -137,7 +137,10 @@ void HttpListener::closeAll()
 void HttpListener::accept(qintptr descriptor, const QHostAddress &peer)
 {
     const QString address = peer.toString();
-    const bool counted = !(m_limits.loopbackUncounted && peer.isLoopback());
+    // Only this computer itself (127.0.0.1, ::1): the rest of 127/8 are other clients, as every other address.
+    const bool thisComputer = peer.isEqual(QHostAddress(QHostAddress::LocalHost), QHostAddress::TolerantConversion)
+        || peer.isEqual(QHostAddress(QHostAddress::LocalHostIPv6), QHostAddress::StrictConversion);
+    const bool counted = !(m_limits.loopbackUncounted && thisComputer);
     if (counted) {
         int &open = m_openPerAddress[address];
         if (open >= m_limits.maxConnectionsPerAddress) {

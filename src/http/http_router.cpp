@@ -11,11 +11,14 @@ QCoro::Task<HttpResponse> answerAtOnce(HttpResponse response)
 
 // A request that changes something, sent by a page of another site, never reaches its handler: a form
 // elsewhere must not act with a staff member's link.
-HttpRouter::Handler refusingOtherSites(HttpRouter::Handler handler)
+HttpRouter::Handler refusingOtherSites(HttpRouter::Handler handler, std::shared_ptr<const HttpRouter::Refusal> refusal)
 {
-    return [handler = std::move(handler)](const HttpRequest &request) {
-        if (comesFromAnotherSite(request))
-            return answerAtOnce(HttpResponse::text(403, "Forbidden: cross-site request"));
+    return [handler = std::move(handler), refusal = std::move(refusal)](const HttpRequest &request) {
+        if (comesFromAnotherSite(request)) {
+            HttpResponse answer = (*refusal)(request);
+            answer.status = 403;
+            return answerAtOnce(std::move(answer));
+        }
         return handler(request);
     };
 }
@@ -37,11 +40,17 @@ QByteArray methodName(HttpRequest::Method method)
 
 } // namespace
 
+HttpRouter::HttpRouter()
+    : m_otherSiteRefusal(std::make_shared<Refusal>(
+        [](const HttpRequest &) { return HttpResponse::text(403, "Forbidden: cross-site request"); }))
+{
+}
+
 void HttpRouter::add(HttpRequest::Method method, const QString &pattern, Handler handler, Effect effect)
 {
     if ((method != HttpRequest::Method::Get && method != HttpRequest::Method::Head)
         || effect == Effect::changesStateOwnPagesOnly)
-        handler = refusingOtherSites(std::move(handler));
+        handler = refusingOtherSites(std::move(handler), m_otherSiteRefusal);
     Route route {method, pattern, std::move(handler), {}, effect != Effect::readOnly};
     const QStringList parts = pattern.split(u'/');
     for (qsizetype i = 1; i < parts.size(); ++i) {

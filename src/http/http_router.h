@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Routes tried in registration order; the first whose method and path match handles the request. A
@@ -15,11 +16,16 @@
 // GET changes something: HEAD and prefetches of such a route are refused before it runs. A POST (or any
 // other method that is not GET) sent by a page of another site is refused with 403 before it runs, and so
 // is a GET that changes something from this server's own pages only (Effect::changesStateOwnPagesOnly);
-// the payment returns, reached by navigation from Papi's pages, are not judged so.
+// the payment returns, reached by navigation from Papi's pages, are not judged so. The refusal's answer is
+// the application's to choose (setOtherSiteRefusal), a plain 403 text until it does.
 class HttpRouter {
 public:
     // The request outlives the handler's task.
     using Handler = std::function<QCoro::Task<HttpResponse>(const HttpRequest &)>;
+    // The answer to a request refused as coming from another site (its status is 403 whatever it says).
+    using Refusal = std::function<HttpResponse(const HttpRequest &)>;
+
+    HttpRouter();
 
     enum class Effect {
         readOnly,
@@ -50,6 +56,8 @@ public:
             method, pattern, [owner, member](const HttpRequest &request) { return (owner->*member)(request); }, effect);
     }
     void clear() { m_routes.clear(); }
+    // Applies to the routes added before and after.
+    void setOtherSiteRefusal(Refusal refusal) { *m_otherSiteRefusal = std::move(refusal); }
 
     // The matching route, with the request's path parameters filled in; nullptr when none matches.
     const Route *match(HttpRequest &request) const;
@@ -62,4 +70,6 @@ private:
     static bool matchesPath(const Route &route, QByteArrayView path, QStringList *parameters);
 
     std::vector<Route> m_routes;
+    // Shared with the wrapped handlers, which outlive a move of the router.
+    std::shared_ptr<Refusal> m_otherSiteRefusal;
 };

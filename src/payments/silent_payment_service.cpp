@@ -88,9 +88,11 @@ QCoro::Task<SilentPaymentCheck> SilentPaymentService::checkNow(qint64 attemptId)
     if (!before.confirmedOrderId && before.status == QLatin1String("processing") && !reference.isEmpty()) {
         try {
             failure = co_await m_sync.syncPayment(reference);
-        } catch (const std::exception &error) {
+        } catch (const std::exception &) {
+            // Slow, down or refusing: what matters at the desk is that nothing was learnt.
             check.outcome = SilentPaymentCheck::Outcome::Failed;
-            check.message = QStringLiteral("Vérification impossible : ") + describeError(error);
+            check.message = QStringLiteral("Vérification impossible : le service des notifications Papi (Captahook) "
+                                           "n’a pas répondu. Le paiement reste signalé ; réessayez dans un moment.");
             co_return check;
         }
     }

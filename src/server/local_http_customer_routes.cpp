@@ -4,6 +4,7 @@
 #include "database/transaction.h"
 #include "web/front_office/front_office_error_html.h"
 #include "web/front_office/front_office_html.h"
+#include "web/front_office/front_office_page.h"
 #include "web/front_office/front_office_result_html.h"
 #include "web/front_office/front_office_review_html.h"
 #include "web/front_office/front_office_track_html.h"
@@ -333,12 +334,12 @@ HttpResponse LocalHttpCustomerRoutes::manualConfirmAnswer(
     std::optional<OrderDetails> order; // a form sent again after the cashier confirmed it
     if (result.orderId)
         order = m_orders.orderById(*result.orderId);
-    // The guest is taken on to follow the order.
-    QString trackAddress;
-    appendTrackAddress(trackAddress, *result.attemptToken);
+    // Back to the menu by itself; the receipt and the menu both keep "Suivre ma commande" one tap away.
+    QString menuAddress;
+    appendMenuAddress(menuAddress, table.qrToken);
     return HttpResponse::html(200,
         frontOfficeResultHtml(
-            details, result, table, order, trackAddress, QStringLiteral("Ouverture du suivi de votre commande...")));
+            details, result, table, order, menuAddress, QStringLiteral("Retour automatique au menu...")));
 }
 
 QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::paymentReturn(const HttpRequest &request, bool success)

@@ -7,6 +7,7 @@
 #include "server/local_http_staff_routes.h"
 #include "server/local_server_config_service.h"
 #include "services/service_dashboard_sync_service.h"
+#include "web/front_office/front_office_error_html.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -19,6 +20,9 @@
 #endif
 
 namespace {
+
+const QString kCustomerOtherSite = QStringLiteral(
+    "Cette demande ne vient pas de la page du menu : elle a été refusée. Scannez à nouveau le QR code de la table.");
 
 // Pages of a few megabytes are built and freed for every request: keep that memory in the heap
 // instead of mapping and unmapping it each time.
@@ -65,15 +69,21 @@ LocalHttpServerService::LocalHttpServerService(DatabaseHelper &database, std::op
     , m_database(database)
     , m_orders(database)
     , m_payments(database, CashierDashboardSyncService::instance())
+    , m_silent(m_payments, database)
     , m_frontOffice(database)
     , m_papiSettings(database)
     , m_transactions(database)
     , m_customerRoutes(std::make_unique<LocalHttpCustomerRoutes>(
           database, m_payments, m_orders, m_frontOffice, m_papiSettings, m_transactions))
-    , m_staffRoutes(std::make_unique<LocalHttpStaffRoutes>(database, m_payments, m_orders,
+    , m_staffRoutes(std::make_unique<LocalHttpStaffRoutes>(database, m_payments, m_silent, m_orders,
           CashierDashboardSyncService::instance(), ServiceDashboardSyncService::instance()))
     , m_port(port.value_or(LocalServerConfigService::configuredPort()))
 {
+    m_router.setOtherSiteRefusal([](const HttpRequest &request) {
+        if (std::optional<HttpResponse> staff = LocalHttpStaffRoutes::otherSiteRefusal(request))
+            return std::move(*staff);
+        return HttpResponse::html(403, frontOfficeErrorHtml(kCustomerOtherSite, QStringLiteral("Demande refusée")));
+    });
     m_customerRoutes->registerOn(m_router);
     m_staffRoutes->registerOn(m_router);
     m_customerRoutes->registerFollowUpOn(m_router);

@@ -9,6 +9,7 @@
 #include "papi/webhook_site_service.h"
 #include "payments/payment_service.h"
 #include "payments/payment_transaction_service.h"
+#include "payments/silent_payment_service.h"
 #include "services/front_office_service.h"
 #include "services/order_service.h"
 #include "services/papi_settings_service.h"
@@ -55,6 +56,9 @@ public:
 
     const HttpRouter &router() const { return m_router; }
     PaymentService &paymentService() { return m_payments; }
+    // The one check of silent payments of the process: a check started from a screen runs on it to its end
+    // even when the screen is gone.
+    SilentPaymentService &silentPayments() { return m_silent; }
 
 Q_SIGNALS:
     // The server has started (its first synchronisation done) or stopped, whoever asked.
@@ -66,6 +70,7 @@ private:
     DatabaseHelper &m_database;
     OrderService m_orders;
     PaymentService m_payments;
+    SilentPaymentService m_silent;
     FrontOfficeService m_frontOffice;
     PapiSettingsService m_papiSettings;
     PaymentTransactionService m_transactions;

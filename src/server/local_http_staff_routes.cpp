@@ -1,5 +1,6 @@
 #include "server/local_http_staff_routes.h"
 
+#include "common/errors.h"
 #include "payments/cashier_dashboard_sync_service.h"
 #include "services/service_dashboard_sync_service.h"
 #include "web/cashier_back_office/cashier_back_office_error_html.h"
@@ -21,6 +22,22 @@ const QString kCashierTokenRefused = QStringLiteral("Le token caisse fourni est 
 const QString kServiceLinkRefused = QStringLiteral("Le lien service est invalide ou a été régénéré. Demandez le "
                                                    "nouveau QR ou la nouvelle URL à l’administrateur.");
 const QString kServiceTokenRefused = QStringLiteral("Le token service fourni est invalide.");
+const QString kCashierOtherSite = QStringLiteral("Cette demande ne vient pas de la page de la caisse : elle a été "
+                                                 "refusée. Rouvrez le lien caisse et recommencez.");
+const QString kServiceOtherSite = QStringLiteral("Cette demande ne vient pas de la page du service : elle a été "
+                                                 "refusée. Rouvrez le lien service et recommencez.");
+
+const QString kCheckedAttemptUnknown
+    = QStringLiteral("Ce paiement est introuvable. Rechargez la page de la caisse pour voir les paiements en attente.");
+const QString kNothingToCheck = QStringLiteral("Ce paiement n’est pas un paiement mobile money en attente de réponse : "
+                                               "il n’y a rien à vérifier auprès de Papi.");
+
+// A mobile-money payment that Papi has not answered yet, which nobody has settled either.
+bool awaitsPapiAnswer(const PaymentAttemptDetails &attempt)
+{
+    return attempt.isPapiPayment() && attempt.status == QLatin1String("processing") && !attempt.confirmedOrderId
+        && attempt.cashierStatus != QLatin1String("refused");
+}
 
 qint64 sinceOf(const HttpRequest &request)
 {
@@ -85,8 +102,16 @@ qint64 pathId(const HttpRequest &request)
     return id;
 }
 
-// Staff addresses carry their token: no page they lead to may read it from a Referer.
-QCoro::Task<HttpResponse> withoutReferrer(QCoro::Task<HttpResponse> answer)
+// Staff addresses carry their token: a page of another site never reads it from a Referer, while the
+// pages' own forms and links still tell this server where they come from. Outside a secure context (plain
+// HTTP to the venue computer's address) browsers send no fetch metadata, and with no referrer at all their
+// forms would carry "Origin: null", which a page of another site can send as well.
+void keepTokenHome(HttpResponse &response)
+{
+    response.headers.emplace_back(QByteArrayLiteral("referrer-policy"), QByteArrayLiteral("same-origin"));
+}
+
+QCoro::Task<HttpResponse> keepingTokenHome(QCoro::Task<HttpResponse> answer)
 {
     HttpResponse response;
     try {
@@ -94,16 +119,30 @@ QCoro::Task<HttpResponse> withoutReferrer(QCoro::Task<HttpResponse> answer)
     } catch (HttpRefusal &refusal) {
         response = std::move(refusal.response);
     }
-    response.headers.emplace_back(QByteArrayLiteral("referrer-policy"), QByteArrayLiteral("no-referrer"));
+    keepTokenHome(response);
     co_return response;
 }
 
 } // namespace
 
-LocalHttpStaffRoutes::LocalHttpStaffRoutes(DatabaseHelper &database, PaymentService &payments, OrderService &orders,
-    CashierDashboardSyncService &cashierSync, ServiceDashboardSyncService &serviceSync)
+std::optional<HttpResponse> LocalHttpStaffRoutes::otherSiteRefusal(const HttpRequest &request)
+{
+    const QByteArrayView path(request.path);
+    std::optional<HttpResponse> answer;
+    if (path == "/cashier" || path.startsWith("/cashier/"))
+        answer = HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierOtherSite));
+    else if (path == "/service" || path.startsWith("/service/"))
+        answer = HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceOtherSite));
+    if (answer)
+        keepTokenHome(*answer);
+    return answer;
+}
+
+LocalHttpStaffRoutes::LocalHttpStaffRoutes(DatabaseHelper &database, PaymentService &payments,
+    SilentPaymentService &silent, OrderService &orders, CashierDashboardSyncService &cashierSync,
+    ServiceDashboardSyncService &serviceSync)
     : m_payments(payments)
-    , m_silent(payments, database)
+    , m_silent(silent)
     , m_orders(orders)
     , m_cashierSync(cashierSync)
     , m_serviceSync(serviceSync)
@@ -119,7 +158,7 @@ void LocalHttpStaffRoutes::registerOn(HttpRouter &router)
     const auto add = [&router](M method, const QString &pattern, auto handler,
                          HttpRouter::Effect effect = HttpRouter::Effect::readOnly) {
         router.add(
-            method, pattern, [handler](const HttpRequest &request) { return withoutReferrer(handler(request)); },
+            method, pattern, [handler](const HttpRequest &request) { return keepingTokenHome(handler(request)); },
             effect);
     };
     const auto member = [this](auto function) {
@@ -177,8 +216,22 @@ QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierPage(const HttpRequest &r
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierCheck(const HttpRequest &request)
 {
     const QString token = co_await requireStaffToken(m_cashierTokens, request, &cashierTokenRefused);
+    bool ok = false;
+    const qint64 id = request.pathParameters.value(0).toLongLong(&ok);
+    std::optional<PaymentAttemptDetails> attempt;
+    if (ok) {
+        try {
+            attempt = m_payments.paymentAttemptById(id);
+        } catch (const StateError &) {
+            // unknown, or its table is gone: nothing to check
+        }
+    }
+    if (!attempt)
+        co_return HttpResponse::html(404, cashierBackOfficeErrorHtml(kCheckedAttemptUnknown));
+    if (!awaitsPapiAnswer(*attempt))
+        co_return HttpResponse::html(409, cashierBackOfficeErrorHtml(kNothingToCheck));
     // The page shows where the payment stands once it is read again; the outcome's text is the desk's.
-    co_await m_silent.checkNow(pathId(request));
+    co_await m_silent.checkNow(id);
     co_return redirectWithToken("/cashier", token);
 }
 

@@ -18,10 +18,13 @@ class ServiceDashboardSyncService;
 // refused token never reaches the services, and repeated wrong tokens from one address are slowed down.
 class LocalHttpStaffRoutes {
 public:
-    LocalHttpStaffRoutes(DatabaseHelper &database, PaymentService &payments, OrderService &orders,
-        CashierDashboardSyncService &cashierSync, ServiceDashboardSyncService &serviceSync);
+    LocalHttpStaffRoutes(DatabaseHelper &database, PaymentService &payments, SilentPaymentService &silent,
+        OrderService &orders, CashierDashboardSyncService &cashierSync, ServiceDashboardSyncService &serviceSync);
 
     void registerOn(HttpRouter &router);
+
+    // The French page refusing a staff action sent by a page of another site; nothing for other paths.
+    static std::optional<HttpResponse> otherSiteRefusal(const HttpRequest &request);
 
 private:
     // The update answers of the current revision, built once: {"revision":R,"changed":since<R}.
@@ -51,7 +54,7 @@ private:
     QCoro::Task<HttpResponse> serviceUpdates(const HttpRequest &request);
 
     PaymentService &m_payments;
-    SilentPaymentService m_silent;
+    SilentPaymentService &m_silent;
     OrderService &m_orders;
     CashierDashboardSyncService &m_cashierSync;
     ServiceDashboardSyncService &m_serviceSync;

@@ -276,8 +276,10 @@ try {
     headless: true,
     locale: 'fr-FR',
     viewport: { width: 390, height: 844 },
+    // "venue.lan" stands for the venue computer's address on its network: plain HTTP to a host that is not
+    // this one, where the browser is not in a secure context. "other.lan" is another site on that network.
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+      '--disable-component-update', '--disable-sync', '--host-resolver-rules=MAP venue.lan 127.0.0.1, MAP other.lan 127.0.0.1'],
   });
 
   const menuUrl = links.menus[0].url;
@@ -420,8 +422,9 @@ try {
     await Promise.all([customer.waitForURL(/\/order\/manual-confirm/), customer.click('.review-form button[type="submit"]')]);
     assertEqual(await customer.textContent('#result-title'), 'En attente de validation caisse', 'result title');
     assert(await customer.isVisible('.redirect-modal'), 'confirmation overlay');
+    assertEqual(compact(await customer.textContent('.redirect-modal p')), 'Retour automatique au menu...', 'overlay text');
     await screenshot(customer, 'result-waiting');
-    await customer.waitForURL((url) => url.pathname === '/order/track', { timeout: 10000 });
+    await customer.waitForURL((url) => url.pathname === '/order' && url.search.startsWith('?table='), { timeout: 10000 });
 
     // The cashier page notices the new payment by itself.
     await cashier.waitForSelector('.attempt-card', { timeout: 25000 });
@@ -515,7 +518,7 @@ try {
   const steps = (...names) => JSON.stringify(names);
 
   // Orders one dish from a table's menu, paid at the cashier with this reference; answers once the receipt
-  // has moved on to the tracking page by itself.
+  // has returned to the menu by itself and the guest has tapped "Suivre ma commande" there.
   async function orderAtTheCashier(page, menuUrl, reference) {
     await page.goto(menuUrl);
     await (await cardInput(page, 'Poisson grillé')).fill('1');
@@ -524,8 +527,11 @@ try {
     await Promise.all([page.waitForURL(/\/order\/manual-confirm/), page.click('.review-form button[type="submit"]')]);
     const receiptLink = await page.getAttribute('.actions a.button.secondary', 'href');
     assert(/^\/order\/track\?attempt=attempt-\d+-\d+$/.test(receiptLink || ''), `receipt links to the tracking page: ${receiptLink}`);
-    await page.waitForURL((url) => url.pathname === '/order/track', { timeout: 10000 });
-    assertEqual(new URL(page.url()).pathname + new URL(page.url()).search, receiptLink, 'the receipt moves on to its tracking page');
+    await page.waitForURL((url) => url.pathname === '/order' && url.search.startsWith('?table='), { timeout: 10000 });
+    await page.waitForSelector('#track-order-link:not([hidden])');
+    assertEqual(await page.getAttribute('#track-order-link', 'href'), receiptLink, 'the menu leads to the same order');
+    await Promise.all([page.waitForURL((url) => url.pathname === '/order/track'), page.click('#track-order-link')]);
+    assertEqual(new URL(page.url()).pathname + new URL(page.url()).search, receiptLink, 'tracking page of the order');
     return receiptLink;
   }
 
@@ -789,6 +795,130 @@ try {
       await page.goto(`http://localhost:${other.address().port}/`);
       const [answer] = await Promise.all([page.waitForNavigation(), page.click('button')]);
       assertEqual(answer.status(), 403, 'cross-site form refused');
+      await closePage(page);
+    } finally {
+      other.close();
+    }
+  });
+
+
+  // -------------------------------------------------------------------------------------------------------------
+  // At the venue: phones reach the computer by its network address, over plain HTTP.
+
+  const onVenue = (address) => {
+    const url = new URL(address);
+    url.hostname = 'venue.lan';
+    return url.href;
+  };
+  const venueOrigin = new URL(onVenue(origin)).origin;
+  const venueLinks = { cashier: onVenue(links.cashier), service: onVenue(links.service), menu: onVenue(links.menus[0].url) };
+
+  // Pays one dish at the cashier from the venue's address; answers the reference's card once the cashier
+  // page (already open) lists it.
+  async function venueCashOrder(reference, dish = 'Poisson grillé') {
+    const guest = await newPage();
+    await guest.goto(venueLinks.menu);
+    assertEqual(await guest.evaluate(() => window.isSecureContext), false, 'the menu is not in a secure context');
+    await (await cardInput(guest, dish)).fill('1');
+    await Promise.all([guest.waitForURL(/\/order\/checkout/), guest.click('#checkout-button')]);
+    await guest.fill('#customer_payment_reference', reference);
+    const [confirmed] = await Promise.all([guest.waitForNavigation(), guest.click('.review-form button[type="submit"]')]);
+    assertEqual(confirmed.status(), 200, `guest's confirmation of ${reference}`);
+    assertEqual(await guest.textContent('#result-title'), 'En attente de validation caisse', `result of ${reference}`);
+    await closePage(guest);
+  }
+
+  async function venueCashierDecides(reference, button) {
+    const cashier = await newPage(1280);
+    await cashier.goto(venueLinks.cashier);
+    assertEqual(await cashier.evaluate(() => window.isSecureContext), false, 'the cashier page is not in a secure context');
+    const card = cashier.locator('.attempt-card', { hasText: reference });
+    assertEqual(await card.count(), 1, `cashier card of ${reference}`);
+    const [answer] = await Promise.all([cashier.waitForNavigation(), card.locator(`button.${button}`).click()]);
+    assertEqual(answer.status(), 200, `"${button}" answered`);
+    assert(/^\/cashier\?token=/.test(new URL(cashier.url()).pathname + new URL(cashier.url()).search), `back on the cashier page: ${cashier.url()}`);
+    assertEqual(new URL(cashier.url()).hostname, 'venue.lan', 'still at the venue address');
+    assertEqual(await cashier.locator('.attempt-card', { hasText: reference }).count(), 0, `${reference} left the list`);
+    await closePage(cashier);
+  }
+
+  await check('at the venue address: a cash order, confirmed and served from the staff phones', async () => {
+    await venueCashOrder('VENUE-1');
+    await venueCashierDecides('VENUE-1', 'confirm');
+    const orderNumber = execFileSync('sqlite3', sqliteArgs(
+      "SELECT o.order_number FROM orders o JOIN payment_attempts pa ON pa.confirmed_order_id = o.id " +
+      "WHERE pa.customer_payment_reference = 'VENUE-1';")).toString().trim();
+    assert(/^CMD-/.test(orderNumber), `order made: ${orderNumber}`);
+
+    const service = await newPage(1280);
+    await service.goto(venueLinks.service);
+    assertEqual(await service.evaluate(() => window.isSecureContext), false, 'the service page is not in a secure context');
+    const order = service.locator('.grid > .panel:first-child .order-card', { hasText: orderNumber });
+    assertEqual(await order.count(), 1, 'order to serve');
+    const [answer] = await Promise.all([service.waitForNavigation(), order.locator('button[type="submit"]').click()]);
+    assertEqual(answer.status(), 200, '"Marquer comme servie" answered');
+    assertEqual(await service.locator('.grid > .panel:last-child .order-card', { hasText: orderNumber }).count(), 1, 'order served');
+    await closePage(service);
+  });
+
+  await check('at the venue address: the cashier refuses a payment', async () => {
+    await venueCashOrder('VENUE-2');
+    await venueCashierDecides('VENUE-2', 'refuse');
+    const status = execFileSync('sqlite3', sqliteArgs(
+      "SELECT cashier_status FROM payment_attempts WHERE customer_payment_reference = 'VENUE-2';")).toString().trim();
+    assertEqual(status, 'refused', 'refusal stored');
+  });
+
+  await check('at the venue address: "Vérifier maintenant" on a mobile-money payment left without answer', async () => {
+    const guest = await newPage();
+    await guest.goto(venueLinks.menu);
+    await (await cardInput(guest, 'Café crème')).fill('1');
+    await guest.check('input[name="payment_method"][value="ORANGE_MONEY"]');
+    await Promise.all([guest.waitForURL((url) => url.href.startsWith(sandboxBase)), guest.click('#checkout-button')]);
+    await closePage(guest); // the guest never pays: Papi says nothing
+    sql("UPDATE payment_attempts SET created_at = strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime', '-10 minutes') " +
+      "WHERE id = (SELECT MAX(id) FROM payment_attempts WHERE payment_provider = 'papi_orange_money');");
+
+    const cashier = await newPage(1280);
+    await cashier.goto(venueLinks.cashier);
+    const card = cashier.locator('.attempt-card.silent');
+    assertEqual(await card.count(), 1, 'the silent payment is flagged');
+    const [answer] = await Promise.all([cashier.waitForNavigation({ timeout: 30000 }), card.locator('button.check').click()]);
+    assertEqual(answer.status(), 200, '"Vérifier maintenant" answered');
+    assertEqual(new URL(cashier.url()).pathname, '/cashier', 'back on the cashier page');
+    assertEqual(await cashier.locator('.attempt-card.silent').count(), 1, 'still flagged: Papi has said nothing');
+    await closePage(cashier);
+  });
+
+  await check('at the venue address: a form on another site is refused in French', async () => {
+    const cashierLink = new URL(venueLinks.cashier);
+    const action = `${cashierLink.origin}/cashier/attempts/1/confirm?token=${encodeURIComponent(cashierLink.searchParams.get('token'))}`;
+    const serveAction = `${new URL(venueLinks.service).origin}/service/orders/1/serve?token=${encodeURIComponent(new URL(venueLinks.service).searchParams.get('token'))}`;
+    const other = createHttpServer((request, response) => {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      const target = request.url === '/serve' ? serveAction : action;
+      // A sandboxed frame's form says "Origin: null", as a page that hides where it comes from would.
+      const sandboxed = request.url === '/sandboxed';
+      response.end(sandboxed
+        ? `<!doctype html><iframe sandbox="allow-forms allow-top-navigation" srcdoc='<form method="post" target="_top" action="${action}"><button>Gagner</button></form>'></iframe>`
+        : `<!doctype html><form method="post" action="${target}"><button>Gagner un cadeau</button></form>`);
+    });
+    await new Promise((resolve) => other.listen(0, '127.0.0.1', resolve));
+    try {
+      for (const path of ['/', '/serve']) {
+        const page = await newPage();
+        await page.goto(`http://other.lan:${other.address().port}${path}`);
+        const [answer] = await Promise.all([page.waitForNavigation(), page.click('button')]);
+        assertEqual(answer.status(), 403, `cross-site form refused (${path})`);
+        const text = compact(await page.textContent('body'));
+        assert(text.includes('elle a été refusée'), `French refusal: ${text}`);
+        assert(!text.includes('Forbidden'), 'no bare English text');
+        await closePage(page);
+      }
+      const page = await newPage();
+      await page.goto(`http://other.lan:${other.address().port}/sandboxed`);
+      const [answer] = await Promise.all([page.waitForNavigation(), page.frameLocator('iframe').locator('button').click()]);
+      assertEqual(answer.status(), 403, 'a form sending "Origin: null" is refused');
       await closePage(page);
     } finally {
       other.close();

@@ -11,7 +11,8 @@
 
 namespace {
 
-const QByteArray kRefusal = "Forbidden: cross-site request";
+// The refusals are French pages of the face the route belongs to.
+const QString kRefusal = QStringLiteral("elle a été refusée");
 
 // The path of a route with its parameters filled in ("<attemptId|[0-9]+>" becomes "1").
 QByteArray concretePath(const QString &pattern)
@@ -114,6 +115,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refused");
         QTest::newRow("another site's form") << QByteArray("Origin: http://evil.example\r\n") << true;
         QTest::newRow("another site, referer only") << QByteArray("Referer: http://evil.example/x\r\n") << true;
+        // A sandboxed frame or a page hiding where it comes from, outside a secure context (no fetch metadata).
+        QTest::newRow("opaque origin") << QByteArray("Origin: null\r\n") << true;
         QTest::newRow("the server's own page") << QByteArray("Origin: http://{host}\r\n") << false;
         QTest::newRow("server to server") << QByteArray() << false;
     }
@@ -136,7 +139,9 @@ private Q_SLOTS:
                                                     : QByteArray("?table=none");
             const RawHttpResponse answer = post(target, headers);
             QVERIFY2(answer.status != 0, target.constData());
-            QCOMPARE(answer.status == 403 && answer.body == kRefusal, refused);
+            const bool refusedInFrench = answer.status == 403 && answer.text().contains(kRefusal)
+                && answer.header("content-type").startsWith("text/html");
+            QVERIFY2(refusedInFrench == refused, target.constData());
         }
         QVERIFY(postRoutes >= 7);
     }
@@ -177,7 +182,9 @@ private Q_SLOTS:
         QVERIFY(answer.status != 0);
         QCOMPARE(answer.header("x-content-type-options"), QByteArray("nosniff"));
         QCOMPARE(answer.header("x-frame-options"), QByteArray("DENY"));
-        QCOMPARE(answer.header("referrer-policy"), staff ? QByteArray("no-referrer") : QByteArray());
+        // Staff addresses carry their token: it never reaches another site, while the pages' own forms still
+        // say where they come from.
+        QCOMPARE(answer.header("referrer-policy"), staff ? QByteArray("same-origin") : QByteArray());
         const QByteArray policy = answer.header("content-security-policy");
         QCOMPARE(answer.header("content-type").startsWith("text/html"), page);
         if (!page)

@@ -26,8 +26,11 @@ namespace {
 // A client that sends raw bytes and gathers whatever comes back.
 class RawClient {
 public:
-    explicit RawClient(quint16 port)
+    // `from`: the address the client speaks from (another phone is another loopback address).
+    explicit RawClient(quint16 port, const QHostAddress &from = {})
     {
+        if (!from.isNull())
+            m_socket.bind(from);
         m_socket.connectToHost(QHostAddress::LocalHost, port);
         m_socket.waitForConnected(2000);
     }
@@ -671,18 +674,68 @@ private Q_SLOTS:
         QTRY_COMPARE(httpGet(m_port, "/hello").status, 200);
     }
 
-    void thisComputerIsNotCappedByDefault()
+    void onlyThisComputerIsUncappedByDefault_data()
     {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("capped");
+        QTest::addRow("this computer") << QStringLiteral("127.0.0.1") << false;
+        // Elsewhere in 127/8: as far as the server knows, another phone.
+        QTest::addRow("127.0.0.2") << QStringLiteral("127.0.0.2") << true;
+        QTest::addRow("127.1.2.3") << QStringLiteral("127.1.2.3") << true;
+    }
+
+    void onlyThisComputerIsUncappedByDefault()
+    {
+        QFETCH(QString, from);
+        QFETCH(bool, capped);
         HttpLimits limits;
         limits.maxConnectionsPerAddress = 2;
         listen(limits);
         std::vector<std::unique_ptr<RawClient>> held;
         for (int i = 0; i < 4; ++i)
-            held.push_back(std::make_unique<RawClient>(m_port));
-        for (const auto &client : held) {
-            client->send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
-            QTRY_COMPARE(client->answers().size(), 1);
+            held.push_back(std::make_unique<RawClient>(m_port, QHostAddress(from)));
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            RawClient &client = *held[i];
+            if (capped && i >= 2) {
+                QTRY_VERIFY(client.closed());
+                QVERIFY(client.received().isEmpty());
+                continue;
+            }
+            client.send("GET /hello HTTP/1.1\r\nHost: x\r\n\r\n");
+            QTRY_COMPARE(client.answers().size(), 1);
         }
+    }
+
+    // Clients that pipeline requests and read nothing: the kernel keeps no more unsent for one of them than
+    // the connection's own queue, whatever the system's buffer tuning would allow.
+    void theKernelKeepsLittleForAClientThatReadsNothing()
+    {
+        AcceptedDescriptor server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTcpSocket client;
+        client.setReadBufferSize(1);
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(client.waitForConnected(2000));
+        QTRY_VERIFY(server.descriptor >= 0);
+        QObject owner;
+        new HttpConnection(
+            server.descriptor, QStringLiteral("10.0.0.7"), HttpLimits {},
+            [](HttpConnection &connection, HttpRequest &&, HttpConnection::Slot slot) {
+                connection.complete(
+                    slot.sequence, HttpResponse::text(200, QByteArray(kPageBytes, 'p')).serialize(false, false), true);
+            },
+            &owner);
+        int buffer = 0;
+        socklen_t size = sizeof buffer;
+        QCOMPARE(::getsockopt(int(server.descriptor), SOL_SOCKET, SO_SNDBUF, &buffer, &size), 0);
+        QVERIFY2(buffer <= HttpConnection::kMaxPendingOutputBytes, QByteArray::number(buffer).constData());
+
+        client.write(QByteArray("GET /page HTTP/1.1\r\nHost: x\r\n\r\n").repeated(1000));
+        QTest::qWait(1000);
+        int queuedToSend = 0;
+        QCOMPARE(::ioctl(int(server.descriptor), SIOCOUTQ, &queuedToSend), 0);
+        QVERIFY2(queuedToSend > 0 && queuedToSend <= HttpConnection::kMaxPendingOutputBytes,
+            QByteArray::number(queuedToSend).constData());
     }
 
     void acceptingResumesOnceDescriptorsAreFreeAgain()

@@ -53,8 +53,8 @@ private:
 
     void openScreen()
     {
-        screen = std::make_unique<CashierScreen>(
-            f->server().paymentService(), CashierDashboardSyncService::instance(), f->db().helper());
+        screen = std::make_unique<CashierScreen>(f->server().paymentService(), f->server().silentPayments(),
+            CashierDashboardSyncService::instance(), f->db().helper());
         QSignalSpy reloaded(screen.get(), &CashierScreen::loaded);
         screen->resize(1200, 800);
         screen->show();

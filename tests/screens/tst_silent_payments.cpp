@@ -36,6 +36,7 @@ class TestSilentPayments : public QObject {
     std::unique_ptr<PapiSandboxProcess> m_sandbox;
     std::unique_ptr<PaymentFixture> m_fixture;
     std::unique_ptr<PaymentService> m_payments;
+    std::unique_ptr<SilentPaymentService> m_silent;
     std::unique_ptr<CashierScreen> m_screen;
 
     // A customer starts an Orange Money payment at 20:00; returns its link and its attempt.
@@ -52,7 +53,7 @@ class TestSilentPayments : public QObject {
     void openDesk()
     {
         m_screen = std::make_unique<CashierScreen>(
-            *m_payments, CashierDashboardSyncService::instance(), m_fixture->helper());
+            *m_payments, *m_silent, CashierDashboardSyncService::instance(), m_fixture->helper());
         QSignalSpy reloaded(m_screen.get(), &CashierScreen::loaded);
         m_screen->resize(1200, 800);
         m_screen->show();
@@ -91,11 +92,13 @@ private Q_SLOTS:
             PapiSandboxProcess::kCaptureApiKey, QStringLiteral("Chez Lova ") + QTest::currentTestFunction());
         m_payments = std::make_unique<PaymentService>(
             m_fixture->helper(), CashierDashboardSyncService::instance(), std::chrono::milliseconds(3000));
+        m_silent = std::make_unique<SilentPaymentService>(*m_payments, m_fixture->helper());
     }
 
     void cleanup()
     {
         m_screen.reset();
+        m_silent.reset();
         m_payments.reset();
         m_fixture.reset();
         Clock::reset();
@@ -224,6 +227,26 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->attempt(attempt).value("cashier_status").toString(), QStringLiteral("refused"));
         QCOMPARE(m_fixture->reservationStatuses(attempt), QStringList {"released"});
         QVERIFY(m_screen->cards().isEmpty());
+    }
+
+    // The capture service answers late: the card says the check runs; the section is left meanwhile, and the
+    // late answer still makes the order, on the process's own services, without touching the screen gone.
+    void leavingWhileACheckRuns()
+    {
+        const auto [link, attempt] = papiCheckout();
+        QCOMPARE(m_sandbox->decide(link, "pay").path(), QStringLiteral("/order/payment/success"));
+        Clock::advance(6 * 60 * 1000);
+        m_sandbox->control({{"captureMode", "hang"}});
+        openDesk();
+        AttemptCard *card = m_screen->cards().first();
+        QTest::mouseClick(card->checkButton(), Qt::LeftButton);
+        QCOMPARE(card->checkButton()->text(), QStringLiteral("Vérification en cours…"));
+        QVERIFY(!card->checkButton()->isEnabled() && !card->refuseButton()->isEnabled());
+
+        m_screen.reset();
+        m_sandbox->control({{"captureMode", "normal"}});
+        QTRY_VERIFY_WITH_TIMEOUT(m_fixture->attempt(attempt).value("confirmed_order_id").toLongLong() > 0, 10000);
+        QCOMPARE(m_fixture->count(QStringLiteral("orders")), 1);
     }
 
     // The capture service is down: the check says so and changes nothing.

@@ -237,7 +237,7 @@ private Q_SLOTS:
         QVERIFY2(failure.startsWith(successPrefix + "payment/failure?"), qPrintable(failure));
     }
 
-    void manualConfirmationReservesAndLeadsToTheOrdersTracking()
+    void manualConfirmationReservesAndReturnsToTheMenu()
     {
         const qint64 soup = f->addProduct(QStringLiteral("Soupe"), 3);
         const RawHttpResponse response = f->post("/order/manual-confirm?table=" + kRoutesTable,
@@ -249,9 +249,11 @@ private Q_SLOTS:
                                   .front()
                                   .value(0)
                                   .toString();
-        QVERIFY2(contains(response, QStringLiteral("window.location.href = '/order/track?attempt=%1'").arg(token)),
-            "automatic move on to the order's tracking");
-        QVERIFY(contains(response, QStringLiteral("Ouverture du suivi de votre commande...")));
+        // Back to the menu by itself after a moment; the order's tracking stays one tap away.
+        QVERIFY(contains(response, QStringLiteral("window.location.href = '/order?table=mesa-uno-qrzz'; }, 2200)")));
+        QVERIFY(contains(response, QStringLiteral("Retour automatique au menu...")));
+        QVERIFY(contains(response, QStringLiteral("href=\"/order/track?attempt=%1\"").arg(token)));
+        QVERIFY(!contains(response, QStringLiteral("window.location.href = '/order/track")));
         QVERIFY(contains(response, QStringLiteral("<a class=\"button\" href=\"/order?table=mesa-uno-qrzz\">")));
         QCOMPARE(f->reserved(soup), 3.0);
         QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts WHERE customer_payment_reference = "
@@ -382,7 +384,7 @@ private Q_SLOTS:
         QCOMPARE(refused.status, 200);
         QVERIFY2(contains(refused, QStringLiteral("Vous avez déjà 5 commandes en attente de paiement.")),
             qPrintable(refused.text()));
-        QVERIFY(!contains(refused, QStringLiteral("Ouverture du suivi de votre commande...")));
+        QVERIFY(!contains(refused, QStringLiteral("Retour automatique au menu...")));
         QCOMPARE(attempts(), 5);
         QCOMPARE(f->reserved(soup), 5.0);
 
@@ -419,8 +421,8 @@ private Q_SLOTS:
             return f->count(QStringLiteral("SELECT COUNT(*) FROM payment_attempts"));
         };
 
-        QVERIFY(contains(confirmFrom(phone, basket(12, 0)), QStringLiteral("Ouverture du suivi de votre commande...")));
-        QVERIFY(contains(confirmFrom(phone, basket(4, 4)), QStringLiteral("Ouverture du suivi de votre commande...")));
+        QVERIFY(contains(confirmFrom(phone, basket(12, 0)), QStringLiteral("Retour automatique au menu...")));
+        QVERIFY(contains(confirmFrom(phone, basket(4, 4)), QStringLiteral("Retour automatique au menu...")));
         // One more unit would take the phone beyond 20: refused, nothing written.
         const RawHttpResponse refused = confirmFrom(phone, basket(0, 1));
         QCOMPARE(refused.status, 200);
@@ -429,13 +431,13 @@ private Q_SLOTS:
                 QStringLiteral("Vos commandes en attente de paiement réservent déjà 20 articles, et un appareil ne "
                                "peut pas en réserver plus de 20 à la fois.")),
             qPrintable(refused.text()));
-        QVERIFY(!contains(refused, QStringLiteral("Ouverture du suivi de votre commande...")));
+        QVERIFY(!contains(refused, QStringLiteral("Retour automatique au menu...")));
         QCOMPARE(attempts(), 2);
         QCOMPARE(f->reserved(soup) + f->reserved(tea), 20.0);
 
         // Another phone orders, and finds the rest of the menu; one basket alone beyond 20 is refused too.
-        QVERIFY(contains(confirmFrom(QStringLiteral("127.0.0.3"), basket(10, 10)),
-            QStringLiteral("Ouverture du suivi de votre commande...")));
+        QVERIFY(contains(
+            confirmFrom(QStringLiteral("127.0.0.3"), basket(10, 10)), QStringLiteral("Retour automatique au menu...")));
         QVERIFY(contains(confirmFrom(QStringLiteral("127.0.0.4"), basket(20, 1)),
             QStringLiteral("Une commande ne peut pas réserver plus de 20 articles à la fois.")));
         QCOMPARE(attempts(), 3);
@@ -445,9 +447,9 @@ private Q_SLOTS:
 
         // A basket refused at the cashier frees its units; the setting moves the bound.
         QVERIFY(TestAwait::value(f->server().paymentService().cashierRefusePayment(1)).success);
-        QVERIFY(contains(confirmFrom(phone, basket(12, 0)), QStringLiteral("Ouverture du suivi de votre commande...")));
+        QVERIFY(contains(confirmFrom(phone, basket(12, 0)), QStringLiteral("Retour automatique au menu...")));
         AppSettings::write(f->db().connection(), QLatin1String(AppSettings::kMaxHeldUnitsPerClient), "25");
-        QVERIFY(contains(confirmFrom(phone, basket(5, 0)), QStringLiteral("Ouverture du suivi de votre commande...")));
+        QVERIFY(contains(confirmFrom(phone, basket(5, 0)), QStringLiteral("Retour automatique au menu...")));
         QVERIFY(contains(confirmFrom(phone, basket(1, 0)), QStringLiteral("réservent déjà 25 articles")));
     }
 
@@ -510,7 +512,7 @@ private Q_SLOTS:
         const RawHttpResponse served = QCoro::waitFor(rawExchangeFrom(
             QStringLiteral("127.0.0.2"), f->port(), postRequest("/order/manual-confirm?table=" + kRoutesTable, form)));
         QCOMPARE(served.status, 200);
-        QVERIFY(contains(served, QStringLiteral("Ouverture du suivi de votre commande...")));
+        QVERIFY(contains(served, QStringLiteral("Retour automatique au menu...")));
 
         papi.release();
         for (auto &exchange : waiting)

@@ -64,10 +64,10 @@ private Q_SLOTS:
         const QByteArray token = lastAttemptToken();
         QVERIFY(!token.isEmpty());
 
-        // The receipt links to the tracking page, and its automatic return leads there.
+        // The receipt links to the tracking page; its automatic return leads back to the menu.
         const QByteArray track = "/order/track?attempt=" + token;
         QVERIFY(receipt.text().contains(QStringLiteral("href=\"%1\"").arg(QString::fromLatin1(track))));
-        QVERIFY(receipt.text().contains(QStringLiteral("window.location.href = '%1'").arg(QString::fromLatin1(track))));
+        QVERIFY(receipt.text().contains(QStringLiteral("window.location.href = '/order?table=")));
 
         const RawHttpResponse waiting = f->get("/order/progress?attempt=" + token);
         QCOMPARE(waiting.status, 200);

@@ -109,7 +109,7 @@ private Q_SLOTS:
 
         const Timed cash = timed(QStringLiteral("127.0.0.5"), f->port(), cashOrder());
         QCOMPARE(cash.response.status, 200);
-        QVERIFY2(cash.response.text().contains(QStringLiteral("Ouverture du suivi de votre commande...")),
+        QVERIFY2(cash.response.text().contains(QStringLiteral("Retour automatique au menu...")),
             qPrintable(cash.response.text()));
         const qint64 attempt = lastAttempt();
 

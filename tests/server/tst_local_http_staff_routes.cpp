@@ -185,6 +185,9 @@ private Q_SLOTS:
         QTest::addRow("the waiters' page, with its address as referer")
             << QByteArray("Referer: http://x/service?token=t\r\n") << true;
         QTest::addRow("scanned or typed") << QByteArray("Sec-Fetch-Site: none\r\n") << true;
+        // Plain HTTP to the venue computer's address: no fetch metadata, only the page's own origin.
+        QTest::addRow("the waiters' page outside a secure context") << QByteArray("Origin: http://x\r\n") << true;
+        QTest::addRow("a page hiding its origin") << QByteArray("Origin: null\r\n") << false;
     }
 
     void serveLinkSentByAnotherSiteIsRefused()
@@ -204,6 +207,31 @@ private Q_SLOTS:
             f->count(QStringLiteral("SELECT COUNT(*) FROM orders WHERE service_status = 'served'")), served ? 1 : 0);
         QCOMPARE(
             f->count(QStringLiteral("SELECT COUNT(*) FROM order_items WHERE served_at IS NOT NULL")), served ? 1 : 0);
+    }
+
+    // "Vérifier maintenant" sent for what has nothing to check: said plainly, never a bare server error.
+    void checkingWhatCannotBeChecked_data()
+    {
+        QTest::addColumn<QByteArray>("id");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("says");
+        QTest::addRow("unknown payment") << QByteArray("987654") << 404 << QStringLiteral("introuvable");
+        QTest::addRow("id beyond any integer")
+            << QByteArray("99999999999999999999999") << 404 << QStringLiteral("introuvable");
+        QTest::addRow("a cash payment") << QByteArray("{cash}") << 409 << QStringLiteral("rien à vérifier");
+    }
+
+    void checkingWhatCannotBeChecked()
+    {
+        QFETCH(QByteArray, id);
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        id.replace("{cash}", QByteArray::number(declareOrder(f->addProduct(QStringLiteral("Mofo"), 4))));
+        const RawHttpResponse response = f->post("/cashier/attempts/" + id + "/check?token=" + f->cashierToken(), {});
+        QCOMPARE(response.status, status);
+        QVERIFY2(response.text().contains(says), qPrintable(response.text()));
+        QVERIFY(response.header("content-type").startsWith("text/html"));
+        QCOMPARE(f->count(QStringLiteral("SELECT COUNT(*) FROM orders")), 0);
     }
 
     void headAndPrefetchNeverServeAnOrder_data()

@@ -163,6 +163,13 @@ void AttemptCard::setBusy(bool busy)
     }
 }
 
+void AttemptCard::setChecking(bool checking)
+{
+    setBusy(checking);
+    if (m_check)
+        m_check->setText(checking ? QStringLiteral("Vérification en cours…") : QStringLiteral("Vérifier maintenant"));
+}
+
 void AttemptCard::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

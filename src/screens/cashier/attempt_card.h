@@ -26,6 +26,8 @@ public:
     QPushButton *refuseButton() const { return m_refuse; }
     // Buttons off while a decision on this card runs.
     void setBusy(bool busy);
+    // A check of this payment runs: the buttons wait and "Vérifier maintenant" says so.
+    void setChecking(bool checking);
 
 Q_SIGNALS:
     void confirmRequested();

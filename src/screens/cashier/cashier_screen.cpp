@@ -48,17 +48,18 @@ QCoro::Task<DecisionOutcome> guardedDecision(QCoro::Task<CheckoutResult> decisio
 } // namespace
 
 CashierScreen::CashierScreen(QWidget *parent)
-    : CashierScreen(LocalHttpServerService::shared().paymentService(), CashierDashboardSyncService::instance(),
+    : CashierScreen(LocalHttpServerService::shared().paymentService(),
+        LocalHttpServerService::shared().silentPayments(), CashierDashboardSyncService::instance(),
         DatabaseHelper::instance(), parent)
 {
 }
 
-CashierScreen::CashierScreen(
-    PaymentService &payments, CashierDashboardSyncService &sync, DatabaseHelper &database, QWidget *parent)
+CashierScreen::CashierScreen(PaymentService &payments, SilentPaymentService &silent, CashierDashboardSyncService &sync,
+    DatabaseHelper &database, QWidget *parent)
     : DataScreen(parent)
     , m_payments(payments)
     , m_database(database)
-    , m_silent(payments, database)
+    , m_silent(silent)
     , m_watch(new CashierQueueWatch(sync, database, this))
 {
     connect(m_watch, &CashierQueueWatch::changed, this, &CashierScreen::refresh);
@@ -152,6 +153,8 @@ void CashierScreen::load()
         for (const SilentPayment &payment : std::as_const(silent)) {
             auto *card = new AttemptCard(payment.attempt, payment.silentMinutes);
             card->setBusy(m_busy.contains(payment.attempt.id));
+            if (m_checking.contains(payment.attempt.id))
+                card->setChecking(true);
             connect(card, &AttemptCard::checkRequested, this, [this, id = payment.attempt.id] { check(id); });
             connect(card, &AttemptCard::refuseRequested, this, [this, card] { ask(card, Decision::Refuse); });
             grid->addCard(card);
@@ -191,8 +194,10 @@ void CashierScreen::check(qint64 attemptId)
     if (m_busy.contains(attemptId))
         return;
     m_busy.append(attemptId);
+    m_checking.append(attemptId);
     if (AttemptCard *card = cardOf(attemptId))
-        card->setBusy(true);
+        card->setChecking(true);
+    // The check runs on the process's own service to its end; a screen gone meanwhile only misses the answer.
     const auto run = [](SilentPaymentService &silent, qint64 id) -> QCoro::Task<SilentPaymentCheck> {
         try {
             co_return co_await silent.checkNow(id);
@@ -202,6 +207,7 @@ void CashierScreen::check(qint64 attemptId)
     };
     QCoro::connect(run(m_silent, attemptId), this, [this, attemptId](const SilentPaymentCheck &outcome) {
         m_busy.removeAll(attemptId);
+        m_checking.removeAll(attemptId);
         if (outcome.outcome == SilentPaymentCheck::Outcome::Confirmed
             || outcome.outcome == SilentPaymentCheck::Outcome::StillWaiting)
             MessageBar::showSuccess(this, outcome.message);

@@ -25,8 +25,9 @@ class CashierScreen : public DataScreen {
     Q_OBJECT
 public:
     explicit CashierScreen(QWidget *parent = nullptr);
-    CashierScreen(PaymentService &payments, CashierDashboardSyncService &sync, DatabaseHelper &database,
-        QWidget *parent = nullptr);
+    // `silent` lives as long as the process: a check started here runs to its end after the screen is gone.
+    CashierScreen(PaymentService &payments, SilentPaymentService &silent, CashierDashboardSyncService &sync,
+        DatabaseHelper &database, QWidget *parent = nullptr);
 
     QList<AttemptCard *> cards() const { return m_cards; }
     AttemptCard *cardOf(qint64 attemptId) const;
@@ -52,10 +53,11 @@ private:
 
     PaymentService &m_payments;
     DatabaseHelper &m_database;
-    SilentPaymentService m_silent;
+    SilentPaymentService &m_silent;
     QString m_shown; // what the page shows, to tell whether a reload changes it
     CashierQueueWatch *m_watch;
     QPointer<Chip> m_count;
     QList<AttemptCard *> m_cards;
-    QList<qint64> m_busy; // attempts whose decision is running
+    QList<qint64> m_busy; // attempts whose decision or check is running
+    QList<qint64> m_checking; // attempts whose check is running
 };
