@@ -104,5 +104,6 @@ public:
     static QString styleSheet();
 };
 
-// Sets the style, palette, Manrope font and stylesheet of the whole application. Called once at start.
+// Sets the style, palette, Manrope font and stylesheet of the whole application, and keeps the wheel
+// from changing the controls it only passes over (WheelGuard). Called once at start.
 void applyTheme(QApplication &application);
