@@ -168,7 +168,9 @@ void MessageBar::place()
 {
     QWidget *window = parentWidget();
     const int width = qMax(0, qMin(kMaxWidth, window->width() - 2 * kMargin));
-    const int height = qMax(sizeHint().height(), layout()->totalHeightForWidth(width));
+    // The height its lines need at that width (a wrapped label's own hint would guess more lines).
+    const int fitted = layout()->totalHeightForWidth(width);
+    const int height = fitted > 0 ? fitted : sizeHint().height();
     const int left = (window->width() - width) / 2;
 
     const QList<QRect> clear = keptClear();
