@@ -52,6 +52,17 @@ QString formatMoney(double amount)
     return groupedDigits(rounded) + kNoBreakSpace + QStringLiteral("MGA ");
 }
 
+QString formatMoneyExact(double amount)
+{
+    const double cents = std::round(amount * 100); // half away from zero
+    if (std::fmod(cents, 100) == 0)
+        return formatMoney(cents / 100);
+    const double magnitude = std::fabs(cents);
+    const QString fraction = QString::number(std::fmod(magnitude, 100), 'f', 0).rightJustified(2, u'0');
+    return (cents < 0 ? QStringLiteral("-") : QString()) + groupedDigits(std::trunc(magnitude / 100)) + u',' + fraction
+        + kNoBreakSpace + QStringLiteral("MGA ");
+}
+
 QString formatQuantity(double quantity)
 {
     if (isWhole(quantity))

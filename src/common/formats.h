@@ -7,6 +7,11 @@
 // Money in ariary: rounded half away from zero, French grouping with U+202F, then U+00A0 and "MGA ".
 QString formatMoney(double amount);
 
+// An amount to the hundredth, for the figures of a cash count (counted, expected, difference) that must
+// add up on screen: a whole amount as formatMoney writes it, one with a fraction with its two decimals
+// after a comma ("12 500,50 MGA", as the manager types it).
+QString formatMoneyExact(double amount);
+
 // Quantities in the pages: a whole value without decimals ("3"), any other with two decimals ("2.50").
 QString formatQuantity(double quantity);
 // Quantities written back into form fields: whole without decimals ("3"), any other in its shortest

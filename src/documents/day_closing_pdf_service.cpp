@@ -147,8 +147,8 @@ QByteArray DayClosingPdfService::buildPdf(const DayClosing &closing) const
     page.skip(kSectionGap - 8);
 
     page.line(QStringLiteral("Caisse"), kSectionSize, true, 24);
-    page.row(QStringLiteral("Espèces attendues"), formatMoney(totals.cashTotal), false);
-    page.row(QStringLiteral("Espèces comptées"), formatMoney(closing.countedCash), false);
+    page.row(QStringLiteral("Espèces attendues"), formatMoneyExact(totals.cashTotal), false);
+    page.row(QStringLiteral("Espèces comptées"), formatMoneyExact(closing.countedCash), false);
     page.row(QStringLiteral("Écart"), formatCashDifference(closing.cashDifference), true);
     page.skip(kSectionGap - 8);
 

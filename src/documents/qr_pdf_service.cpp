@@ -7,6 +7,7 @@
 #include "documents/win_ansi_text.h"
 
 #include <QFontMetricsF>
+#include <QLayout>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -14,6 +15,8 @@
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QToolBar>
 
 #include <memory>
 #include <stdexcept>
@@ -149,6 +152,22 @@ void paintPage(QPainter &painter, const QPagedPaintDevice &device, const QrPdfPa
     }
 }
 
+// The preview opens wide enough for its whole toolbar ("Imprimer", "Mise en page" and the zoom stay in
+// sight rather than behind the toolbar's overflow arrow) and tall enough to read a page, within the
+// screen it opens on.
+void sizePreviewForItsToolbar(QPrintPreviewDialog &dialog, const QWidget *parent)
+{
+    constexpr QSize kComfortable(1000, 760);
+    QSize size = kComfortable;
+    if (const QToolBar *toolbar = dialog.findChild<QToolBar *>()) {
+        const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+        size.setWidth(qMax(size.width(), toolbar->sizeHint().width() + margins.left() + margins.right() + 24));
+    }
+    const QScreen *screen = parent ? parent->screen() : dialog.screen();
+    if (screen)
+        size = size.boundedTo(screen->availableGeometry().size());
+    dialog.resize(size);
+}
 } // namespace
 
 QList<QrPdfEntry> QrPdfService::tableEntries(const QString &host, int port, const QList<AppTable> &tables) const
@@ -216,6 +235,7 @@ QCoro::Task<> QrPdfService::previewTablesPdf(QWidget *parent, QString host, int 
     QObject::connect(dialog.data(), &QObject::destroyed, [printer] {});
     dialog->setWindowTitle(previewDialogTitle());
     dialog->setWindowModality(Qt::WindowModal);
+    sizePreviewForItsToolbar(*dialog, parent);
     dialog->open();
 
     co_await DialogClosed(dialog.data());

@@ -44,11 +44,12 @@ DayClosing DayClosing::fromRow(const Row &row)
 
 QString formatCashDifference(double difference)
 {
-    // The sign follows the amount as it is shown: a difference that rounds to 0 has none.
-    const double shown = difference < 0 ? -std::round(-difference) : std::round(difference);
+    // To the hundredth, as the counted cash is shown; the sign follows the amount as it is shown: a
+    // difference that rounds to 0 has none.
+    const double shown = std::round(difference * 100) / 100;
     if (shown > 0)
-        return u'+' + formatMoney(shown);
+        return u'+' + formatMoneyExact(shown);
     if (shown < 0)
-        return u'-' + formatMoney(-shown);
-    return formatMoney(0);
+        return u'-' + formatMoneyExact(-shown);
+    return formatMoneyExact(0);
 }

@@ -47,5 +47,6 @@ struct DayClosing {
     static DayClosing fromRow(const Row &row);
 };
 
-// "+1 500 MGA", "-200 MGA", "0 MGA": a difference with its sign.
+// "+1 500 MGA", "-200,50 MGA", "0 MGA": a difference with its sign, to the hundredth like the cash
+// counted it comes from.
 QString formatCashDifference(double difference);

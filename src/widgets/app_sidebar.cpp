@@ -19,14 +19,14 @@
 
 namespace {
 
-constexpr int kRowHeight = 50;
-constexpr int kRowSpacing = 4;
+constexpr int kRowHeight = Theme::kSidebarRowHeight;
+constexpr int kRowSpacing = Theme::kSidebarRowSpacing;
 constexpr int kSideMargin = 16;
 constexpr int kRowRadius = 14;
 constexpr int kSidebarIconSize = 22;
 constexpr int kIconInset = 16;
 constexpr int kLabelGap = 14;
-constexpr int kListPadding = 8;
+constexpr int kListPadding = Theme::kSidebarListPadding;
 constexpr int kBadgeHeight = 22;
 constexpr int kBadgePadding = 8;
 
@@ -471,7 +471,7 @@ AppSidebar::AppSidebar(const QList<AdminSection> &sections, int selectedIndex, Q
     setAutoFillBackground(false);
 
     auto *name = new QLabel(QStringLiteral("servora"), this);
-    name->setFont(Theme::font(32, QFont::ExtraBold));
+    name->setFont(Theme::font(Theme::kSidebarNameSize, QFont::ExtraBold));
     QPalette namePalette = name->palette();
     namePalette.setColor(QPalette::WindowText, Qt::white);
     name->setPalette(namePalette);
@@ -494,7 +494,7 @@ AppSidebar::AppSidebar(const QList<AdminSection> &sections, int selectedIndex, Q
     m_list->setAutoFillBackground(false);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 32, 0, 16);
+    layout->setContentsMargins(Theme::kSidebarMargins);
     layout->setSpacing(0);
     auto *header = new QVBoxLayout;
     header->setContentsMargins(kSideMargin + kIconInset - 2, 0, kSideMargin, 0);
@@ -502,7 +502,7 @@ AppSidebar::AppSidebar(const QList<AdminSection> &sections, int selectedIndex, Q
     header->addWidget(name);
     header->addWidget(tagline);
     layout->addLayout(header);
-    layout->addSpacing(28);
+    layout->addSpacing(Theme::kSidebarHeaderGap);
     layout->addWidget(m_scroll, 1);
 }
 

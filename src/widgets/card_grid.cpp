@@ -31,6 +31,12 @@ void CardGrid::addCard(QWidget *card)
     m_layout->addWidget(card);
 }
 
+void CardGrid::setMaximumExcess(int pixels)
+{
+    m_layout->setMaximumExcess(pixels);
+    updateGeometry();
+}
+
 int CardGrid::columnsFor(int width) const
 {
     return m_layout->columnsFor(width);

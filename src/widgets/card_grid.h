@@ -24,6 +24,8 @@ public:
 
     int columnsFor(int width) const;
     int columns() const { return columnsFor(width()); }
+    // At most that many pixels of height beyond what a card's content needs (see CardGridLayout).
+    void setMaximumExcess(int pixels);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

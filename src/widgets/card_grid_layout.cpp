@@ -105,10 +105,18 @@ int CardGridLayout::columnsFor(int width) const
     return std::max(1, m_columns(width));
 }
 
+void CardGridLayout::setMaximumExcess(int pixels)
+{
+    m_maximumExcess = pixels;
+    invalidate();
+}
+
 int CardGridLayout::itemHeight(const QLayoutItem *item, int width) const
 {
-    const int wanted = int(std::ceil(width / m_aspectRatio));
+    int wanted = int(std::ceil(width / m_aspectRatio));
     const int content = item->hasHeightForWidth() ? item->heightForWidth(width) : item->minimumSize().height();
+    if (m_maximumExcess >= 0)
+        wanted = std::min(wanted, content + m_maximumExcess);
     return std::max(wanted, content);
 }
 

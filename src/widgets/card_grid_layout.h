@@ -6,7 +6,8 @@
 #include <functional>
 
 // A grid of cards: columns sharing the width equally, the same gap between cards in both directions,
-// each card `width / aspectRatio` high, or higher when its content needs more, so nothing is ever cut;
+// each card `width / aspectRatio` high (within the excess allowed over its content, when capped), or
+// higher when its content needs more, so nothing is ever cut;
 // the cards of a row are as high as its highest. The grid grows in height: it sits in a scrolling page
 // rather than scrolling itself. Hidden cards take no place.
 class CardGridLayout : public QLayout {
@@ -34,6 +35,9 @@ public:
 
     // How many columns a width holds.
     int columnsFor(int width) const;
+    // Caps what the ratio may add: a card is then at most `pixels` taller than its content needs (a
+    // figure card on a wide column stays a figure, not a poster). Negative: no cap (the default).
+    void setMaximumExcess(int pixels);
 
 private:
     // Places (or, when dryRun, only measures) the items inside the rectangle; returns the height used.
@@ -45,4 +49,5 @@ private:
     int m_maxItemWidth;
     qreal m_aspectRatio;
     int m_spacing;
+    int m_maximumExcess = -1;
 };

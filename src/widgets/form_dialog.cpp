@@ -4,6 +4,7 @@
 #include "widgets/theme.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +92,26 @@ FormDialog::FormDialog(const QString &title, int width, QWidget *parent, const Q
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_accept, &QPushButton::clicked, this, &FormDialog::submit);
+}
+
+bool FormDialog::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitContent();
+    return handled;
+}
+
+void FormDialog::fitContent()
+{
+    QLayout *column = layout();
+    if (!column || !column->hasHeightForWidth())
+        return;
+    int needed = column->totalHeightForWidth(width());
+    if (const QScreen *shown = screen())
+        needed = qMin(needed, shown->availableGeometry().height());
+    if (needed > height())
+        resize(width(), needed);
 }
 
 QLabel *FormDialog::fieldLabel(const QString &text)

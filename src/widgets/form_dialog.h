@@ -63,7 +63,14 @@ public Q_SLOTS:
     // Runs the validator, then the saver, and accepts when both pass.
     void submit();
 
+protected:
+    // Grows the dialog when its content needs more height (a note or an error that appears, a text that
+    // wraps onto more lines): a window whose layout depends on its width is never given that height by
+    // the layout itself.
+    bool event(QEvent *event) override;
+
 private:
+    void fitContent();
     QLabel *fieldLabel(const QString &text);
     void addFieldTo(QVBoxLayout *column, const QString &label, QWidget *field, QWidget *trailing);
     void showRefusal(const QString &text);

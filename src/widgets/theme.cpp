@@ -1,5 +1,7 @@
 #include "widgets/theme.h"
 
+#include "widgets/wheel_guard.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QPalette>
@@ -168,6 +170,24 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleS
 QDateEdit:focus, QComboBox:focus { border: 2px solid @primary; padding: 8px 11px; }
 QLineEdit:disabled, QComboBox:disabled { color: @disabledFg; background: @surfaceContainer; }
 QLineEdit[invalid="true"] { border: 2px solid @error; padding: 8px 11px; }
+QAbstractSpinBox { padding-right: 30px; }
+QAbstractSpinBox:focus { padding-right: 29px; }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {
+    subcontrol-origin: border; width: 24px; border: none; background: transparent;
+}
+QAbstractSpinBox::up-button { subcontrol-position: top right; margin: 4px 4px 0 0; border-top-right-radius: 8px; }
+QAbstractSpinBox::down-button {
+    subcontrol-position: bottom right; margin: 0 4px 4px 0; border-bottom-right-radius: 8px;
+}
+QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover { background: @onSurfaceFaint; }
+QAbstractSpinBox::up-button:pressed, QAbstractSpinBox::down-button:pressed { background: @onSurfacePressed; }
+QAbstractSpinBox::up-arrow, QAbstractSpinBox::down-arrow { width: 10px; height: 6px; }
+QAbstractSpinBox::up-arrow { image: url(:/widgets/images/arrow-up.png); }
+QAbstractSpinBox::down-arrow { image: url(:/widgets/images/arrow-down.png); }
+QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off { image: url(:/widgets/images/arrow-up-disabled.png); }
+QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off {
+    image: url(:/widgets/images/arrow-down-disabled.png);
+}
 QComboBox::drop-down { border: none; width: 28px; }
 QComboBox QAbstractItemView {
     background: @surface; border: 1px solid @outlineVariant; border-radius: 12px; padding: 6px;
@@ -270,4 +290,5 @@ void applyTheme(QApplication &application)
 
     application.setFont(Theme::font(Theme::kFontBody));
     application.setStyleSheet(Theme::styleSheet());
+    WheelGuard::install(application);
 }

@@ -56,6 +56,15 @@ public:
     static constexpr int kIconLg = 24;
     static constexpr int kIconXl = 26;
 
+    // The navigation sidebar: its rows and header are sized so that twelve sections show whole in a
+    // window 700 logical pixels high (a laptop screen of 768 less its panels and title bar).
+    static constexpr int kSidebarRowHeight = 44;
+    static constexpr int kSidebarRowSpacing = 2;
+    static constexpr int kSidebarListPadding = 6;
+    static constexpr QMargins kSidebarMargins {0, 22, 0, 12}; // above the name, below the last row
+    static constexpr int kSidebarNameSize = 28; // "servora"
+    static constexpr int kSidebarHeaderGap = 16; // between the tagline and the first row
+
     // Corner radii.
     static constexpr int kRadiusSm = 8;
     static constexpr int kRadiusMd = 12;
@@ -95,5 +104,6 @@ public:
     static QString styleSheet();
 };
 
-// Sets the style, palette, Manrope font and stylesheet of the whole application. Called once at start.
+// Sets the style, palette, Manrope font and stylesheet of the whole application, and keeps the wheel
+// from changing the controls it only passes over (WheelGuard). Called once at start.
 void applyTheme(QApplication &application);

@@ -84,7 +84,9 @@ QLabel *wrappingLabel(const QString &text, const QColor &color, QWidget *parent)
 
 CardGrid *TotalSummaryCard::grid(qreal ratio, QWidget *parent)
 {
-    return CardGrid::byWindowWidth(kFourPerRowFrom, 2, 4, ratio, kGridSpacing, parent);
+    CardGrid *grid = CardGrid::byWindowWidth(kFourPerRowFrom, 2, 4, ratio, kGridSpacing, parent);
+    grid->setMaximumExcess(kMaxRoomBeyondContent);
+    return grid;
 }
 
 TotalSummaryCard::TotalSummaryCard(

@@ -19,9 +19,12 @@ public:
     // The window width from which four cards stand on one row, rather than two.
     static constexpr int kFourPerRowFrom = 1100;
     static constexpr int kGridSpacing = 16;
+    // The most room the ratio may add below a card's lines: two cards on a row of a narrow window would
+    // otherwise stand almost 300 pixels high and push the page down.
+    static constexpr int kMaxRoomBeyondContent = 24;
 
     // The grid these cards stand in: four per row in a wide window, else two, each `ratio` times as
-    // wide as it is high.
+    // wide as it is high, but never more than kMaxRoomBeyondContent taller than its lines need.
     static CardGrid *grid(qreal ratio, QWidget *parent);
 
     TotalSummaryCard(

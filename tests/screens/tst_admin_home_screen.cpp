@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 using namespace WidgetDriver;
 
 namespace {
@@ -206,7 +208,8 @@ private Q_SLOTS:
         QCOMPARE(cards.at(columns - 1)->y(), cards.at(0)->y());
         if (columns == 2)
             QVERIFY(cards.at(2)->y() >= cards.at(0)->y() + cards.at(0)->height());
-        QVERIFY(qAbs(cards.at(0)->width() / qreal(cards.at(0)->height()) - 1.5) < 0.02);
+        // At most 1.5 times narrower than wide; shorter when that leaves room to spare below the figure.
+        QVERIFY(cards.at(0)->height() <= std::ceil(cards.at(0)->width() / 1.5) + 1);
     }
 };
 

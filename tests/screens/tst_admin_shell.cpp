@@ -12,10 +12,13 @@
 #include "widgets/total_summary_card.h"
 
 #include <QLabel>
+#include <QMap>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace {
 
@@ -285,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(cards.at(3)->y() == cards.at(0)->y(), columns == 4);
         QCOMPARE(cards.at(2)->y() > cards.at(0)->y(), columns == 2);
         for (const TotalSummaryCard *card : cards)
-            QVERIFY2(qAbs(card->width() / qreal(card->height()) - 1.5) < 0.02, "cards are 1.5 times wider than high");
+            QVERIFY2(card->height() <= std::ceil(card->width() / 1.5) + 1, "never narrower than 1.5 to 1");
     }
 
     // From 1100 px wide to 834 px compact (with a scroll bar), the grid keeps the same width but changes from one row
@@ -345,13 +348,74 @@ private Q_SLOTS:
         QCOMPARE(cards.size(), 4);
         QTRY_VERIFY(cards.at(0)->width() > 0);
         QTest::qWait(50);
+        // The cards of a row are as high as the one needing most.
+        QMap<int, int> rowContent;
+        for (const TotalSummaryCard *card : cards)
+            rowContent[card->y()] = qMax(rowContent.value(card->y()), card->heightForWidth(card->width()));
         for (const TotalSummaryCard *card : cards) {
-            QVERIFY2(qAbs(card->width() / qreal(card->height()) - ratio) < 0.02, qPrintable(card->title()));
+            // The ratio's height, but never more than a little room below the lines: two cards on a row
+            // of a narrow window stay the height of their figures.
+            const int content = rowContent.value(card->y());
+            const int expected = qMax(content,
+                qMin(int(std::ceil(card->width() / ratio)), content + TotalSummaryCard::kMaxRoomBeyondContent));
+            QVERIFY2(qAbs(card->height() - expected) <= 1,
+                qPrintable(QStringLiteral("%1: %2 px high, %3 expected (content %4)")
+                               .arg(card->title())
+                               .arg(card->height())
+                               .arg(expected)
+                               .arg(content)));
+            QVERIFY2(card->height() <= content + TotalSummaryCard::kMaxRoomBeyondContent, qPrintable(card->title()));
             for (const QLabel *label : {card->titleLabel(), card->subtitleLabel()}) {
                 QVERIFY(label->isVisible());
                 const QString problem = cutShort(label, card);
                 QVERIFY2(problem.isEmpty(), qPrintable(problem));
             }
+        }
+    }
+
+    // Every section can be chosen without scrolling the sidebar, on the common laptop screens and in
+    // the drawer of a narrow window: each row lies whole inside what the sidebar shows, and assistive
+    // technology finds it by its label, not off screen.
+    void everySectionInSight_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addRow("1280x800") << QSize(1280, 800);
+        QTest::addRow("1366x768") << QSize(1366, 768);
+        QTest::addRow("drawer at 900x700") << QSize(900, 700);
+    }
+    void everySectionInSight()
+    {
+        QFETCH(QSize, window);
+
+        AdminShell shell;
+        shell.resize(window);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        AppSidebar *sidebar = shell.sidebar();
+        if (shell.isCompact()) {
+            shell.openDrawer();
+            QTRY_VERIFY(shell.isDrawerOpen());
+            sidebar = shell.drawerSidebar();
+            // Fully slid in.
+            QTRY_COMPARE(sidebar->mapTo(&shell, QPoint(0, 0)).x(), 0);
+        }
+        QVERIFY(sidebar->isVisible());
+        QCOMPARE(sidebar->count(), shell.sections().size());
+        QWidget *rows = sidebar->childAt(sidebar->entryRect(0).center());
+        QVERIFY(rows);
+        const QRect shownSidebar(sidebar->mapTo(&shell, QPoint(0, 0)), sidebar->size());
+        for (int i = 0; i < sidebar->count(); ++i) {
+            const QString label = shell.sections().at(i).label;
+            const QRect row = sidebar->entryRect(i);
+            const QRect inRows(rows->mapFrom(sidebar, row.topLeft()), row.size());
+            QVERIFY2(rows->visibleRegion().intersected(inRows) == QRegion(inRows),
+                qPrintable(label + QStringLiteral(" is not whole in sight")));
+            const QRect inShell(sidebar->mapTo(&shell, row.topLeft()), row.size());
+            QVERIFY2(shownSidebar.contains(inShell) && shell.rect().contains(inShell), qPrintable(label));
+            QAccessibleInterface *entry = findAccessible(sidebar, label, QAccessible::ListItem);
+            QVERIFY2(entry, qPrintable(label));
+            QVERIFY2(!entry->state().offscreen, qPrintable(label + QStringLiteral(" is off screen")));
+            QVERIFY(shell.rect().contains(QRect(shell.mapFromGlobal(entry->rect().topLeft()), entry->rect().size())));
         }
     }
 

@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 using namespace WidgetDriver;
 
 namespace {
@@ -368,7 +370,8 @@ private Q_SLOTS:
         QCOMPARE(cards.at(columns - 1)->y(), cards.at(0)->y());
         if (columns == 2)
             QVERIFY(cards.at(2)->y() >= cards.at(0)->y() + cards.at(0)->height());
-        QVERIFY(qAbs(cards.at(0)->width() / qreal(cards.at(0)->height()) - 1.45) < 0.02);
+        // At most 1.45 times narrower than wide; shorter when that leaves room to spare below the figure.
+        QVERIFY(cards.at(0)->height() <= std::ceil(cards.at(0)->width() / 1.45) + 1);
     }
 
     void accessibleToAssistiveTechnology()

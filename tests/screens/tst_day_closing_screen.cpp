@@ -1,5 +1,6 @@
 #include "common/clock.h"
 #include "common/formats.h"
+#include "reports/day_closing_export_service.h"
 #include "reports/day_closing_service.h"
 #include "screens/daily_summary/closings_panel.h"
 #include "screens/daily_summary/daily_summary_screen.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,6 +227,64 @@ private Q_SLOTS:
         for (const PdfReader::Word &word : PdfReader::words(path, 1))
             words << word.text;
         QVERIFY(words.join(u' ').contains(QStringLiteral("Clôture de caisse du 10/03/2026")));
+    }
+
+    // Cash counted with a fraction reads as typed wherever the closing shows, so that it adds up with the
+    // difference: on the list, in the PDF and in the CSV. The message of the saving does not cover the row.
+    void countedCashReadsTheSameEverywhere()
+    {
+        TestDatabase db;
+        seedTakings(db.connection());
+        DailySummaryScreen screen(db.helper());
+        open(screen);
+        screen.resize(900, 700);
+
+        DayClosingDialog *dialog = openClosing(screen, kTodayTitle);
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->countedCashField(), QStringLiteral("12 500,50"));
+        QCOMPARE(dialog->differenceLabel()->text(),
+            QStringLiteral("Espèces attendues : ") + formatMoney(12500) + QStringLiteral(" · Écart : +")
+                + QStringLiteral("0,50\u00A0MGA "));
+        QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+        waitForMessage(&screen, QStringLiteral("Clôture du 14/03/2026 enregistrée."), MessageBar::Kind::Success);
+        QTRY_VERIFY(screen.closingsPanel() && screen.closingsPanel()->rowOf(kNow.date()));
+        QCOMPARE(storedCount(db, kNow.date()), 12500.5);
+
+        const QString counted = QStringLiteral("12\u202F500,50\u00A0MGA ");
+        QWidget *row = screen.closingsPanel()->rowOf(kNow.date());
+        const QString line = QStringLiteral("Total %1 · espèces attendues %2 · comptées %3 · écart +0,50\u00A0MGA ")
+                                 .arg(formatMoney(23500), formatMoney(12500), counted);
+        QVERIFY2(accessibleNames(row).contains(line), qPrintable(accessibleNames(row).join(u'|')));
+
+        // Brought into sight, the row stays clear of the message.
+        auto *scroll = screen.findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        scroll->ensureWidgetVisible(row);
+        MessageBar *bar = MessageBar::of(&screen);
+        QVERIFY(bar && bar->isShowing());
+        bar->setSubject(row);
+        const QRect rowInWindow(row->mapTo(&screen, QPoint(0, 0)), row->size());
+        QTRY_VERIFY(!bar->geometry().intersects(rowInWindow));
+
+        const QString csv
+            = DayClosingExportService(db.helper()).buildCsv(DayClosingService(db.helper()).latestClosings(1));
+        QVERIFY2(csv.contains(QStringLiteral("\"12500.50\";\"+0.50\"")), qPrintable(csv));
+
+        QSignalSpy finished(&screen, &DailySummaryScreen::closingPdfFinished);
+        QTest::mouseClick(screen.closingsPanel()->pdfButtonOf(kNow.date()), Qt::LeftButton);
+        auto *save = qobject_cast<QFileDialog *>(waitForDialog(QStringLiteral("Enregistrer la clôture en PDF")));
+        QVERIFY(save);
+        auto *name = save->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("cloture.pdf"));
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 5000);
+        QStringList words;
+        for (const PdfReader::Word &word : PdfReader::words(path, 1))
+            words << word.text;
+        const QString text = words.join(u' ');
+        QVERIFY2(text.contains(QStringLiteral("500,50")) && text.contains(QStringLiteral("+0,50")), qPrintable(text));
     }
 
     void theClosingIsReachableByKeyboardAndAssistiveTechnology()

@@ -325,6 +325,46 @@ private Q_SLOTS:
         QVERIFY(!dialog->reservationNote()->isVisible());
     }
 
+    // The warning about removing below what baskets hold is read whole, in a wide window and a narrow
+    // one: every line of it inside the dialog, above the buttons.
+    void theWarningShowsWhole_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addRow("1280x800") << QSize(1280, 800);
+        QTest::addRow("900x700") << QSize(900, 700);
+    }
+    void theWarningShowsWhole()
+    {
+        QFETCH(QSize, window);
+
+        TestDatabase db;
+        ScopedFixedClock clock(kNoon);
+        const qint64 plats = fixture::category(db.connection(), QStringLiteral("Plats"));
+        const qint64 id = fixture::product(db.connection(), plats, QStringLiteral("Zebu"), 4);
+        reserve(db, id, 3, QStringLiteral("active"), kNoon.addSecs(200));
+        auto screen = openScreen(db, window);
+        QVERIFY(screen);
+        StockAdjustmentDialog *dialog = openAdjustment(*screen, QStringLiteral("Zebu"));
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTest::mouseClick(dialog->modeSelector()->segment(1), Qt::LeftButton);
+        QTest::keyClicks(dialog->quantityField(), QStringLiteral("2"));
+        QLabel *note = dialog->reservationNote();
+        QVERIFY(note->text().startsWith(QStringLiteral("Attention : ")));
+
+        const auto whole = [note, dialog] {
+            const QRect lines = note->fontMetrics().boundingRect(
+                QRect(0, 0, note->contentsRect().width(), 10000), Qt::TextWordWrap, note->text());
+            const QRect placed(note->mapTo(dialog, QPoint(0, 0)), note->size());
+            const int buttons = dialog->acceptButton()->mapTo(dialog, QPoint(0, 0)).y();
+            return note->isVisible() && lines.height() <= note->contentsRect().height()
+                && dialog->rect().contains(placed) && placed.bottom() < buttons;
+        };
+        QTRY_VERIFY2(whole(),
+            qPrintable(
+                QStringLiteral("%1 px for the note in a dialog of %2 px").arg(note->height()).arg(dialog->height())));
+    }
+
     void adjustmentDialogThroughAccessibility()
     {
         TestDatabase db;

@@ -14,6 +14,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/status_badge.h"
 #include "widgets/switch_tile.h"
+#include "widgets/wheel_guard.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace WidgetDriver;
 
@@ -306,6 +308,39 @@ private Q_SLOTS:
         QCOMPARE(fixture::count(db.connection(), QStringLiteral("products")), 0);
         // The message is read with the field.
         QCOMPARE(accessibleOf(dialog->priceField())->text(QAccessible::Description), QStringLiteral("Prix invalide."));
+    }
+
+    // The wheel passing over the closed "Catégorie" drop-down scrolls the form and keeps the category.
+    void wheelOverTheCategoryScrollsTheForm()
+    {
+        // What the application's start does for every control (with its look).
+        WheelGuard::install(*qApp);
+        TestDatabase db;
+        fixture::category(db.connection(), QStringLiteral("Boissons"), 1);
+        fixture::category(db.connection(), QStringLiteral("Plats"), 2);
+        fixture::category(db.connection(), QStringLiteral("Desserts"), 3);
+        auto screen = openScreen(db);
+        QVERIFY(screen);
+        ProductFormDialog *dialog = openNewProductDialog(*screen);
+        QVERIFY(dialog);
+        dialog->resize(dialog->width(), 420);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->nameField()->setFocus();
+        QTRY_VERIFY(dialog->nameField()->hasFocus());
+        auto *form = dialog->findChild<QScrollArea *>();
+        QVERIFY(form);
+        QTRY_VERIFY(form->verticalScrollBar()->maximum() > 0);
+
+        QComboBox *category = dialog->categoryBox();
+        QCOMPARE(category->currentText(), QStringLiteral("Boissons"));
+        const QPointF centre = QRectF(category->rect()).center();
+        QWheelEvent wheel(centre, category->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(category, &wheel);
+        QCOMPARE(category->currentText(), QStringLiteral("Boissons"));
+        QVERIFY(form->verticalScrollBar()->value() > 0);
+        QVERIFY(!category->hasFocus());
+        QCOMPARE(category->focusPolicy(), Qt::StrongFocus);
     }
 
     void fieldChecks_data()

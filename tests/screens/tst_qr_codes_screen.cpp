@@ -27,6 +27,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace WidgetDriver;
 
@@ -268,6 +270,23 @@ private Q_SLOTS:
         QTRY_COMPARE(preview->pageCount(), 1);
         // Buttons stay enabled: another press starts another action once this one ends.
         QVERIFY(screen->previewButton()->isEnabled());
+        // Large enough for its whole toolbar: printing and the page setup are in sight, none of the
+        // tools hides behind the overflow arrow.
+        auto *toolbar = dialog->findChild<QToolBar *>();
+        QVERIFY(toolbar);
+        QTRY_VERIFY(toolbar->isVisible());
+        const auto *overflow = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(!overflow || !overflow->isVisible());
+        int tools = 0;
+        for (QAction *action : toolbar->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            QWidget *tool = toolbar->widgetForAction(action);
+            QVERIFY2(
+                tool && tool->isVisible() && toolbar->rect().contains(tool->geometry()), qPrintable(action->text()));
+            ++tools;
+        }
+        QVERIFY(tools >= 10);
 
         // What the preview draws is what a printer gets: its codes hold the second address.
         QTemporaryDir dir;

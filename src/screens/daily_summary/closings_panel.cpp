@@ -30,8 +30,8 @@ ClosingsPanel::ClosingsPanel(const QList<DayClosing> &closings, QWidget *parent)
         texts->addWidget(textLabel(day, Theme::font(15, QFont::Bold), Theme::onSurface(), row));
         texts->addWidget(
             textLabel(QStringLiteral("Total %1 · espèces attendues %2 · comptées %3 · écart %4")
-                          .arg(formatMoney(closing.totals.totalRevenue), formatMoney(closing.totals.cashTotal),
-                              formatMoney(closing.countedCash), formatCashDifference(closing.cashDifference)),
+                          .arg(formatMoney(closing.totals.totalRevenue), formatMoneyExact(closing.totals.cashTotal),
+                              formatMoneyExact(closing.countedCash), formatCashDifference(closing.cashDifference)),
                 Theme::font(13), Theme::onSurfaceVariant(), row));
         if (!closing.note.isEmpty())
             texts->addWidget(textLabel(closing.note, Theme::font(13), Theme::onSurfaceVariant(), row));

@@ -203,7 +203,7 @@ void DailySummaryScreen::startClosing()
         ConfirmDialog::ask(this, QStringLiteral("Remplacer la clôture ?"),
             QStringLiteral("Le %1 a déjà été clôturé le %2 (espèces comptées : %3). La nouvelle clôture remplacera "
                            "l’ancienne.")
-                .arg(formatDay(day), formatDayTime(existing->closedAt), formatMoney(existing->countedCash)),
+                .arg(formatDay(day), formatDayTime(existing->closedAt), formatMoneyExact(existing->countedCash)),
             QStringLiteral("Remplacer"), [this, day, counted, note] { saveClosing(day, counted, note, true); });
     });
     dialog->open();
@@ -218,6 +218,7 @@ void DailySummaryScreen::saveClosing(const QDate &day, double countedCash, const
         return;
     }
     MessageBar::showSuccess(this, QStringLiteral("Clôture du %1 enregistrée.").arg(formatDay(day)));
+    m_announcedClosing = day;
     loadSummary();
 }
 
@@ -311,6 +312,14 @@ void DailySummaryScreen::showSummary(const DailySummary &summary, const QList<Da
     arrangePairs();
     refreshDateChip();
     frame()->showPage();
+
+    // The message of a closing just saved moves off the row it speaks of.
+    if (m_announcedClosing.isValid()) {
+        MessageBar *bar = MessageBar::of(this);
+        if (QWidget *row = m_closingsPanel->rowOf(m_announcedClosing); bar && bar->isShowing() && row)
+            bar->setSubject(row);
+        m_announcedClosing = QDate();
+    }
 }
 
 QWidget *DailySummaryScreen::headerBlock(QWidget *page)

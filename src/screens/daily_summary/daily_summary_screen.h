@@ -84,6 +84,7 @@ private:
     DatabaseHelper &m_database;
     DayClosingService m_closings;
     QDate m_selectedDate;
+    QDate m_announcedClosing; // the closing whose saving the message bar tells, until the list shows it
     QTimer *m_dayWatch;
     QPointer<Chip> m_dateChip;
     QPointer<QPushButton> m_dateButton;

@@ -85,7 +85,7 @@ QString DayClosingDialog::note() const
 
 void DayClosingDialog::refreshDifference()
 {
-    const QString expected = QStringLiteral("Espèces attendues : ") + formatMoney(m_totals.cashTotal);
+    const QString expected = QStringLiteral("Espèces attendues : ") + formatMoneyExact(m_totals.cashTotal);
     const std::optional<double> counted = countedCash();
     m_difference->setText(counted
             ? expected + QStringLiteral(" · Écart : ") + formatCashDifference(*counted - m_totals.cashTotal)

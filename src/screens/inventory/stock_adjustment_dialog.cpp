@@ -3,15 +3,19 @@
 #include "common/formats.h"
 #include "common/parse_decimal.h"
 #include "widgets/segmented_buttons.h"
+#include "widgets/theme.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 namespace {
 
-// The colours of the "waiting" badge: a caution, not a refusal.
-const QString kNoteStyle
-    = QStringLiteral("QLabel { background: #FFF4D9; color: #92400E; border-radius: 10px; padding: 8px 10px; }");
+// The colours of the "waiting" badge: a caution, not a refusal. The box carries the padding, so that
+// the wrapped note is measured on the width it really has.
+const QString kNoteBoxStyle = QStringLiteral("QFrame#reservationNoteBox { background: #FFF4D9; border-radius: 10px; }");
+const QColor kNoteInk(0xFF92400E);
 
 QString units(double quantity)
 {
@@ -27,6 +31,7 @@ StockAdjustmentDialog::StockAdjustmentDialog(const QString &productName, double 
     , m_mode(new SegmentedButtons)
     , m_quantity(nullptr)
     , m_reservationNote(new QLabel)
+    , m_noteBox(new QFrame)
 {
     m_mode->addSegment(AppIcon::Add, QStringLiteral("Ajouter"));
     m_mode->addSegment(AppIcon::Remove, QStringLiteral("Retirer"));
@@ -34,11 +39,19 @@ StockAdjustmentDialog::StockAdjustmentDialog(const QString &productName, double 
     addWidget(m_mode);
     m_quantity = addTextField(QStringLiteral("Quantité"));
     m_quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_noteBox->setObjectName(QStringLiteral("reservationNoteBox"));
+    m_noteBox->setStyleSheet(kNoteBoxStyle);
+    auto *noteLayout = new QVBoxLayout(m_noteBox);
+    noteLayout->setContentsMargins(Theme::kSpaceLg, Theme::kSpaceMd, Theme::kSpaceLg, Theme::kSpaceMd);
+    m_reservationNote->setParent(m_noteBox);
     m_reservationNote->setWordWrap(true);
     m_reservationNote->setTextFormat(Qt::PlainText);
-    m_reservationNote->setStyleSheet(kNoteStyle);
-    m_reservationNote->hide();
-    addWidget(m_reservationNote);
+    QPalette notePalette = m_reservationNote->palette();
+    notePalette.setColor(QPalette::WindowText, kNoteInk);
+    m_reservationNote->setPalette(notePalette);
+    noteLayout->addWidget(m_reservationNote);
+    m_noteBox->hide();
+    addWidget(m_noteBox);
     m_quantity->setFocus();
     setValidator([this] { return validate(); });
     connect(m_mode, &SegmentedButtons::currentIndexChanged, this, &StockAdjustmentDialog::refreshReservationNote);
@@ -72,7 +85,7 @@ bool StockAdjustmentDialog::cutsIntoReservations() const
 void StockAdjustmentDialog::refreshReservationNote()
 {
     if (mode() != Mode::Remove || !(m_reserved > 0)) {
-        m_reservationNote->hide();
+        m_noteBox->hide();
         return;
     }
     QString text = units(m_reserved) + QStringLiteral(" réservée(s) par des paniers en cours.");
@@ -82,7 +95,7 @@ void StockAdjustmentDialog::refreshReservationNote()
             + u'.';
     m_reservationNote->setText(text);
     m_reservationNote->setAccessibleName(text);
-    m_reservationNote->show();
+    m_noteBox->show();
 }
 
 bool StockAdjustmentDialog::validate()

@@ -2,6 +2,7 @@
 
 #include "widgets/form_dialog.h"
 
+class QLabel;
 class SegmentedButtons;
 
 // "Ajuster <product>" (420 wide): add to or remove from the stock. The quantity must read as a number
@@ -39,4 +40,5 @@ private:
     SegmentedButtons *m_mode;
     QLineEdit *m_quantity;
     QLabel *m_reservationNote;
+    QWidget *m_noteBox; // the tinted box around the note
 };
