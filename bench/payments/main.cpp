@@ -3,7 +3,9 @@
 // with the file on disk and once on tmpfs to tell the disk's share from the rest.
 #include "common/clock.h"
 #include "database/database_helper.h"
+#include "payments/cashier_dashboard_sync_service.h"
 #include "payments/payment_service.h"
+#include "services/service_dashboard_sync_service.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -107,7 +109,9 @@ int main(int argc, char *argv[])
         = helper.database().query(QStringLiteral("PRAGMA synchronous")).front().value(0).toString();
     seed(helper);
     ScopedFixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(18, 0), Qt::LocalTime));
-    PaymentService service(helper);
+    CashierDashboardSyncService cashierSync;
+    ServiceDashboardSyncService serviceSync;
+    PaymentService service(helper, cashierSync, serviceSync);
 
     std::exception_ptr error;
     QElapsedTimer timer;

@@ -10,6 +10,7 @@
 // walk of walk.h (the longest event-loop pauses, /health timed from another process). The database file goes into a new
 // folder under `folder` (default: the temporary folder). seed writes both data sets into <folder>/servora.db and stops:
 // the busy venue to look at with tools/ui-snapshot (SERVORA_DATA_DIR=<folder>, --now 2026-06-30T22:00).
+#include "app/application_root.h"
 #include "database/database_helper.h"
 #include "database/database_readers.h"
 #include "order_seed.h"
@@ -169,14 +170,14 @@ private:
     QTextStream &m_out;
 };
 
-int benchOrders(AdminShell &shell, QTextStream &out)
+int benchOrders(AdminShell &shell, DatabaseHelper &database, QTextStream &out)
 {
     // The query alone, for comparison: what the screen waits for before it can lay cards out.
     std::vector<double> queries;
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer timer;
         timer.start();
-        OrderService(DatabaseHelper::instance()).listOrders();
+        OrderService(database).listOrders();
         queries.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(queries.begin(), queries.end());
@@ -287,8 +288,9 @@ int main(int argc, char **argv)
             return 2;
         }
         qputenv("SERVORA_DATA_DIR", args.at(1).toLocal8Bit());
-        BenchOrders::seedOrders(DatabaseHelper::instance());
-        BenchProducts::seedProducts(DatabaseHelper::instance());
+        DatabaseHelper database(DatabaseHelper::defaultDatabasePath());
+        BenchOrders::seedOrders(database);
+        BenchProducts::seedProducts(database);
         out << "seeded " << BenchOrders::kOrders << " orders and " << BenchProducts::kProducts << " products in "
             << args.at(1) << "\n";
         return 0;
@@ -302,39 +304,42 @@ int main(int argc, char **argv)
     QTemporaryDir dir(args.isEmpty() ? QString() : args.first() + QStringLiteral("/servora-bench-XXXXXX"));
     dir.setAutoRemove(qEnvironmentVariableIsEmpty("SERVORA_BENCH_KEEP"));
     qputenv("SERVORA_DATA_DIR", dir.path().toLocal8Bit());
+    if (walk)
+        qputenv("SERVORA_HTTP_PORT", "0"); // the walk's server, beside any other
+    ApplicationRoot root(DatabaseHelper::defaultDatabasePath());
+    DatabaseHelper &database = root.database();
     QElapsedTimer seedTimer;
     seedTimer.start();
     QDate busiestDay;
     if (walk) {
-        busiestDay = BenchOrders::seedOrders(DatabaseHelper::instance());
-        BenchProducts::seedProducts(DatabaseHelper::instance());
+        busiestDay = BenchOrders::seedOrders(database);
+        BenchProducts::seedProducts(database);
         out << "seeded " << BenchOrders::kOrders << " orders and " << BenchProducts::kProducts << " products in "
             << seedTimer.elapsed() << " ms (folder: " << dir.path() << ")\n";
     } else if (products) {
-        const int imageBytes = BenchProducts::seedProducts(DatabaseHelper::instance());
+        const int imageBytes = BenchProducts::seedProducts(database);
         out << "seeded " << BenchProducts::kProducts << " products, photos of " << imageBytes / 1024
             << " KB on average, in " << seedTimer.elapsed() << " ms (folder: " << dir.path() << ")\n";
     } else {
-        BenchOrders::seedOrders(DatabaseHelper::instance());
+        BenchOrders::seedOrders(database);
         out << "seeded " << BenchOrders::kOrders << " orders x 3 lines in " << seedTimer.elapsed()
             << " ms (folder: " << dir.path() << ")\n";
     }
 
     // As the application does: pictures are decoded on the database's workers.
-    ProductImageTile::setDecodeWorkers(&DatabaseHelper::instance().readers().workers());
+    ProductImageTile::setDecodeWorkers(&database.readers().workers());
     int status = 0;
     {
-        AdminShell shell;
+        AdminShell shell(root.adminContext());
         shell.resize(1280, 800);
         shell.show();
         QElapsedTimer settle;
         settle.start();
         runUntil(settle, [&] { return settle.elapsed() > 300; });
-        status = walk  ? BenchWalk::run(shell, busiestDay, out)
+        status = walk  ? BenchWalk::run(shell, *root.newServerRuntime(), busiestDay, out)
             : products ? benchProducts(shell, out)
-                       : benchOrders(shell, out);
+                       : benchOrders(shell, database, out);
     }
     ProductImageTile::setDecodeWorkers(nullptr);
-    DatabaseHelper::instance().stopReaders();
     return status;
 }

@@ -348,11 +348,9 @@ bool walkProducts(AdminShell &shell, LoopPauseWatch &watch)
 
 } // namespace
 
-int BenchWalk::run(AdminShell &shell, QDate busiestDay, QTextStream &out)
+int BenchWalk::run(AdminShell &shell, LocalServerRuntimeService &server, QDate busiestDay, QTextStream &out)
 {
     QTemporaryDir folder;
-    qputenv("SERVORA_HTTP_PORT", "0");
-    LocalServerRuntimeService server;
     QCoro::waitFor(server.startServer());
     if (!server.serverUri()) {
         out << "the local server did not start: " << server.errorMessage().value_or(QString()) << "\n";

@@ -3,6 +3,7 @@
 #include <QDate>
 
 class AdminShell;
+class LocalServerRuntimeService;
 class QTextStream;
 
 // The manager's busy evening as one scripted walk through the real shell, with the local server
@@ -13,6 +14,6 @@ class QTextStream;
 namespace BenchWalk {
 
 // `busiestDay`: the day the clock is pinned to while the summary is shown. Returns the exit status.
-int run(AdminShell &shell, QDate busiestDay, QTextStream &out);
+int run(AdminShell &shell, LocalServerRuntimeService &server, QDate busiestDay, QTextStream &out);
 
 } // namespace BenchWalk

@@ -19,11 +19,6 @@ Bootstrap::Bootstrap(Steps steps, QObject *parent)
 {
 }
 
-Bootstrap::Bootstrap(QObject *parent)
-    : Bootstrap([] { runStartupSequence(DatabaseHelper::instance()); }, parent)
-{
-}
-
 void Bootstrap::start()
 {
     if (m_started)

@@ -20,8 +20,6 @@ public:
     using Steps = std::function<void()>;
 
     explicit Bootstrap(Steps steps, QObject *parent = nullptr);
-    // The real sequence on the process-wide database.
-    explicit Bootstrap(QObject *parent = nullptr);
 
     // Schedules the sequence on the first call; later calls change nothing.
     void start();

@@ -1,10 +1,9 @@
 #include "app/headless_server.h"
 
-#include "app/after_start_up.h"
+#include "app/application_root.h"
 #include "app/bootstrap.h"
 #include "common/errors.h"
 #include "database/database_helper.h"
-#include "server/local_http_server_service.h"
 #include "server/local_server_runtime_service.h"
 #include "services/table_admin_service.h"
 
@@ -48,12 +47,12 @@ QCoro::Task<> stopAndQuit(LocalServerRuntimeService &runtime, QCoreApplication &
 
 } // namespace
 
-int runHeadlessServer(QCoreApplication &app)
+int runHeadlessServer(QCoreApplication &app, ApplicationRoot &root)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
     try {
-        runStartupSequence(DatabaseHelper::instance());
+        runStartupSequence(root.database());
     } catch (const std::exception &error) {
         err << "servora: " << describeError(error) << '\n';
         return 1;
@@ -63,8 +62,9 @@ int runHeadlessServer(QCoreApplication &app)
         return 1;
     }
 
-    scheduleBackups(&app, DatabaseHelper::instance());
-    LocalServerRuntimeService runtime;
+    root.startBackups();
+    const std::unique_ptr<LocalServerRuntimeService> owned = root.newServerRuntime();
+    LocalServerRuntimeService &runtime = *owned;
     QCoro::waitFor(runtime.startServer()); // never throws: a failure lands in errorMessage()
     if (!runtime.isRunning()) {
         err << "servora: " << runtime.errorMessage().value_or(QStringLiteral("the server did not start")) << '\n';
@@ -73,7 +73,7 @@ int runHeadlessServer(QCoreApplication &app)
 
     out << "Servora serveur local: " << runtime.serverUri()->toString() << '\n';
     try {
-        for (const AppTable &table : TableAdminService().listTables()) {
+        for (const AppTable &table : TableAdminService(root.database()).listTables()) {
             if (!table.isActive)
                 continue;
             if (const std::optional<QUrl> link = runtime.buildClientUri(table.qrToken))

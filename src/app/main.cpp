@@ -1,11 +1,10 @@
+#include "app/application_root.h"
 #include "app/backup_commands.h"
 #include "app/headless_server.h"
 #include "app/install_french_translations.h"
 #include "app/servora_app.h"
 #include "backups/database_restore_service.h"
 #include "database/database_helper.h"
-#include "database/database_readers.h"
-#include "widgets/product_image_tile.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -49,14 +48,15 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
+        DatabaseHelper database(DatabaseHelper::defaultDatabasePath());
         if (hasOption(argc, argv, "--list-backups"))
-            return listBackupsCommand(DatabaseHelper::instance(), out);
+            return listBackupsCommand(database, out);
         const char *file = optionValue(argc, argv, "--restore");
         if (!file) {
             err << "Usage : servora --restore <fichier de sauvegarde>\n";
             return 2;
         }
-        return restoreCommand(DatabaseHelper::instance(), QString::fromLocal8Bit(file), out, err);
+        return restoreCommand(database, QString::fromLocal8Bit(file), out, err);
     }
 
     // Held while Servora runs, so that a restore does not replace the file under it.
@@ -71,7 +71,8 @@ int main(int argc, char **argv)
         if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
             qputenv("QT_NO_GLIB", "1");
         QCoreApplication app(argc, argv);
-        return runHeadlessServer(app);
+        ApplicationRoot root(database);
+        return runHeadlessServer(app, root);
     }
 
     QApplication app(argc, argv);
@@ -79,13 +80,7 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "Traductions françaises de Qt introuvables (paquet qt6-translations-l10n) : "
                                "les boîtes de dialogue de Qt resteront en anglais.\n";
     applyTheme(app);
-    // Pictures are decoded on the database's workers, off the window's event loop.
-    ProductImageTile::setDecodeWorkers(&DatabaseHelper::instance().readers().workers());
-    ServoraApp window;
-    window.show();
-    const int status = app.exec();
-    // No worker is left running, nor answer left to deliver, once the window starts going away.
-    ProductImageTile::setDecodeWorkers(nullptr);
-    DatabaseHelper::instance().stopReaders();
-    return status;
+    ApplicationRoot root(database);
+    root.openWindow().show();
+    return app.exec();
 }

@@ -1,26 +1,12 @@
 #include "app/servora_app.h"
 
-#include "app/after_start_up.h"
 #include "app/bootstrap.h"
-#include "database/database_helper.h"
-#include "screens/shell/admin_shell.h"
-#include "server/local_http_server_service.h"
 #include "widgets/error_screen.h"
 #include "widgets/loading_screen.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStackedWidget>
-
-ServoraApp::ServoraApp(QWidget *parent)
-    : ServoraApp(
-        new Bootstrap, [] { return new AdminShell; },
-        [](ServoraApp &window) {
-            runAfterStartUp(&window, DatabaseHelper::instance(), LocalHttpServerService::shared());
-        },
-        parent)
-{
-}
 
 ServoraApp::ServoraApp(Bootstrap *bootstrap, ShellFactory shellFactory, ReadyHook onReady, QWidget *parent)
     : QMainWindow(parent)

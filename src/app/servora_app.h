@@ -16,10 +16,8 @@ public:
     // Runs once, when the start-up sequence has succeeded (before the shell is shown).
     using ReadyHook = std::function<void(ServoraApp &window)>;
 
-    // The real start-up sequence and the real shell; then the daily copies of the database and the
-    // start of the server with the application.
-    explicit ServoraApp(QWidget *parent = nullptr);
-    // Tests hand in their own start-up, shell and what follows.
+    // `bootstrap`: the start-up sequence (the window takes it over); `shellFactory`: the screen shown once it
+    // has succeeded, after `onReady` has run.
     ServoraApp(Bootstrap *bootstrap, ShellFactory shellFactory, ReadyHook onReady = {}, QWidget *parent = nullptr);
 
     QWidget *currentScreen() const;

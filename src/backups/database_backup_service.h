@@ -42,7 +42,7 @@ public:
         bool checkedInAnotherProcess = false;
     };
 
-    explicit DatabaseBackupService(DatabaseHelper &database = DatabaseHelper::instance(), QObject *parent = nullptr);
+    explicit DatabaseBackupService(DatabaseHelper &database, QObject *parent = nullptr);
 
     QString folder() const;
     // Every copy in the folder, oldest first; partial files are not copies.

@@ -19,7 +19,7 @@ public:
         std::optional<QString> setAside; // absent when there was no current file
     };
 
-    explicit DatabaseRestoreService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit DatabaseRestoreService(DatabaseHelper &database);
 
     // The lock a running Servora holds beside the database file.
     static QString lockFilePathFor(const QString &databasePath);

@@ -13,12 +13,6 @@
 
 #include <sqlite3.h>
 
-DatabaseHelper &DatabaseHelper::instance()
-{
-    static DatabaseHelper helper(defaultDatabasePath());
-    return helper;
-}
-
 DatabaseHelper::DatabaseHelper(QString path)
     : m_path(std::move(path))
 {

@@ -16,10 +16,7 @@ public:
     static constexpr int kSchemaVersion = 9;
     static constexpr const char *kFileName = "servora.db";
 
-    // The process-wide owner, on the file of defaultDatabasePath().
-    static DatabaseHelper &instance();
-
-    // An owner of another file (tests, tools, benchmarks).
+    // The owner of the file at `path` (the application's root owns the one of defaultDatabasePath()).
     explicit DatabaseHelper(QString path);
     // A worker's own connection to a file another owner keeps up to date: opened read-only (SQLite
     // refuses any write through it), never creating, migrating or writing the file.

@@ -2,11 +2,12 @@
 
 #include <QObject>
 
-// Process-wide change counter of the payment attempts; the staff pages poll it. Starts at 0, never stored.
+// The change counter of the payment attempts; the staff pages poll it. One lives as long as the process (the
+// application's root owns it); starts at 0, never stored.
 class CashierDashboardSyncService : public QObject {
     Q_OBJECT
 public:
-    static CashierDashboardSyncService &instance();
+    CashierDashboardSyncService() = default;
 
     qint64 revision() const { return m_revision; }
     void markPaymentsChanged();
@@ -15,6 +16,5 @@ Q_SIGNALS:
     void changed(qint64 revision);
 
 private:
-    CashierDashboardSyncService() = default;
     qint64 m_revision = 0;
 };

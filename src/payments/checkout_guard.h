@@ -27,7 +27,7 @@ public:
     static constexpr int kFormKeyLifetimeSeconds = 24 * 3600;
     static constexpr qsizetype kMaxRememberedFormKeys = 20000;
 
-    explicit CheckoutGuard(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit CheckoutGuard(DatabaseHelper &database);
 
     // 32 hexadecimal digits (128 bits) from the system's secure generator.
     static QString newFormKey();

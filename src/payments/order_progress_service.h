@@ -13,7 +13,7 @@ class OrderProgressService {
 public:
     static constexpr qsizetype kMaxTokenLength = 128;
 
-    explicit OrderProgressService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit OrderProgressService(DatabaseHelper &database);
 
     // Nothing for an unknown token, and without a database read for one that cannot be a token (blank, too
     // long, or other characters than letters, digits, "-" and "_"). The token is compared exactly, after

@@ -14,12 +14,12 @@ std::optional<QString> optionalText(const QVariant &value)
 
 } // namespace
 
-PaymentContext::PaymentContext(
-    DatabaseHelper &database, CashierDashboardSyncService &cashierSync, std::chrono::milliseconds transferTimeout)
+PaymentContext::PaymentContext(DatabaseHelper &database, CashierDashboardSyncService &cashierSync,
+    ServiceDashboardSyncService &serviceSync, std::chrono::milliseconds transferTimeout)
     : m_database(database)
     , m_reservations(database)
     , m_orders(database)
-    , m_serviceSync(ServiceDashboardSyncService::instance())
+    , m_serviceSync(serviceSync)
     , m_cashierSync(cashierSync)
     , m_papiSettings(database)
     , m_papi(transferTimeout)

@@ -24,8 +24,8 @@
 // the reads of an attempt and the one failure write that every role needs.
 class PaymentContext {
 public:
-    PaymentContext(
-        DatabaseHelper &database, CashierDashboardSyncService &cashierSync, std::chrono::milliseconds transferTimeout);
+    PaymentContext(DatabaseHelper &database, CashierDashboardSyncService &cashierSync,
+        ServiceDashboardSyncService &serviceSync, std::chrono::milliseconds transferTimeout);
     PaymentContext(const PaymentContext &) = delete;
     PaymentContext &operator=(const PaymentContext &) = delete;
 

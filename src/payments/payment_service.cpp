@@ -13,9 +13,9 @@ struct SettleLinkOnExit {
 
 } // namespace
 
-PaymentService::PaymentService(
-    DatabaseHelper &database, CashierDashboardSyncService &cashierSync, std::chrono::milliseconds transferTimeout)
-    : m_context(database, cashierSync, transferTimeout)
+PaymentService::PaymentService(DatabaseHelper &database, CashierDashboardSyncService &cashierSync,
+    ServiceDashboardSyncService &serviceSync, std::chrono::milliseconds transferTimeout)
+    : m_context(database, cashierSync, serviceSync, transferTimeout)
     , m_decisions(m_context)
     , m_checkout(m_context)
     , m_notifications(m_context, m_decisions)

@@ -40,9 +40,8 @@ public:
     using Cart = PaymentCheckout::Cart;
     using CheckoutOptions = PaymentCheckoutOptions;
 
-    explicit PaymentService(DatabaseHelper &database = DatabaseHelper::instance(),
-        CashierDashboardSyncService &cashierSync = CashierDashboardSyncService::instance(),
-        std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout);
+    PaymentService(DatabaseHelper &database, CashierDashboardSyncService &cashierSync,
+        ServiceDashboardSyncService &serviceSync, std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout);
     PaymentService(const PaymentService &) = delete;
     PaymentService &operator=(const PaymentService &) = delete;
 

@@ -16,7 +16,7 @@ class PaymentTransactionService {
 public:
     static constexpr int kPendingLimit = 100;
 
-    explicit PaymentTransactionService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit PaymentTransactionService(DatabaseHelper &database);
 
     // Inserts the records not stored yet, in one transaction. A record with a value of the wrong JSON
     // type is stored as it came (its columns left empty) and closed at once with the type error: it

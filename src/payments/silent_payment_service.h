@@ -29,7 +29,7 @@ public:
     static constexpr int kDefaultAlertMinutes = 5;
     static constexpr int kMaxAlertMinutes = 240;
 
-    explicit SilentPaymentService(PaymentService &payments, DatabaseHelper &database = DatabaseHelper::instance());
+    explicit SilentPaymentService(PaymentService &payments, DatabaseHelper &database);
     SilentPaymentService(const SilentPaymentService &) = delete;
     SilentPaymentService &operator=(const SilentPaymentService &) = delete;
 

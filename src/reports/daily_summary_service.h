@@ -11,7 +11,7 @@ class DailySummaryService {
 public:
     static constexpr int kTopProductCount = 5;
 
-    explicit DailySummaryService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit DailySummaryService(DatabaseHelper &database);
 
     // Any date-time of the wanted day.
     DailySummary getSummaryForDate(const QDateTime &day);

@@ -12,7 +12,7 @@
 // exports (CsvText).
 class DayClosingExportService {
 public:
-    explicit DayClosingExportService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit DayClosingExportService(DatabaseHelper &database);
 
     QString buildCsv(const QList<DayClosing> &closings);
     // Raises ArgumentError on "to" when `from` is after `to`.

@@ -16,7 +16,7 @@ class DayClosingService {
 public:
     static constexpr int kNoteMaxLength = 1000;
 
-    explicit DayClosingService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit DayClosingService(DatabaseHelper &database);
 
     // The takings of the day (its orders with an accepted payment) as they stand now.
     DayClosingTotals totalsForDay(const QDate &day);

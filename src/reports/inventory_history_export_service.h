@@ -11,7 +11,7 @@
 // The inventory history of a range of whole days as CSV, one line per stock movement.
 class InventoryHistoryExportService {
 public:
-    explicit InventoryHistoryExportService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit InventoryHistoryExportService(DatabaseHelper &database);
 
     QString buildCsv(const QList<InventoryHistoryEntry> &entries);
     // Purges the expired history first; raises ArgumentError on "to" when `from` is after `to`.

@@ -10,7 +10,7 @@
 // The order history of a range of whole days as CSV, one line per ordered product line.
 class OrderHistoryExportService {
 public:
-    explicit OrderHistoryExportService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit OrderHistoryExportService(DatabaseHelper &database);
 
     // Lines of every order dated within the days (any status), oldest first. Raises ArgumentError on "to"
     // when `from` is after `to`.

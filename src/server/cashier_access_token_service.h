@@ -5,5 +5,5 @@
 // The token that opens the cashier back office ("cashier-<milliseconds>-<six digits>").
 class CashierAccessTokenService : public AccessTokenService {
 public:
-    explicit CashierAccessTokenService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit CashierAccessTokenService(DatabaseHelper &database);
 };

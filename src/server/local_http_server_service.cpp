@@ -64,20 +64,21 @@ std::unique_ptr<QLockFile> lockServedFile(const QString &databasePath)
 
 } // namespace
 
-LocalHttpServerService::LocalHttpServerService(DatabaseHelper &database, std::optional<quint16> port, QObject *parent)
+LocalHttpServerService::LocalHttpServerService(DatabaseHelper &database, PaymentService &payments,
+    SilentPaymentService &silentPayments, CashierDashboardSyncService &cashierSync,
+    ServiceDashboardSyncService &serviceSync, quint16 port, QObject *parent)
     : QObject(parent)
     , m_database(database)
     , m_orders(database)
-    , m_payments(database, CashierDashboardSyncService::instance())
-    , m_silent(m_payments, database)
+    , m_payments(payments)
     , m_frontOffice(database)
     , m_papiSettings(database)
     , m_transactions(database)
     , m_customerRoutes(std::make_unique<LocalHttpCustomerRoutes>(
           database, m_payments, m_orders, m_frontOffice, m_papiSettings, m_transactions))
-    , m_staffRoutes(std::make_unique<LocalHttpStaffRoutes>(database, m_payments, m_silent, m_orders,
-          CashierDashboardSyncService::instance(), ServiceDashboardSyncService::instance()))
-    , m_port(port.value_or(LocalServerConfigService::configuredPort()))
+    , m_staffRoutes(std::make_unique<LocalHttpStaffRoutes>(
+          database, m_payments, silentPayments, m_orders, cashierSync, serviceSync))
+    , m_port(port)
 {
     m_router.setOtherSiteRefusal([](const HttpRequest &request) {
         if (std::optional<HttpResponse> staff = LocalHttpStaffRoutes::otherSiteRefusal(request))
@@ -97,12 +98,6 @@ LocalHttpServerService::~LocalHttpServerService()
         m_listener->closeAll();
         delete m_listener;
     }
-}
-
-LocalHttpServerService &LocalHttpServerService::shared()
-{
-    static auto *service = new LocalHttpServerService();
-    return *service;
 }
 
 bool LocalHttpServerService::isRunning() const

@@ -22,25 +22,27 @@
 #include <memory>
 #include <optional>
 
+class CashierDashboardSyncService;
 class HttpListener;
+class ServiceDashboardSyncService;
 class QLockFile;
 class LocalHttpCustomerRoutes;
 class LocalHttpStaffRoutes;
 class WebhookPaymentSyncService;
 
 // The local web server: the customer routes under "/order", the staff routes under "/cashier" and
-// "/service", and "/health". One instance serves the whole process (shared()), so that a settings screen
-// opened later finds the server an earlier one started. The routes only read requests, call the services
-// and map their outcome to answers; the rules live in the services.
+// "/service", and "/health". One instance serves the whole process (the application's root owns it), so
+// that a settings screen opened later finds the server an earlier one started. The routes only read requests, call the
+// services and map their outcome to answers; the rules live in the services.
 class LocalHttpServerService : public QObject {
     Q_OBJECT
 public:
-    // `port`: the port to bind; by default LocalServerConfigService::configuredPort() (0 picks a free port).
-    explicit LocalHttpServerService(DatabaseHelper &database = DatabaseHelper::instance(),
-        std::optional<quint16> port = std::nullopt, QObject *parent = nullptr);
+    // Serves with the process's payment engine and change counters, which outlive it. `port`: the port to
+    // bind (0 picks a free one).
+    LocalHttpServerService(DatabaseHelper &database, PaymentService &payments, SilentPaymentService &silentPayments,
+        CashierDashboardSyncService &cashierSync, ServiceDashboardSyncService &serviceSync, quint16 port,
+        QObject *parent = nullptr);
     ~LocalHttpServerService() override;
-
-    static LocalHttpServerService &shared();
 
     // Binds 0.0.0.0 and starts the notification polling (the first synchronisation has finished when it
     // returns); answers "http://0.0.0.0:<port>". A started server answers its address without binding
@@ -55,10 +57,6 @@ public:
     quint16 port() const;
 
     const HttpRouter &router() const { return m_router; }
-    PaymentService &paymentService() { return m_payments; }
-    // The one check of silent payments of the process: a check started from a screen runs on it to its end
-    // even when the screen is gone.
-    SilentPaymentService &silentPayments() { return m_silent; }
 
 Q_SIGNALS:
     // The server has started (its first synchronisation done) or stopped, whoever asked.
@@ -69,8 +67,7 @@ private:
 
     DatabaseHelper &m_database;
     OrderService m_orders;
-    PaymentService m_payments;
-    SilentPaymentService m_silent;
+    PaymentService &m_payments;
     FrontOfficeService m_frontOffice;
     PapiSettingsService m_papiSettings;
     PaymentTransactionService m_transactions;

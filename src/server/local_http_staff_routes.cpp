@@ -281,7 +281,7 @@ QCoro::Task<HttpResponse> LocalHttpStaffRoutes::servicePage(const HttpRequest &r
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::serviceServe(const HttpRequest &request)
 {
     const QString token = co_await requireStaffToken(m_serviceTokens, request, &serviceTokenRefused);
-    m_orders.markOrderServed(pathId(request));
+    m_orders.markOrderServed(pathId(request), m_serviceSync);
     co_return redirectWithToken("/service", token);
 }
 

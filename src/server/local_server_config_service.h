@@ -17,7 +17,7 @@ public:
 
     // Default loaders: the machine's addresses, and the two token services on the given database; the
     // port is configuredPort().
-    explicit LocalServerConfigService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit LocalServerConfigService(DatabaseHelper &database);
     LocalServerConfigService(HostLoader hostLoader, TokenLoader serviceTokenLoader, TokenLoader cashierTokenLoader,
         quint16 port = configuredPort());
 

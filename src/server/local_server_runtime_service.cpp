@@ -3,12 +3,6 @@
 #include "common/errors.h"
 #include "server/local_http_server_service.h"
 
-LocalServerRuntimeService::LocalServerRuntimeService(QObject *parent)
-    : LocalServerRuntimeService(LocalHttpServerService::shared(), DatabaseHelper::instance(),
-        LocalServerConfigService(DatabaseHelper::instance()), parent)
-{
-}
-
 LocalServerRuntimeService::LocalServerRuntimeService(
     LocalHttpServerService &server, DatabaseHelper &database, LocalServerConfigService configService, QObject *parent)
     : QObject(parent)

@@ -26,7 +26,6 @@ public:
     static constexpr const char *kServiceTokenPlaceholder = "service-token-indisponible";
     static constexpr const char *kCashierTokenPlaceholder = "cashier-token-indisponible";
 
-    explicit LocalServerRuntimeService(QObject *parent = nullptr);
     LocalServerRuntimeService(LocalHttpServerService &server, DatabaseHelper &database,
         LocalServerConfigService configService, QObject *parent = nullptr);
 

@@ -13,7 +13,7 @@ class LocalServerRuntimeService;
 // the manager turns it on.
 class ServerAutoStartService {
 public:
-    explicit ServerAutoStartService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit ServerAutoStartService(DatabaseHelper &database);
 
     bool isEnabled();
     void setEnabled(bool enabled);

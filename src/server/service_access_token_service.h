@@ -5,5 +5,5 @@
 // The token that opens the service (waiters') back office ("service-<milliseconds>-<six digits>").
 class ServiceAccessTokenService : public AccessTokenService {
 public:
-    explicit ServiceAccessTokenService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit ServiceAccessTokenService(DatabaseHelper &database);
 };

@@ -10,7 +10,7 @@
 // Lists, saves and deletes the menu categories (desktop screens only).
 class CategoryAdminService {
 public:
-    explicit CategoryAdminService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit CategoryAdminService(DatabaseHelper &database);
 
     // Every category, active or not, by display order then name.
     QList<Category> listCategories();

@@ -13,7 +13,7 @@ public:
     // (product id, quantity) in the order they were given.
     using Quantities = QList<QPair<qint64, double>>;
 
-    explicit FrontOfficeService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit FrontOfficeService(DatabaseHelper &database);
 
     // The table of a QR token (trimmed, compared exactly) and its menu: active categories and products
     // shown on the menu with stock left after the live reservations. Fails with a StateError when the

@@ -13,7 +13,7 @@ class InventoryHistoryService {
 public:
     static constexpr int kDefaultRetentionMonths = 12;
 
-    explicit InventoryHistoryService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit InventoryHistoryService(DatabaseHelper &database);
 
     int loadRetentionMonths();
     // Refuses a value below 1 before writing anything; stores it, then purges at once.

@@ -33,11 +33,6 @@ const QString kServeItemsSql
 
 } // namespace
 
-OrderService::OrderService(DatabaseHelper &database)
-    : OrderService(database, OrderNumberService())
-{
-}
-
 OrderService::OrderService(DatabaseHelper &database, OrderNumberService numbers)
     : m_database(database)
     , m_numbers(std::move(numbers))
@@ -115,7 +110,7 @@ QList<TableFilterOption> OrderService::tableFilterOptions()
     return options;
 }
 
-void OrderService::markOrderServed(qint64 orderId)
+void OrderService::markOrderServed(qint64 orderId, ServiceDashboardSyncService &changes)
 {
     {
         Transaction transaction(m_database.database());
@@ -124,7 +119,7 @@ void OrderService::markOrderServed(qint64 orderId)
         transaction.execute(kServeItemsSql, {QLatin1String(kServed), now, orderId});
         transaction.commit();
     }
-    ServiceDashboardSyncService::instance().markOrdersChanged();
+    changes.markOrdersChanged();
 }
 
 QList<OrderDetails> OrderService::readOrders(const OrderListOptions &options, std::optional<qint64> orderId)

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class ServiceDashboardSyncService;
+
 // Filters of OrderService::listOrders; every one is optional.
 struct OrderListOptions {
     std::optional<QString> serviceStatus;
@@ -30,8 +32,7 @@ public:
     // Orders listed as recently served: dated within this many seconds.
     static constexpr qint64 kServedWindowSeconds = 7 * 24 * 60 * 60;
 
-    explicit OrderService(DatabaseHelper &database = DatabaseHelper::instance());
-    OrderService(DatabaseHelper &database, OrderNumberService numbers);
+    explicit OrderService(DatabaseHelper &database, OrderNumberService numbers = {});
 
     // Inside the caller's transaction (which has already checked the payment and consumed the stock):
     // one `orders` row and one `order_items` row per draft line, in list order. Returns the new order's
@@ -49,8 +50,8 @@ public:
     // Every table an order may name, active or not, by name: the choices of the orders' table filter.
     QList<TableFilterOption> tableFilterOptions();
 
-    // Marks the order and all its lines served at one timestamp, then bumps the service dashboard.
-    void markOrderServed(qint64 orderId);
+    // Marks the order and all its lines served at one timestamp, then bumps the service dashboard's counter.
+    void markOrderServed(qint64 orderId, ServiceDashboardSyncService &changes);
 
 private:
     QList<OrderDetails> readOrders(const OrderListOptions &options, std::optional<qint64> orderId);

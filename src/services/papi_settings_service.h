@@ -6,7 +6,7 @@
 // Loads and saves the mobile-money settings in `app_settings`.
 class PapiSettingsService {
 public:
-    explicit PapiSettingsService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit PapiSettingsService(DatabaseHelper &database);
 
     // Missing rows take their defaults; test mode is on unless stored as "0", mobile money on only as "1".
     PapiSettings load();

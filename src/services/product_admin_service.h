@@ -31,7 +31,7 @@ struct ProductDraft {
 // history, in the same transaction.
 class ProductAdminService {
 public:
-    explicit ProductAdminService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit ProductAdminService(DatabaseHelper &database);
 
     // Every product whose category exists, by category display order then product name.
     QList<ProductListItem> listProducts();

@@ -18,7 +18,7 @@ public:
     // (product identifier, quantity) in cart order.
     using Quantities = QList<QPair<qint64, double>>;
 
-    explicit StockReservationService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit StockReservationService(DatabaseHelper &database);
     StockReservationService(DatabaseHelper &database, OrderNumberService numbers);
 
     // Writes every row of the group in one transaction and returns the group token; on any refusal

@@ -10,7 +10,7 @@
 // inventory history in the same transaction.
 class StockService {
 public:
-    explicit StockService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit StockService(DatabaseHelper &database);
 
     // Adds a signed change to the stock and logs it; refuses a stock below 0 ("Stock cannot become
     // negative") and an unknown product, writing nothing then.

@@ -11,7 +11,7 @@
 // when it is first stored, and never changes, so printed codes stay valid.
 class TableAdminService {
 public:
-    explicit TableAdminService(DatabaseHelper &database = DatabaseHelper::instance());
+    explicit TableAdminService(DatabaseHelper &database);
 
     // Every table, by name.
     QList<AppTable> listTables();

@@ -1,6 +1,4 @@
-#include "app/after_start_up.h"
-#include "app/bootstrap.h"
-#include "app/servora_app.h"
+#include "app/application_root.h"
 #include "backups/database_backup_service.h"
 #include "database/app_settings.h"
 #include "screens/validation/validation_screen.h"
@@ -8,6 +6,7 @@
 #include "server/local_server_config_service.h"
 #include "server/local_server_runtime_service.h"
 #include "server/server_auto_start_service.h"
+#include "support/server_stack.h"
 #include "support/test_database.h"
 #include "widgets/chip.h"
 #include "widgets/switch_tile.h"
@@ -16,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -40,7 +40,11 @@ class TestServerAutoStart : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { ServerAutoStartService::clearLastFailure(); }
+    void cleanup()
+    {
+        ServerAutoStartService::clearLastFailure();
+        qunsetenv("SERVORA_HTTP_PORT");
+    }
 
     void startsTheServerAfterStartUpOnlyWhenAsked_data();
     void startsTheServerAfterStartUpOnlyWhenAsked();
@@ -61,20 +65,20 @@ void TestServerAutoStart::startsTheServerAfterStartUpOnlyWhenAsked()
 {
     QFETCH(std::optional<QString>, setting);
     QFETCH(bool, started);
-    TestDatabase db;
+    QTemporaryDir data;
+    qputenv("SERVORA_HTTP_PORT", "0");
+    ApplicationRoot root(data.filePath(QStringLiteral("servora.db")));
     if (setting)
-        AppSettings::write(db.connection(), QString::fromLatin1(AppSettings::kServerAutoStart), *setting);
-    LocalHttpServerService server(db.helper(), quint16(0));
-    DatabaseBackupService backups(db.helper());
+        AppSettings::write(root.database().database(), QString::fromLatin1(AppSettings::kServerAutoStart), *setting);
+    LocalHttpServerService &server = root.server();
+    DatabaseBackupService backups(root.database());
 
-    ServoraApp window(
-        new Bootstrap([&] { runStartupSequence(db.helper()); }), [] { return new QLabel(QStringLiteral("shell")); },
-        [&](ServoraApp &app) { runAfterStartUp(&app, db.helper(), server); });
+    root.openWindow();
     // Whatever the setting, a first start takes the first daily copy.
     QTRY_VERIFY_WITH_TIMEOUT(backups.newestDailyCopy().has_value(), 10000);
     if (started) {
         QTRY_VERIFY(server.isRunning());
-        const auto screen = openValidationScreen(db.helper(), server);
+        const auto screen = openValidationScreen(root.database(), server);
         QCOMPARE(screen->serverChip()->text(), QStringLiteral("Serveur actif sur le port %1").arg(server.port()));
         QVERIFY(screen->stopButton()->isEnabled());
         QVERIFY(screen->autoStartSwitch()->isChecked());
@@ -90,19 +94,19 @@ void TestServerAutoStart::startsTheServerAfterStartUpOnlyWhenAsked()
 
 void TestServerAutoStart::failedStartIsShownOnTheServerCard()
 {
-    TestDatabase db;
-    ServerAutoStartService(db.helper()).setEnabled(true);
+    QTemporaryDir data;
     QTcpServer other; // another program holds the port
     QVERIFY(other.listen(QHostAddress::AnyIPv4, 0));
-    LocalHttpServerService server(db.helper(), other.serverPort());
+    qputenv("SERVORA_HTTP_PORT", QByteArray::number(other.serverPort()));
+    ApplicationRoot root(data.filePath(QStringLiteral("servora.db")));
+    ServerAutoStartService(root.database()).setEnabled(true);
+    LocalHttpServerService &server = root.server();
 
-    ServoraApp window(
-        new Bootstrap([&] { runStartupSequence(db.helper()); }), [] { return new QLabel(QStringLiteral("shell")); },
-        [&](ServoraApp &app) { runAfterStartUp(&app, db.helper(), server); });
+    root.openWindow();
     QTRY_VERIFY(ServerAutoStartService::lastFailure().has_value());
     QVERIFY(!server.isRunning());
 
-    const auto screen = openValidationScreen(db.helper(), server);
+    const auto screen = openValidationScreen(root.database(), server);
     QCOMPARE(screen->serverChip()->text(), QStringLiteral("Serveur arrete"));
     QVERIFY(screen->serverError()->isVisible());
     QVERIFY2(
@@ -122,7 +126,8 @@ void TestServerAutoStart::failedStartIsShownOnTheServerCard()
 void TestServerAutoStart::cardFollowsAServerStoppedElsewhere()
 {
     TestDatabase db;
-    LocalHttpServerService server(db.helper(), quint16(0));
+    ServerStack serverStack(db.helper(), quint16(0));
+    LocalHttpServerService &server = serverStack.server;
     const auto screen = openValidationScreen(db.helper(), server);
     QCOMPARE(screen->serverChip()->text(), QStringLiteral("Serveur arrete"));
 

@@ -4,7 +4,9 @@
 // at a random statement of an open transaction), then opens the file and checks its integrity and the
 // invariants that tie payments, reservations, orders and stock together.
 #include "database/database_helper.h"
+#include "payments/cashier_dashboard_sync_service.h"
 #include "payments/payment_service.h"
+#include "services/service_dashboard_sync_service.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -72,7 +74,9 @@ int runChild(int argc, char **argv)
         sqlite3 *handle = database.database().handle();
         sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, cutInsideATransaction, handle);
     }
-    PaymentService payments(database);
+    CashierDashboardSyncService cashierSync;
+    ServiceDashboardSyncService serviceSync;
+    PaymentService payments(database, cashierSync, serviceSync);
     QCoro::Task<> running = burst(payments);
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include "server/local_http_server_service.h"
 #include "server/service_access_token_service.h"
 #include "support/http_test_client.h"
+#include "support/server_stack.h"
 #include "support/test_database.h"
 
 #include <QTest>
@@ -30,7 +31,7 @@ class TestCrossSiteProtection : public QObject {
 
 private:
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<LocalHttpServerService> m_server;
+    std::unique_ptr<ServerStack> m_stack;
     quint16 m_port = 0;
 
     QByteArray host() const { return "127.0.0.1:" + QByteArray::number(m_port); }
@@ -49,15 +50,15 @@ private Q_SLOTS:
     {
         m_db = std::make_unique<TestDatabase>();
         m_db->seedDemoData();
-        m_server = std::make_unique<LocalHttpServerService>(m_db->helper(), quint16(0));
-        QCoro::waitFor(m_server->start());
-        m_port = m_server->port();
+        m_stack = std::make_unique<ServerStack>(m_db->helper(), quint16(0));
+        QCoro::waitFor(m_stack->server.start());
+        m_port = m_stack->server.port();
     }
 
     void cleanup()
     {
-        QCoro::waitFor(m_server->stop());
-        m_server.reset();
+        QCoro::waitFor(m_stack->server.stop());
+        m_stack.reset();
         m_db.reset();
     }
 
@@ -129,7 +130,7 @@ private Q_SLOTS:
         const QByteArray cashier = CashierAccessTokenService(m_db->helper()).getOrCreateToken().toUtf8();
         const QByteArray service = ServiceAccessTokenService(m_db->helper()).getOrCreateToken().toUtf8();
         int postRoutes = 0;
-        for (const HttpRouter::Route &route : m_server->router().routes()) {
+        for (const HttpRouter::Route &route : m_stack->server.router().routes()) {
             if (route.method != HttpRequest::Method::Post)
                 continue;
             ++postRoutes;

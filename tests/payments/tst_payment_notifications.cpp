@@ -41,7 +41,7 @@ struct PapiStandIn {
 struct Setup {
     PaymentFixture fixture;
     PapiStandIn papi;
-    PaymentService service {fixture.helper()};
+    PaymentService service {fixture.helper(), fixture.cashierSync, fixture.serviceSync};
     qint64 attemptId = 0;
     QString token;
     QString reference;

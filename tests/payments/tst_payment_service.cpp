@@ -14,11 +14,19 @@ const QByteArray kLinkAnswer
     = "{\"data\":{\"paymentLink\":\"https://pay.example/l/1\",\"notificationToken\":\"tok-1\"}}";
 
 struct Revisions {
-    qint64 payments = CashierDashboardSyncService::instance().revision();
-    qint64 orders = ServiceDashboardSyncService::instance().revision();
+    explicit Revisions(PaymentFixture &fixture)
+        : cashier(fixture.cashierSync)
+        , service(fixture.serviceSync)
+    {
+    }
 
-    qint64 paymentsSince() const { return CashierDashboardSyncService::instance().revision() - payments; }
-    qint64 ordersSince() const { return ServiceDashboardSyncService::instance().revision() - orders; }
+    const CashierDashboardSyncService &cashier;
+    const ServiceDashboardSyncService &service;
+    qint64 payments = cashier.revision();
+    qint64 orders = service.revision();
+
+    qint64 paymentsSince() const { return cashier.revision() - payments; }
+    qint64 ordersSince() const { return service.revision() - orders; }
 };
 
 } // namespace
@@ -60,8 +68,8 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, expected);
         PaymentFixture fixture;
-        PaymentService service(fixture.helper());
-        const Revisions revisions;
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
+        const Revisions revisions(fixture);
         Cart cart {{fixture.soda, 1}, {fixture.withdrawn, 1}};
         qint64 table = fixture.tableId;
         PaymentCheckoutMode mode = PaymentCheckoutMode::manual;
@@ -89,7 +97,7 @@ private Q_SLOTS:
     void inactiveTableIsRefusedWithoutWriting()
     {
         PaymentFixture fixture;
-        PaymentService service(fixture.helper());
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
         const CheckoutResult result = TestAwait::value(
             service.checkout(PaymentCheckoutMode::manual, {{fixture.soda, 1}}, fixture.closedTableId));
         QVERIFY(!result.success);
@@ -119,8 +127,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(bool, showsCustomerReference);
         PaymentFixture fixture;
-        PaymentService service(fixture.helper());
-        const Revisions revisions;
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
+        const Revisions revisions(fixture);
         const QDateTime now(QDate(2026, 12, 15), QTime(12, 30, 5), Qt::LocalTime);
         ScopedFixedClock clock(now);
 
@@ -160,7 +168,7 @@ private Q_SLOTS:
     void refusedReservationLeavesTheAttemptProcessing()
     {
         PaymentFixture fixture;
-        PaymentService service(fixture.helper());
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
         QCOMPARE(
             TestAwait::failure(service.checkout(PaymentCheckoutMode::manual, {{fixture.pizza, 3}}, fixture.tableId)),
             QStringLiteral("Bad state: Insufficient stock for product %1. Available: 2.0").arg(fixture.pizza));
@@ -175,7 +183,7 @@ private Q_SLOTS:
     void queuedCheckoutsForTheLastUnitsRunOneAfterTheOther()
     {
         PaymentFixture fixture;
-        PaymentService service(fixture.helper());
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
         // Submitted together, before either has run: the second must see the first one's reservation.
         QCoro::Task<CheckoutResult> first
             = service.checkout(PaymentCheckoutMode::manual, {{fixture.pizza, 2}}, fixture.tableId);
@@ -200,7 +208,7 @@ private Q_SLOTS:
         qputenv("SERVORA_PAPI_BASE_URL", papi.baseUrl().toUtf8());
         fixture.configurePapi("key", "https://capture.example/abc", "ck");
         PaymentService service(
-            fixture.helper(), CashierDashboardSyncService::instance(), std::chrono::milliseconds(400));
+            fixture.helper(), fixture.cashierSync, fixture.serviceSync, std::chrono::milliseconds(400));
 
         QCoro::Task<CheckoutResult> papiCheckout
             = service.checkout(PaymentCheckoutMode::papiSandbox, {{fixture.pizza, 2}}, fixture.tableId,
@@ -241,7 +249,7 @@ private Q_SLOTS:
         });
         qputenv("SERVORA_PAPI_BASE_URL", papi.baseUrl().toUtf8());
         fixture.configurePapi("key", "https://capture.example/abc", "ck");
-        PaymentService service(fixture.helper());
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
 
         QCoro::Task<CheckoutResult> papiCheckout
             = service.checkout(PaymentCheckoutMode::papiSandbox, {{fixture.pizza, 2}}, fixture.tableId,
@@ -277,7 +285,7 @@ private Q_SLOTS:
         });
         qputenv("SERVORA_PAPI_BASE_URL", papi.baseUrl().toUtf8());
         fixture.configurePapi("key", "https://capture.example/abc", "ck");
-        PaymentService service(fixture.helper());
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
         PaymentService::CheckoutOptions options {std::nullopt, "mvola", QUrl("http://192.168.1.5:8080/order/checkout")};
         options.formKey = QStringLiteral("0123456789abcdef0123456789abcdef");
         options.clientAddress = QStringLiteral("192.168.1.5");
@@ -339,13 +347,13 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, orderReference);
         PaymentFixture fixture;
-        PaymentService service(fixture.helper());
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
         const qint64 id = manualAttempt(service, fixture, {{fixture.pizza, 2}, {fixture.soda, 3}});
         if (!setup.isEmpty())
             fixture.setAttempt(id, setup);
         const QVariantMap before = fixture.attempt(id);
         const QString payReference = before.value("provider_reference").toString();
-        const Revisions revisions;
+        const Revisions revisions(fixture);
 
         const CheckoutResult result = TestAwait::value(service.cashierConfirmPayment(id));
         QCOMPARE(result.success, success);
@@ -407,11 +415,11 @@ private Q_SLOTS:
         QFETCH(QString, sabotage);
         QFETCH(QString, expected);
         PaymentFixture fixture;
-        PaymentService service(fixture.helper());
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
         const qint64 id = manualAttempt(service, fixture, {{fixture.soda, 1}, {fixture.pizza, 2}});
         fixture.connection().execute(sabotage.contains(QLatin1String("%1")) ? sabotage.arg(fixture.pizza) : sabotage);
         const QVariantMap before = fixture.attempt(id);
-        const Revisions revisions;
+        const Revisions revisions(fixture);
 
         const QString failure = TestAwait::failure(service.cashierConfirmPayment(id));
         QVERIFY2(failure.startsWith(expected), qPrintable(failure));
@@ -455,7 +463,7 @@ private Q_SLOTS:
         QFETCH(QString, reservation);
         QFETCH(double, shortfall);
         PaymentFixture fixture;
-        PaymentService service(fixture.helper());
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
         ScopedFixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::LocalTime));
         const qint64 id = manualAttempt(service, fixture, {{fixture.pizza, 2}});
         if (meanwhile.contains(QLatin1String("expire"))) {
@@ -513,7 +521,7 @@ private Q_SLOTS:
         QFETCH(QString, second);
         QFETCH(bool, sameAttempt);
         PaymentFixture fixture;
-        PaymentService service(fixture.helper());
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
         const QString key = second == "short" ? QStringLiteral("abc123") : QStringLiteral("0123456789abcdef0123");
         PaymentService::CheckoutOptions options;
         options.formKey = key;
@@ -562,9 +570,9 @@ private Q_SLOTS:
     void cashierRefusal()
     {
         PaymentFixture fixture;
-        PaymentService service(fixture.helper());
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
         const qint64 id = manualAttempt(service, fixture, {{fixture.pizza, 2}}, QStringLiteral("MP-1"));
-        const Revisions revisions;
+        const Revisions revisions(fixture);
 
         const CheckoutResult refused = TestAwait::value(service.cashierRefusePayment(id));
         QVERIFY(refused.success);
@@ -597,7 +605,7 @@ private Q_SLOTS:
     void unknownAttemptsAreNotFound()
     {
         PaymentFixture fixture;
-        PaymentService service(fixture.helper());
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
         const QString notFound = QStringLiteral("Bad state: Tentative de paiement introuvable.");
         QCOMPARE(TestAwait::failure(service.cashierConfirmPayment(77)), notFound);
         QCOMPARE(TestAwait::failure(service.cashierRefusePayment(77)), notFound);
@@ -630,7 +638,7 @@ private Q_SLOTS:
         QFETCH(bool, success);
         QFETCH(QString, message);
         PaymentFixture fixture;
-        PaymentService service(fixture.helper());
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
         const qint64 id = manualAttempt(service, fixture, {{fixture.soda, 1}}, QStringLiteral("OLD"));
         fixture.setAttempt(id, "status = ?, payment_provider = 'demo'", {status});
         const QString token = fixture.attempt(id).value("attempt_token").toString();
@@ -651,7 +659,7 @@ private Q_SLOTS:
     void pendingApprovalsListTheNewestFirst()
     {
         PaymentFixture fixture;
-        PaymentService service(fixture.helper());
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
         ScopedFixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::LocalTime));
         const qint64 oldest = manualAttempt(service, fixture, {{fixture.soda, 1}});
         Clock::advance(1000);

@@ -21,7 +21,7 @@ struct Server {
     WebhookSiteService site {std::chrono::milliseconds(1500)};
     PaymentTransactionService transactions {fixture.helper()};
     PaymentService payments {
-        fixture.helper(), CashierDashboardSyncService::instance(), std::chrono::milliseconds(1500)};
+        fixture.helper(), fixture.cashierSync, fixture.serviceSync, std::chrono::milliseconds(1500)};
     WebhookPaymentSyncService sync {settings, site, transactions, payments, kInterval};
 
     explicit Server(PapiSandboxProcess &standIn, const QString &clientName = QStringLiteral("Chez Lova"))

@@ -4,6 +4,7 @@
 #include "screens/home/admin_home_screen.h"
 #include "screens/inventory/inventory_screen.h"
 #include "screens/shell/admin_shell.h"
+#include "support/admin_stack.h"
 #include "support/widget_driver.h"
 #include "widgets/app_sidebar.h"
 #include "widgets/data_screen.h"
@@ -63,6 +64,7 @@ class TestAdminShell : public QObject {
 
 private:
     QTemporaryDir m_data;
+    std::unique_ptr<AdminStack> m_app;
 
     void showAt(AdminShell &shell, int width)
     {
@@ -85,11 +87,14 @@ private Q_SLOTS:
         // The shell's screens use the application's database: keep it in a folder of this test.
         QVERIFY(m_data.isValid());
         qputenv("SERVORA_DATA_DIR", m_data.path().toUtf8());
+        m_app = std::make_unique<AdminStack>(DatabaseHelper::defaultDatabasePath());
     }
+
+    void cleanupTestCase() { m_app.reset(); }
 
     void opensOnTheHome()
     {
-        AdminShell shell;
+        AdminShell shell(m_app->context());
         showAt(shell, 1280);
         QCOMPARE(shell.selectedIndex(), 0);
         QCOMPARE(shell.sidebar()->selectedIndex(), 0);
@@ -116,7 +121,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(bool, compact);
 
-        AdminShell shell;
+        AdminShell shell(m_app->context());
         showAt(shell, width);
         QCOMPARE(shell.isCompact(), compact);
         QCOMPARE(shell.sidebar()->isVisible(), !compact);
@@ -132,7 +137,7 @@ private Q_SLOTS:
 
     void tappingASidebarEntryShowsItsScreen()
     {
-        AdminShell shell;
+        AdminShell shell(m_app->context());
         showAt(shell, 1280);
         clickEntry(shell.sidebar(), 3);
         QCOMPARE(shell.selectedIndex(), 3);
@@ -146,7 +151,7 @@ private Q_SLOTS:
 
     void drawerClosesOnChoice()
     {
-        AdminShell shell;
+        AdminShell shell(m_app->context());
         showAt(shell, 900);
         QCOMPARE(shell.topBarTitle(), QStringLiteral("Accueil"));
 
@@ -170,7 +175,7 @@ private Q_SLOTS:
     // A screen-reader user opens the drawer with its button and chooses a section from the list.
     void drawerWorksThroughAccessibility()
     {
-        AdminShell shell;
+        AdminShell shell(m_app->context());
         showAt(shell, 900);
         QAccessibleInterface *opener = WidgetDriver::findAccessible(&shell, QStringLiteral("Menu"));
         QVERIFY(opener);
@@ -191,7 +196,7 @@ private Q_SLOTS:
 
     void drawerClosesOnTheScrimAndWhenTheWindowGrows()
     {
-        AdminShell shell;
+        AdminShell shell(m_app->context());
         showAt(shell, 900);
         shell.openDrawer();
         QTRY_COMPARE(shell.drawerSidebar()->mapTo(&shell, QPoint(0, 0)).x(), 0);
@@ -211,7 +216,7 @@ private Q_SLOTS:
 
     void drawerOnlyOpensInTheCompactLayout()
     {
-        AdminShell shell;
+        AdminShell shell(m_app->context());
         showAt(shell, 1280);
         shell.openDrawer();
         QVERIFY(!shell.isDrawerOpen());
@@ -219,7 +224,7 @@ private Q_SLOTS:
 
     void leavingASectionDiscardsItsScreen()
     {
-        AdminShell shell;
+        AdminShell shell(m_app->context());
         showAt(shell, 1280);
         QPointer<QWidget> firstHome = loadedHome(shell);
         QVERIFY(firstHome);
@@ -231,7 +236,7 @@ private Q_SLOTS:
         QTRY_VERIFY(firstHome.isNull());
 
         // An order is paid while another section is shown.
-        SqliteConnection &db = DatabaseHelper::instance().database();
+        SqliteConnection &db = m_app->database.database();
         const qint64 table = db.insert(QStringLiteral("INSERT INTO tables (name, qr_token) VALUES ('T9', 'shell-t9')"));
         db.insert(QStringLiteral("INSERT INTO orders (order_number, table_id, order_date, service_status, "
                                  "payment_status, subtotal, total) VALUES ('CMD-SHELL-1', ?, ?, 'pending', "
@@ -252,7 +257,7 @@ private Q_SLOTS:
 
     void selectingTheCurrentSectionChangesNothing()
     {
-        AdminShell shell;
+        AdminShell shell(m_app->context());
         showAt(shell, 1280);
         QPointer<QWidget> home = loadedHome(shell);
         clickEntry(shell.sidebar(), 0);
@@ -276,7 +281,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, columns);
 
-        AdminShell shell;
+        AdminShell shell(m_app->context());
         showAt(shell, width);
         AdminHomeScreen *home = loadedHome(shell);
         QVERIFY(home);
@@ -295,7 +300,7 @@ private Q_SLOTS:
     // to two: it must grow, not leave the second row under the welcome card.
     void gridGrowsWhenItsRowsDoubleAtTheSameWidth()
     {
-        AdminShell shell;
+        AdminShell shell(m_app->context());
         showAt(shell, 1100);
         AdminHomeScreen *home = loadedHome(shell);
         QVERIFY(home);
@@ -334,7 +339,7 @@ private Q_SLOTS:
         QFETCH(QSize, window);
         QFETCH(qreal, ratio);
 
-        AdminShell shell;
+        AdminShell shell(m_app->context());
         shell.resize(window);
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -387,7 +392,7 @@ private Q_SLOTS:
     {
         QFETCH(QSize, window);
 
-        AdminShell shell;
+        AdminShell shell(m_app->context());
         shell.resize(window);
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
@@ -421,7 +426,7 @@ private Q_SLOTS:
 
     void resizingAcrossTheBreakpointRelaysOutWithoutQuerying()
     {
-        AdminShell shell;
+        AdminShell shell(m_app->context());
         showAt(shell, 1280);
         AdminHomeScreen *home = loadedHome(shell);
         QVERIFY(home);

@@ -3,6 +3,7 @@
 #include "screens/cashier/attempt_card.h"
 #include "screens/cashier/cashier_screen.h"
 #include "screens/shell/admin_shell.h"
+#include "support/admin_stack.h"
 #include "support/local_server_fixture.h"
 #include "support/widget_driver.h"
 #include "widgets/app_sidebar.h"
@@ -53,8 +54,8 @@ private:
 
     void openScreen()
     {
-        screen = std::make_unique<CashierScreen>(f->server().paymentService(), f->server().silentPayments(),
-            CashierDashboardSyncService::instance(), f->db().helper());
+        screen = std::make_unique<CashierScreen>(
+            f->stack().payments, f->stack().silentPayments, f->stack().cashierSync, f->db().helper());
         QSignalSpy reloaded(screen.get(), &CashierScreen::loaded);
         screen->resize(1200, 800);
         screen->show();
@@ -256,8 +257,9 @@ private Q_SLOTS:
     // The sidebar entry, after "Commandes", counts the payments waiting and follows them.
     void theSidebarCountsThePaymentsWaiting()
     {
-        DatabaseHelper::instance().seedDemoData();
-        AdminShell shell;
+        AdminStack app(DatabaseHelper::defaultDatabasePath());
+        app.database.seedDemoData();
+        AdminShell shell(app.context());
         shell.resize(1280, 800);
         shell.show();
         int caisse = -1;
@@ -269,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(shell.sections().at(caisse - 1).label, QStringLiteral("Commandes"));
         QTRY_COMPARE(shell.sidebar()->badge(caisse), 0);
 
-        PaymentService &payments = LocalHttpServerService::shared().paymentService();
+        PaymentService &payments = app.stack.payments;
         const CheckoutResult result
             = QCoro::waitFor(payments.checkout(PaymentCheckoutMode::manual, {{1, 1.0}}, 1, PaymentCheckoutOptions {}));
         QVERIFY(result.success);

@@ -4,6 +4,7 @@
 #include "screens/orders/order_list_view.h"
 #include "screens/orders/orders_screen.h"
 #include "screens/shell/admin_shell.h"
+#include "support/admin_stack.h"
 #include "support/catalogue_fixture.h"
 #include "support/test_database.h"
 #include "support/widget_driver.h"
@@ -114,9 +115,15 @@ class TestOrdersScreen : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_data; // the data folder of the shell's own database
+    std::unique_ptr<AdminStack> m_app;
 
 private Q_SLOTS:
-    void initTestCase() { qputenv("SERVORA_DATA_DIR", m_data.path().toUtf8()); }
+    void initTestCase()
+    {
+        qputenv("SERVORA_DATA_DIR", m_data.path().toUtf8());
+        m_app = std::make_unique<AdminStack>(DatabaseHelper::defaultDatabasePath());
+    }
+    void cleanupTestCase() { m_app.reset(); }
     void init() { Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(9, 0))); }
     void cleanup() { Clock::reset(); }
 
@@ -441,7 +448,7 @@ void TestOrdersScreen::screenLeftWhileItsListIsReadIsNeverCalledBack()
 
 void TestOrdersScreen::reopeningTheSectionListsOrdersConfirmedMeanwhile()
 {
-    AdminShell shell;
+    AdminShell shell(m_app->context());
     shell.resize(1280, 800);
     shell.show();
     shell.selectSection(6);
@@ -451,7 +458,7 @@ void TestOrdersScreen::reopeningTheSectionListsOrdersConfirmedMeanwhile()
     QVERIFY(first->emptyCard()->isVisible());
 
     // An order is confirmed while the screen is shown: it waits for the next opening.
-    SqliteConnection &c = DatabaseHelper::instance().database();
+    SqliteConnection &c = m_app->database.database();
     const qint64 table = fixture::table(c, QStringLiteral("Véranda"));
     fixture::order(c, table, QStringLiteral("2026-03-05T08:30:00.000"), {{QStringLiteral("Café"), 1, 1500}});
     QTest::qWait(50);

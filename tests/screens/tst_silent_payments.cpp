@@ -52,8 +52,7 @@ class TestSilentPayments : public QObject {
 
     void openDesk()
     {
-        m_screen = std::make_unique<CashierScreen>(
-            *m_payments, *m_silent, CashierDashboardSyncService::instance(), m_fixture->helper());
+        m_screen = std::make_unique<CashierScreen>(*m_payments, *m_silent, m_fixture->cashierSync, m_fixture->helper());
         QSignalSpy reloaded(m_screen.get(), &CashierScreen::loaded);
         m_screen->resize(1200, 800);
         m_screen->show();
@@ -91,7 +90,7 @@ private Q_SLOTS:
         m_fixture->configurePapi(PapiSandboxProcess::kApiKey, m_sandbox->captureUrl(QTest::currentTestFunction()),
             PapiSandboxProcess::kCaptureApiKey, QStringLiteral("Chez Lova ") + QTest::currentTestFunction());
         m_payments = std::make_unique<PaymentService>(
-            m_fixture->helper(), CashierDashboardSyncService::instance(), std::chrono::milliseconds(3000));
+            m_fixture->helper(), m_fixture->cashierSync, m_fixture->serviceSync, std::chrono::milliseconds(3000));
         m_silent = std::make_unique<SilentPaymentService>(*m_payments, m_fixture->helper());
     }
 

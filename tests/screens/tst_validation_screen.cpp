@@ -17,6 +17,7 @@
 #include "support/await_task.h"
 #include "support/corrupt_database.h"
 #include "support/http_test_client.h"
+#include "support/server_stack.h"
 #include "support/test_database.h"
 #include "support/widget_driver.h"
 #include "widgets/chip.h"
@@ -74,7 +75,7 @@ class TestValidationScreen : public QObject {
 
 private:
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<LocalHttpServerService> m_server;
+    std::unique_ptr<ServerStack> m_stack;
 
     // The configuration of the tests: two addresses, the tokens stored in the database.
     LocalServerConfigService testConfig(std::function<QString()> serviceToken = {})
@@ -92,7 +93,7 @@ private:
 
     std::unique_ptr<ValidationScreen> openScreen(LocalServerConfigService config, QSize size = {1280, 800})
     {
-        auto screen = std::make_unique<ValidationScreen>(m_db->helper(), *m_server, std::move(config));
+        auto screen = std::make_unique<ValidationScreen>(m_db->helper(), m_stack->server, std::move(config));
         QSignalSpy loaded(screen.get(), &ValidationScreen::loaded);
         screen->resize(size);
         screen->show();
@@ -156,14 +157,14 @@ private Q_SLOTS:
     void init()
     {
         m_db = std::make_unique<TestDatabase>();
-        m_server = std::make_unique<LocalHttpServerService>(m_db->helper(), quint16(0));
+        m_stack = std::make_unique<ServerStack>(m_db->helper(), quint16(0));
     }
 
     void cleanup()
     {
         Clock::reset();
-        QCoro::waitFor(m_server->stop());
-        m_server.reset();
+        QCoro::waitFor(m_stack->server.stop());
+        m_stack.reset();
         m_db.reset();
     }
 
@@ -224,8 +225,8 @@ private Q_SLOTS:
         QVERIFY(screen->serverError()->isHidden());
 
         runCommand(*screen, screen->startButton());
-        QVERIFY(m_server->isRunning());
-        const quint16 port = m_server->port();
+        QVERIFY(m_stack->server.isRunning());
+        const quint16 port = m_stack->server.port();
         QVERIFY(port != 0);
         QCOMPARE(screen->serverChip()->text(), runningText(port));
         QCOMPARE(screen->serverChip()->icon(), AppIcon::CloudDone);
@@ -238,7 +239,7 @@ private Q_SLOTS:
             qPrintable(screen->serviceLink()->text()));
 
         runCommand(*screen, screen->stopButton());
-        QVERIFY(!m_server->isRunning());
+        QVERIFY(!m_stack->server.isRunning());
         QCOMPARE(screen->serverChip()->text(), QStringLiteral("Serveur arrete"));
         QCOMPARE(screen->serverChip()->icon(), AppIcon::CloudOff);
         QVERIFY(!screen->stopButton()->isEnabled());
@@ -264,7 +265,7 @@ private Q_SLOTS:
         QFETCH(bool, oneRow);
         auto screen = openScreen(size);
         runCommand(*screen, screen->startButton());
-        QCOMPARE(screen->serverChip()->text(), runningText(m_server->port()));
+        QCOMPARE(screen->serverChip()->text(), runningText(m_stack->server.port()));
         QTest::qWait(50);
 
         ServerCard *card = screen->serverCard();
@@ -292,8 +293,8 @@ private Q_SLOTS:
             auto first = openScreen();
             runCommand(*first, first->startButton());
         } // leaving the section does not stop the server
-        QVERIFY(m_server->isRunning());
-        const quint16 port = m_server->port();
+        QVERIFY(m_stack->server.isRunning());
+        const quint16 port = m_stack->server.port();
         QCOMPARE(httpGet(port, "/health").status, 200);
 
         auto later = openScreen();
@@ -301,7 +302,7 @@ private Q_SLOTS:
         QVERIFY(later->stopButton()->isEnabled());
         QVERIFY(later->serverError()->isHidden());
         runCommand(*later, later->stopButton());
-        QVERIFY(!m_server->isRunning());
+        QVERIFY(!m_stack->server.isRunning());
         QCOMPARE(later->serverChip()->text(), QStringLiteral("Serveur arrete"));
         QCOMPARE(httpGet(port, "/health").status, 0);
     }
@@ -322,7 +323,7 @@ private Q_SLOTS:
         QVERIFY(!buttonByText(screen.get(), QStringLiteral("Régénérer le token caisse"))->isEnabled());
 
         QVERIFY(finished.wait(30000));
-        QVERIFY(m_server->isRunning());
+        QVERIFY(m_stack->server.isRunning());
         QVERIFY(screen->startButton()->isEnabled());
         QVERIFY(screen->stopButton()->isEnabled());
         QVERIFY(screen->hostChoice()->isEnabled());
@@ -333,26 +334,26 @@ private Q_SLOTS:
     {
         pollAnUnreachableCaptureService();
         auto screen = openScreen();
-        QSignalSpy started(m_server.get(), &LocalHttpServerService::runningChanged);
+        QSignalSpy started(&m_stack->server, &LocalHttpServerService::runningChanged);
         press(screen->startButton());
         QVERIFY(screen->runtime().isBusy());
         screen.reset(); // the start goes on without the screen, to its end (the first synchronisation)
         QVERIFY(started.count() > 0 || started.wait(30000));
-        QVERIFY(m_server->isRunning());
-        QCOMPARE(httpGet(m_server->port(), "/health").status, 200);
+        QVERIFY(m_stack->server.isRunning());
+        QCOMPARE(httpGet(m_stack->server.port(), "/health").status, 200);
         // A new visit finds it.
         screen = openScreen();
-        QCOMPARE(screen->serverChip()->text(), runningText(m_server->port()));
+        QCOMPARE(screen->serverChip()->text(), runningText(m_stack->server.port()));
     }
 
     void aPortInUseShowsTheErrorBox()
     {
         QTcpServer squatter;
         QVERIFY(squatter.listen(QHostAddress::AnyIPv4, 0));
-        m_server = std::make_unique<LocalHttpServerService>(m_db->helper(), squatter.serverPort());
+        m_stack = std::make_unique<ServerStack>(m_db->helper(), squatter.serverPort());
         auto screen = openScreen();
         runCommand(*screen, screen->startButton());
-        QVERIFY(!m_server->isRunning());
+        QVERIFY(!m_stack->server.isRunning());
         QVERIFY(screen->serverError()->isVisible());
         QVERIFY2(screen->serverError()->text().contains(QString::number(squatter.serverPort())),
             qPrintable(screen->serverError()->text()));
@@ -646,8 +647,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, success);
 
-        QCoro::waitFor(m_server->start());
-        const quint16 port = m_server->port();
+        QCoro::waitFor(m_stack->server.start());
+        const quint16 port = m_stack->server.port();
         auto screen = openScreen();
         QLabel *link = cashier ? screen->cashierLink() : screen->serviceLink();
         QLabel *other = cashier ? screen->serviceLink() : screen->cashierLink();
@@ -697,7 +698,7 @@ private Q_SLOTS:
         QVERIFY(!tile->isChecked());
         press(tile->button());
         QVERIFY(ServerAutoStartService(m_db->helper()).isEnabled());
-        QVERIFY(!m_server->isRunning()); // the setting acts at the next start of the application
+        QVERIFY(!m_stack->server.isRunning()); // the setting acts at the next start of the application
 
         screen = openScreen();
         QVERIFY(screen->autoStartSwitch()->isChecked());
@@ -821,7 +822,7 @@ private Q_SLOTS:
 
     void showsTheIndicatorWhileLoading()
     {
-        ValidationScreen screen(m_db->helper(), *m_server);
+        ValidationScreen screen(m_db->helper(), m_stack->server, LocalServerConfigService(m_db->helper()));
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(screen.isLoading());
@@ -909,8 +910,8 @@ private Q_SLOTS:
         QSignalSpy finished(screen.get(), &ValidationScreen::commandFinished);
         QVERIFY(pressAccessible(start));
         QVERIFY(finished.count() > 0 || finished.wait(10000));
-        QVERIFY(m_server->isRunning());
-        QVERIFY(accessibleNames(screen.get()).contains(runningText(m_server->port())));
+        QVERIFY(m_stack->server.isRunning());
+        QVERIFY(accessibleNames(screen.get()).contains(runningText(m_stack->server.port())));
         QAccessibleInterface *stop
             = findAccessible(screen.get(), QStringLiteral("Arreter le serveur"), QAccessible::Button);
         QVERIFY(stop && !stop->state().disabled);

@@ -389,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(f->reserved(soup), 5.0);
 
         // An attempt refused at the cashier no longer counts.
-        QVERIFY(TestAwait::value(f->server().paymentService().cashierRefusePayment(1)).success);
+        QVERIFY(TestAwait::value(f->stack().payments.cashierRefusePayment(1)).success);
         QCOMPARE(f->post("/order/manual-confirm?table=" + kRoutesTable, form).status, 200);
         QCOMPARE(attempts(), 6);
         QVERIFY(
@@ -446,7 +446,7 @@ private Q_SLOTS:
             QStringLiteral("Une commande ne peut pas réserver plus de 20 articles à la fois.")));
 
         // A basket refused at the cashier frees its units; the setting moves the bound.
-        QVERIFY(TestAwait::value(f->server().paymentService().cashierRefusePayment(1)).success);
+        QVERIFY(TestAwait::value(f->stack().payments.cashierRefusePayment(1)).success);
         QVERIFY(contains(confirmFrom(phone, basket(12, 0)), QStringLiteral("Retour automatique au menu...")));
         AppSettings::write(f->db().connection(), QLatin1String(AppSettings::kMaxHeldUnitsPerClient), "25");
         QVERIFY(contains(confirmFrom(phone, basket(5, 0)), QStringLiteral("Retour automatique au menu...")));

@@ -7,6 +7,7 @@
 #include "services/service_dashboard_sync_service.h"
 #include "support/catalogue_fixture.h"
 #include "support/http_test_client.h"
+#include "support/server_stack.h"
 #include "support/test_database.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,7 @@ class TestLocalHttpServerService : public QObject {
 
 private:
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<LocalHttpServerService> m_server;
+    std::unique_ptr<ServerStack> m_stack;
     quint16 m_port = 0;
 
     QByteArray serviceToken() { return ServiceAccessTokenService(m_db->helper()).getOrCreateToken().toUtf8(); }
@@ -50,17 +51,17 @@ private Q_SLOTS:
     {
         m_db = std::make_unique<TestDatabase>();
         m_db->seedDemoData();
-        m_server = std::make_unique<LocalHttpServerService>(m_db->helper(), quint16(0));
-        const QString address = QCoro::waitFor(m_server->start());
-        m_port = m_server->port();
+        m_stack = std::make_unique<ServerStack>(m_db->helper(), quint16(0));
+        const QString address = QCoro::waitFor(m_stack->server.start());
+        m_port = m_stack->server.port();
         QVERIFY(m_port != 0);
         QCOMPARE(address, QStringLiteral("http://0.0.0.0:%1").arg(m_port));
     }
 
     void cleanup()
     {
-        QCoro::waitFor(m_server->stop());
-        m_server.reset();
+        QCoro::waitFor(m_stack->server.stop());
+        m_stack.reset();
         m_db.reset();
     }
 
@@ -250,15 +251,15 @@ private Q_SLOTS:
         QFETCH(QByteArray, since);
         QFETCH(qint64, offset);
         QFETCH(bool, changed);
-        CashierDashboardSyncService::instance().markPaymentsChanged();
-        ServiceDashboardSyncService::instance().markOrdersChanged();
+        m_stack->cashierSync.markPaymentsChanged();
+        m_stack->serviceSync.markOrdersChanged();
         const struct {
             QByteArray path;
             QByteArray token;
             qint64 revision;
         } pages[] = {
-            {"/cashier/updates", cashierToken(), CashierDashboardSyncService::instance().revision()},
-            {"/service/updates", serviceToken(), ServiceDashboardSyncService::instance().revision()},
+            {"/cashier/updates", cashierToken(), m_stack->cashierSync.revision()},
+            {"/service/updates", serviceToken(), m_stack->serviceSync.revision()},
         };
         for (const auto &page : pages) {
             QByteArray target = page.path + "?token=" + page.token;
@@ -348,7 +349,7 @@ private Q_SLOTS:
     void routesInRegistrationOrder()
     {
         QStringList routes;
-        for (const HttpRouter::Route &route : m_server->router().routes())
+        for (const HttpRouter::Route &route : m_stack->server.router().routes())
             routes << (route.method == HttpRequest::Method::Get ? QStringLiteral("GET ") : QStringLiteral("POST "))
                     + route.pattern;
         QCOMPARE(routes,
@@ -396,28 +397,29 @@ private Q_SLOTS:
 
     void startTwiceBindsOnceAndStopClosesConnections()
     {
-        const QString again = QCoro::waitFor(m_server->start());
+        const QString again = QCoro::waitFor(m_stack->server.start());
         QCOMPARE(again, QStringLiteral("http://0.0.0.0:%1").arg(m_port));
-        QCOMPARE(m_server->port(), m_port);
+        QCOMPARE(m_stack->server.port(), m_port);
 
         QTcpSocket idle;
         idle.connectToHost(QHostAddress::LocalHost, m_port);
         QVERIFY(idle.waitForConnected(2000));
         idle.write("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
         QTRY_VERIFY(idle.bytesAvailable() > 0); // a kept-alive connection
-        QCoro::waitFor(m_server->stop());
-        QVERIFY(!m_server->isRunning());
+        QCoro::waitFor(m_stack->server.stop());
+        QVERIFY(!m_stack->server.isRunning());
         QTRY_COMPARE(idle.state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(httpGet(m_port, "/health").status, 0);
 
         // A second server can bind the same port at once.
-        QCoro::waitFor(m_server->start());
-        QCOMPARE(httpGet(m_server->port(), "/health").status, 200);
+        QCoro::waitFor(m_stack->server.start());
+        QCOMPARE(httpGet(m_stack->server.port(), "/health").status, 200);
     }
 
     void aPortInUseFailsTheStart()
     {
-        LocalHttpServerService second(m_db->helper(), m_port);
+        ServerStack secondStack(m_db->helper(), m_port);
+        LocalHttpServerService &second = secondStack.server;
         const QString failure = QCoro::waitFor(failureOf(second.start()));
         QCOMPARE(failure,
             QStringLiteral("Le port %1 est déjà utilisé, sans doute par un autre Servora déjà démarré sur cet "
@@ -430,7 +432,8 @@ private Q_SLOTS:
 
     void aSecondServerOnTheSameFileIsRefusedUntilTheFirstStops()
     {
-        LocalHttpServerService second(m_db->helper(), quint16(0));
+        ServerStack secondStack(m_db->helper(), quint16(0));
+        LocalHttpServerService &second = secondStack.server;
         const QString failure = QCoro::waitFor(failureOf(second.start()));
         QCOMPARE(failure,
             QStringLiteral("Un autre Servora (processus %1) sert déjà ce fichier de données. Arrêtez son serveur "
@@ -439,7 +442,7 @@ private Q_SLOTS:
         QVERIFY(!second.isRunning());
         QCOMPARE(httpGet(m_port, "/health").status, 200);
 
-        QCoro::waitFor(m_server->stop());
+        QCoro::waitFor(m_stack->server.stop());
         QCoro::waitFor(second.start());
         QVERIFY(second.isRunning());
         QCoro::waitFor(second.stop());

@@ -325,7 +325,7 @@ private Q_SLOTS:
     // The update answers are kept per revision: a new revision is answered at once.
     void theUpdateAnswerFollowsTheRevision()
     {
-        CashierDashboardSyncService &sync = CashierDashboardSyncService::instance();
+        CashierDashboardSyncService &sync = f->stack().cashierSync;
         const QByteArray target = "/cashier/updates?token=" + f->cashierToken() + "&since=";
         const qint64 revision = sync.revision();
         QCOMPARE(f->get(target + QByteArray::number(revision)).text(),

@@ -3,6 +3,7 @@
 #include "server/local_http_server_service.h"
 #include "server/local_server_runtime_service.h"
 #include "server/service_access_token_service.h"
+#include "support/server_stack.h"
 #include "support/test_database.h"
 
 #include <QSignalSpy>
@@ -15,7 +16,7 @@ class TestLocalServerRuntimeService : public QObject {
 
 private:
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<LocalHttpServerService> m_server;
+    std::unique_ptr<ServerStack> m_stack;
     QStringList m_hosts {QStringLiteral("192.168.1.10"), QStringLiteral("10.0.0.2")};
     bool m_failLoad = false;
 
@@ -30,21 +31,21 @@ private:
             },
             [&database] { return ServiceAccessTokenService(database).getOrCreateToken(); },
             [&database] { return CashierAccessTokenService(database).getOrCreateToken(); });
-        return std::make_unique<LocalServerRuntimeService>(*m_server, database, std::move(config));
+        return std::make_unique<LocalServerRuntimeService>(m_stack->server, database, std::move(config));
     }
 
 private Q_SLOTS:
     void init()
     {
         m_db = std::make_unique<TestDatabase>();
-        m_server = std::make_unique<LocalHttpServerService>(m_db->helper(), quint16(0));
+        m_stack = std::make_unique<ServerStack>(m_db->helper(), quint16(0));
         m_failLoad = false;
     }
 
     void cleanup()
     {
-        QCoro::waitFor(m_server->stop());
-        m_server.reset();
+        QCoro::waitFor(m_stack->server.stop());
+        m_stack.reset();
         m_db.reset();
     }
 
@@ -128,19 +129,19 @@ private Q_SLOTS:
         QCoro::waitFor(runtime->startServer());
         QVERIFY(runtime->isRunning());
         QVERIFY(!runtime->isBusy());
-        QCOMPARE(runtime->port(), int(m_server->port()));
+        QCOMPARE(runtime->port(), int(m_stack->server.port()));
         QVERIFY(runtime->config()); // started through initialize
         QCOMPARE(changed.count(), 2);
-        QCOMPARE(runtime->buildClientUri(QStringLiteral("t"))->port(), int(m_server->port()));
+        QCOMPARE(runtime->buildClientUri(QStringLiteral("t"))->port(), int(m_stack->server.port()));
 
         // A screen opened later finds the running server and can stop it.
         runtime.reset();
         auto later = makeRuntime();
         QVERIFY(later->isRunning());
-        QCOMPARE(later->port(), int(m_server->port()));
+        QCOMPARE(later->port(), int(m_stack->server.port()));
         QCoro::waitFor(later->stopServer());
         QVERIFY(!later->isRunning());
-        QVERIFY(!m_server->isRunning());
+        QVERIFY(!m_stack->server.isRunning());
         QCOMPARE(later->port(), 8080);
         QCOMPARE(later->serverUri(), std::nullopt);
     }
@@ -149,7 +150,7 @@ private Q_SLOTS:
     {
         QTcpServer squatter;
         QVERIFY(squatter.listen(QHostAddress::AnyIPv4, 0));
-        m_server = std::make_unique<LocalHttpServerService>(m_db->helper(), squatter.serverPort());
+        m_stack = std::make_unique<ServerStack>(m_db->helper(), squatter.serverPort());
         auto runtime = makeRuntime();
         QCoro::waitFor(runtime->startServer());
         QVERIFY(!runtime->isRunning());

@@ -283,8 +283,9 @@ void TestOrderService::servedOrdersWindowAppliesToTheOrderDate()
     const qint64 pendingNew = fixture::order(db.connection(), tableId, at(3600), {{"E", 1, 1}});
 
     OrderService service(db.helper());
+    ServiceDashboardSyncService changes;
     for (qint64 id : {eightDays, exactlySeven, yesterday})
-        service.markOrderServed(id); // served today, whatever the order date
+        service.markOrderServed(id, changes); // served today, whatever the order date
 
     QCOMPARE(ids(service.servedOrders()), (QList<qint64> {yesterday, exactlySeven}));
     QCOMPARE(ids(service.pendingOrders()), (QList<qint64> {pendingOld, pendingNew}));
@@ -320,11 +321,11 @@ void TestOrderService::markOrderServed()
     OrderService service(db.helper());
     const qint64 id = confirm(db, service, tableId, drafts({{1, 100}, {2, 200}}));
     const qint64 other = confirm(db, service, tableId, drafts({{1, 100}}));
-    const qint64 revision = ServiceDashboardSyncService::instance().revision();
+    ServiceDashboardSyncService changes;
 
     Clock::advance(90 * 1000);
-    service.markOrderServed(id);
-    QCOMPARE(ServiceDashboardSyncService::instance().revision(), revision + 1);
+    service.markOrderServed(id, changes);
+    QCOMPARE(changes.revision(), 1);
 
     QCOMPARE(service.orderById(id)->serviceStatus, QStringLiteral("served"));
     QCOMPARE(service.orderById(other)->serviceStatus, QStringLiteral("pending"));
@@ -339,7 +340,7 @@ void TestOrderService::markOrderServed()
 
     // Serving again rewrites the timestamps.
     Clock::advance(60 * 1000);
-    service.markOrderServed(id);
+    service.markOrderServed(id, changes);
     QCOMPARE(fixture::scalar(
                  db.connection(), QStringLiteral("SELECT DISTINCT served_at FROM order_items WHERE order_id = ?"), {id})
                  .toString(),
@@ -349,9 +350,9 @@ void TestOrderService::markOrderServed()
 void TestOrderService::markUnknownOrderStillSignals()
 {
     TestDatabase db;
-    const qint64 revision = ServiceDashboardSyncService::instance().revision();
-    OrderService(db.helper()).markOrderServed(404);
-    QCOMPARE(ServiceDashboardSyncService::instance().revision(), revision + 1);
+    ServiceDashboardSyncService changes;
+    OrderService(db.helper()).markOrderServed(404, changes);
+    QCOMPARE(changes.revision(), 1);
 }
 
 void TestOrderService::unparsableOrderDateFails()

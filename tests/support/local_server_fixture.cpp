@@ -11,14 +11,14 @@ LocalServerFixture::LocalServerFixture()
     : m_db(std::make_unique<TestDatabase>())
 {
     m_db->seedDemoData();
-    m_server = std::make_unique<LocalHttpServerService>(m_db->helper(), quint16(0));
-    QCoro::waitFor(m_server->start());
-    m_port = m_server->port();
+    m_stack = std::make_unique<ServerStack>(m_db->helper());
+    QCoro::waitFor(m_stack->server.start());
+    m_port = m_stack->server.port();
 }
 
 LocalServerFixture::~LocalServerFixture()
 {
-    QCoro::waitFor(m_server->stop());
+    QCoro::waitFor(m_stack->server.stop());
 }
 
 QByteArray LocalServerFixture::serviceToken()

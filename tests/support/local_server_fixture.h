@@ -1,7 +1,7 @@
 #pragma once
 
-#include "server/local_http_server_service.h"
 #include "support/http_test_client.h"
+#include "support/server_stack.h"
 #include "support/test_database.h"
 
 #include <QTcpServer>
@@ -16,7 +16,8 @@ public:
     ~LocalServerFixture();
 
     TestDatabase &db() { return *m_db; }
-    LocalHttpServerService &server() { return *m_server; }
+    LocalHttpServerService &server() { return m_stack->server; }
+    ServerStack &stack() { return *m_stack; }
     quint16 port() const { return m_port; }
 
     QByteArray serviceToken();
@@ -38,7 +39,7 @@ public:
 
 private:
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<LocalHttpServerService> m_server;
+    std::unique_ptr<ServerStack> m_stack;
     quint16 m_port = 0;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "payments/cashier_dashboard_sync_service.h"
+#include "services/service_dashboard_sync_service.h"
 #include "support/test_database.h"
 
 #include <QString>
@@ -21,6 +23,10 @@ public:
     qint64 soda = 0; // 3000 MGA, stock 10
     qint64 pizza = 0; // 12000 MGA, stock 2
     qint64 withdrawn = 0; // inactive
+
+    // The change counters a payment engine of this database signals, as the application's root owns them.
+    CashierDashboardSyncService cashierSync;
+    ServiceDashboardSyncService serviceSync;
 
     double stock(qint64 productId);
     // Statuses of the reservations of an attempt's group, in row order ("-" when it has no group).

@@ -11,6 +11,7 @@
 // local time: "2026-06-30T22:00"), for a data set written around another day. --press clicks the
 // button of the section with that text and saves the window it opens (a dialog) instead of the shell.
 
+#include "app/application_root.h"
 #include "app/install_french_translations.h"
 #include "common/clock.h"
 #include "database/database_helper.h"
@@ -136,12 +137,12 @@ QWidget *gallery()
     return page;
 }
 
-// Starts the process-wide web server; the failure's text, or nothing. (A task that throws would never
-// hand control back to waitFor.)
-QCoro::Task<QString> startSharedServer()
+// Starts the web server; the failure's text, or nothing. (A task that throws would never hand control
+// back to waitFor.)
+QCoro::Task<QString> startServer(LocalHttpServerService &server)
 {
     try {
-        co_await LocalHttpServerService::shared().start();
+        co_await server.start();
     } catch (const std::exception &error) {
         co_return QString::fromUtf8(error.what());
     }
@@ -195,15 +196,16 @@ int main(int argc, char **argv)
     const int height = args.value(2, QStringLiteral("800")).toInt();
     const int section = args.value(3, QStringLiteral("0")).toInt();
 
-    DatabaseHelper::instance().database();
+    ApplicationRoot root(DatabaseHelper::defaultDatabasePath());
+    root.database().database();
     if (serve) {
-        const QString failure = QCoro::waitFor(startSharedServer());
+        const QString failure = QCoro::waitFor(startServer(root.server()));
         if (!failure.isEmpty()) {
             QTextStream(stderr) << "cannot start the server: " << failure << "\n";
             return 1;
         }
     }
-    AdminShell shell;
+    AdminShell shell(root.adminContext());
     shell.setWindowTitle(QStringLiteral("servora"));
     shell.resize(width, height);
     shell.show();

@@ -47,13 +47,6 @@ QCoro::Task<DecisionOutcome> guardedDecision(QCoro::Task<CheckoutResult> decisio
 
 } // namespace
 
-CashierScreen::CashierScreen(QWidget *parent)
-    : CashierScreen(LocalHttpServerService::shared().paymentService(),
-        LocalHttpServerService::shared().silentPayments(), CashierDashboardSyncService::instance(),
-        DatabaseHelper::instance(), parent)
-{
-}
-
 CashierScreen::CashierScreen(PaymentService &payments, SilentPaymentService &silent, CashierDashboardSyncService &sync,
     DatabaseHelper &database, QWidget *parent)
     : DataScreen(parent)

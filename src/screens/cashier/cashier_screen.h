@@ -24,7 +24,6 @@ class PaymentService;
 class CashierScreen : public DataScreen {
     Q_OBJECT
 public:
-    explicit CashierScreen(QWidget *parent = nullptr);
     // `silent` lives as long as the process: a check started here runs to its end after the screen is gone.
     CashierScreen(PaymentService &payments, SilentPaymentService &silent, CashierDashboardSyncService &sync,
         DatabaseHelper &database, QWidget *parent = nullptr);

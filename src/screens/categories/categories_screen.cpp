@@ -32,11 +32,6 @@ RecordListTexts categoryTexts()
 
 } // namespace
 
-CategoriesScreen::CategoriesScreen(QWidget *parent)
-    : CategoriesScreen(DatabaseHelper::instance(), parent)
-{
-}
-
 CategoriesScreen::CategoriesScreen(DatabaseHelper &database, QWidget *parent)
     : RecordListScreen(categoryTexts(), {.cardSpacing = Theme::kSpace2xl, .gapBelowHeader = Theme::kSpaceSm}, parent)
     , m_service(database)

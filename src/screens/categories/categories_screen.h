@@ -12,7 +12,6 @@ class DatabaseHelper;
 class CategoriesScreen : public RecordListScreen<Category, CategoryFormDialog> {
     Q_OBJECT
 public:
-    explicit CategoriesScreen(QWidget *parent = nullptr);
     explicit CategoriesScreen(DatabaseHelper &database, QWidget *parent = nullptr);
 
     // The cards of the categories shown, in their order.

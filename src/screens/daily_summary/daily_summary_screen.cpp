@@ -80,11 +80,6 @@ QWidget *outOfStockBox(const QString &name, QWidget *parent)
 
 } // namespace
 
-DailySummaryScreen::DailySummaryScreen(QWidget *parent)
-    : DailySummaryScreen(DatabaseHelper::instance(), parent)
-{
-}
-
 DailySummaryScreen::DailySummaryScreen(DatabaseHelper &database, QWidget *parent)
     : DataScreen(parent)
     , m_database(database)

@@ -34,7 +34,6 @@ public:
     // Below this page width the paired cards stand one above the other.
     static constexpr int kPairsSideBySideFrom = 760;
 
-    explicit DailySummaryScreen(QWidget *parent = nullptr);
     explicit DailySummaryScreen(DatabaseHelper &database, QWidget *parent = nullptr);
 
     QDate selectedDate() const { return m_selectedDate; }

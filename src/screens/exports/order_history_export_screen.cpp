@@ -13,11 +13,6 @@
 #include <QFileDialog>
 #include <QVBoxLayout>
 
-OrderHistoryExportScreen::OrderHistoryExportScreen(QWidget *parent)
-    : OrderHistoryExportScreen(DatabaseHelper::instance(), parent)
-{
-}
-
 OrderHistoryExportScreen::OrderHistoryExportScreen(DatabaseHelper &database, QWidget *parent)
     : QWidget(parent)
     , m_database(database)

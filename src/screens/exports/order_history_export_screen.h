@@ -26,7 +26,6 @@ public:
     // The earliest day the date pickers offer.
     static QDate firstSelectableDay() { return {2020, 1, 1}; }
 
-    explicit OrderHistoryExportScreen(QWidget *parent = nullptr);
     explicit OrderHistoryExportScreen(DatabaseHelper &database, QWidget *parent = nullptr);
     ~OrderHistoryExportScreen() override;
 

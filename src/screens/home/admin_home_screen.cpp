@@ -73,11 +73,6 @@ QWidget *welcomeCard(QWidget *parent)
 
 } // namespace
 
-AdminHomeScreen::AdminHomeScreen(QWidget *parent)
-    : AdminHomeScreen(DatabaseHelper::instance(), parent)
-{
-}
-
 AdminHomeScreen::AdminHomeScreen(DatabaseHelper &database, QWidget *parent)
     : DataScreen(parent)
     , m_database(database)

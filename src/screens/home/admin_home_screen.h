@@ -17,7 +17,6 @@ struct DailySummary;
 class AdminHomeScreen : public DataScreen {
     Q_OBJECT
 public:
-    explicit AdminHomeScreen(QWidget *parent = nullptr);
     explicit AdminHomeScreen(DatabaseHelper &database, QWidget *parent = nullptr);
 
     QList<TotalSummaryCard *> cards() const { return m_cards; }

@@ -11,11 +11,6 @@
 
 #include <QVBoxLayout>
 
-InventoryScreen::InventoryScreen(QWidget *parent)
-    : InventoryScreen(DatabaseHelper::instance(), parent)
-{
-}
-
 InventoryScreen::InventoryScreen(DatabaseHelper &database, QWidget *parent)
     : DataScreen(parent)
     , m_database(database)

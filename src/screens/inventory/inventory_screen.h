@@ -18,7 +18,6 @@ class LazyCardColumn;
 class InventoryScreen : public DataScreen {
     Q_OBJECT
 public:
-    explicit InventoryScreen(QWidget *parent = nullptr);
     explicit InventoryScreen(DatabaseHelper &database, QWidget *parent = nullptr);
 
     // The "Inventaire vide" panel, else null.

@@ -58,11 +58,6 @@ QComboBox *labelledDropDown(const QString &label, FlowLayout *row, QWidget *pare
 
 } // namespace
 
-OrdersScreen::OrdersScreen(QWidget *parent)
-    : OrdersScreen(DatabaseHelper::instance(), parent)
-{
-}
-
 OrdersScreen::OrdersScreen(DatabaseHelper &database, QWidget *parent)
     : DataScreen(parent)
     , m_database(database)

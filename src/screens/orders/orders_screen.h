@@ -23,7 +23,6 @@ class QComboBox;
 class OrdersScreen : public DataScreen {
     Q_OBJECT
 public:
-    explicit OrdersScreen(QWidget *parent = nullptr);
     explicit OrdersScreen(DatabaseHelper &database, QWidget *parent = nullptr);
 
     // "Traitées • Terrasse": the chosen status (or "Tous les statuts"), then the chosen table's name

@@ -15,11 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ProductsScreen::ProductsScreen(QWidget *parent)
-    : ProductsScreen(DatabaseHelper::instance(), parent)
-{
-}
-
 ProductsScreen::ProductsScreen(DatabaseHelper &database, QWidget *parent)
     : DataScreen(parent)
     , m_database(database)

@@ -22,7 +22,6 @@ struct ProductFormData;
 class ProductsScreen : public DataScreen {
     Q_OBJECT
 public:
-    explicit ProductsScreen(QWidget *parent = nullptr);
     explicit ProductsScreen(DatabaseHelper &database, QWidget *parent = nullptr);
 
     // The "Aucun produit" panel of an empty catalogue, else null.

@@ -55,11 +55,6 @@ QCoro::Task<bool> previewDone(QCoro::Task<> preview)
 
 } // namespace
 
-QrCodesScreen::QrCodesScreen(QWidget *parent)
-    : QrCodesScreen(DatabaseHelper::instance(), LocalServerConfigService(DatabaseHelper::instance()), parent)
-{
-}
-
 QrCodesScreen::QrCodesScreen(DatabaseHelper &database, LocalServerConfigService config, QWidget *parent)
     : DataScreen(parent)
     , m_database(database)

@@ -30,7 +30,6 @@ public:
     static constexpr qreal kCardAspectRatio = 0.9;
     static constexpr int kCardSpacing = Theme::kSpace3xl;
 
-    explicit QrCodesScreen(QWidget *parent = nullptr);
     QrCodesScreen(DatabaseHelper &database, LocalServerConfigService config, QWidget *parent = nullptr);
     ~QrCodesScreen() override;
 

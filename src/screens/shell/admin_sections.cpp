@@ -18,22 +18,22 @@
 #include "screens/tables/tables_screen.h"
 #include "screens/validation/validation_screen.h"
 #include "server/local_http_server_service.h"
+#include "server/local_server_config_service.h"
 
 #include <QTimer>
 
 namespace {
 
 // The number of payments waiting at the cashier, kept up to date for the sidebar.
-void watchCashierQueue(QObject *owner, std::function<void(int)> showCount)
+void watchCashierQueue(const AdminContext &context, QObject *owner, std::function<void(int)> showCount)
 {
-    auto *watch = new CashierQueueWatch(CashierDashboardSyncService::instance(), DatabaseHelper::instance(), owner);
+    auto *watch = new CashierQueueWatch(context.cashierSync, context.database, owner);
     // The payments waiting for a decision and the mobile-money payments left without answer, as the
     // section lists them; the latter turn silent by time passing alone.
-    const auto count = [showCount = std::move(showCount)] {
+    const auto count = [&payments = context.payments, &database = context.database, showCount = std::move(showCount)] {
         try {
-            DatabaseHelper &database = DatabaseHelper::instance();
-            showCount(int(LocalHttpServerService::shared().paymentService().cashierPendingApprovals().size())
-                + SilentPaymentService::silentPaymentCount(database));
+            showCount(
+                int(payments.cashierPendingApprovals().size()) + SilentPaymentService::silentPaymentCount(database));
         } catch (const std::exception &) {
             showCount(0); // the section itself tells what went wrong
         }
@@ -48,50 +48,57 @@ void watchCashierQueue(QObject *owner, std::function<void(int)> showCount)
 
 } // namespace
 
-QList<AdminSection> adminSections()
+QList<AdminSection> adminSections(const AdminContext &context)
 {
     return {
         {QStringLiteral("Accueil"), AppIcon::Dashboard,
-            [](QWidget *parent) -> QWidget * {
-                return new AdminHomeScreen(parent);
+            [context](QWidget *parent) -> QWidget * {
+                return new AdminHomeScreen(context.database, parent);
             }},
         {QStringLiteral("Categories"), AppIcon::Category,
-            [](QWidget *parent) -> QWidget * {
-                return new CategoriesScreen(parent);
+            [context](QWidget *parent) -> QWidget * {
+                return new CategoriesScreen(context.database, parent);
             }},
         {QStringLiteral("Produits"), AppIcon::Lunch,
-            [](QWidget *parent) -> QWidget * {
-                return new ProductsScreen(parent);
+            [context](QWidget *parent) -> QWidget * {
+                return new ProductsScreen(context.database, parent);
             }},
         {QStringLiteral("Inventaire"), AppIcon::Inventory,
-            [](QWidget *parent) -> QWidget * {
-                return new InventoryScreen(parent);
+            [context](QWidget *parent) -> QWidget * {
+                return new InventoryScreen(context.database, parent);
             }},
         {QStringLiteral("Tables"), AppIcon::Table,
-            [](QWidget *parent) -> QWidget * {
-                return new TablesScreen(parent);
+            [context](QWidget *parent) -> QWidget * {
+                return new TablesScreen(context.database, parent);
             }},
         {QStringLiteral("QR Codes"), AppIcon::QrCode,
-            [](QWidget *parent) -> QWidget * {
-                return new QrCodesScreen(parent);
+            [context](QWidget *parent) -> QWidget * {
+                return new QrCodesScreen(context.database, LocalServerConfigService(context.database), parent);
             }},
         {QStringLiteral("Commandes"), AppIcon::Receipt,
-            [](QWidget *parent) -> QWidget * {
-                return new OrdersScreen(parent);
+            [context](QWidget *parent) -> QWidget * {
+                return new OrdersScreen(context.database, parent);
             }},
         {QStringLiteral("Caisse"), AppIcon::Payments,
-            [](QWidget *parent) -> QWidget * { return new CashierScreen(parent); }, watchCashierQueue},
+            [context](QWidget *parent) -> QWidget * {
+                return new CashierScreen(
+                    context.payments, context.silentPayments, context.cashierSync, context.database, parent);
+            },
+            [context](QObject *owner, std::function<void(int)> showCount) {
+                watchCashierQueue(context, owner, std::move(showCount));
+            }},
         {QStringLiteral("Resume du jour"), AppIcon::LineChart,
-            [](QWidget *parent) -> QWidget * {
-                return new DailySummaryScreen(parent);
+            [context](QWidget *parent) -> QWidget * {
+                return new DailySummaryScreen(context.database, parent);
             }},
         {QStringLiteral("Export"), AppIcon::Download,
-            [](QWidget *parent) -> QWidget * {
-                return new OrderHistoryExportScreen(parent);
+            [context](QWidget *parent) -> QWidget * {
+                return new OrderHistoryExportScreen(context.database, parent);
             }},
         {QStringLiteral("Validation"), AppIcon::VerifiedUser,
-            [](QWidget *parent) -> QWidget * {
-                return new ValidationScreen(parent);
+            [context](QWidget *parent) -> QWidget * {
+                return new ValidationScreen(
+                    context.database, context.server, LocalServerConfigService(context.database), parent);
             }},
         {QStringLiteral("Support"), AppIcon::SupportAgent,
             [](QWidget *parent) -> QWidget * {

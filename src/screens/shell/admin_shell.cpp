@@ -32,9 +32,9 @@ protected:
 
 } // namespace
 
-AdminShell::AdminShell(QWidget *parent)
+AdminShell::AdminShell(const AdminContext &context, QWidget *parent)
     : QWidget(parent)
-    , m_sections(adminSections())
+    , m_sections(adminSections(context))
     , m_sidebar(new AppSidebar(m_sections, 0, this))
     , m_drawerSidebar(new AppSidebar(m_sections, 0))
     , m_drawer(nullptr)

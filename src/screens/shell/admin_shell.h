@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/shell/admin_context.h"
 #include "widgets/admin_section.h"
 
 #include <QList>
@@ -20,7 +21,8 @@ class AdminShell : public QWidget {
 public:
     static constexpr int kCompactBelow = 980;
 
-    explicit AdminShell(QWidget *parent = nullptr);
+    // `context` outlives the shell.
+    explicit AdminShell(const AdminContext &context, QWidget *parent = nullptr);
 
     int selectedIndex() const { return m_selected; }
     const QList<AdminSection> &sections() const { return m_sections; }

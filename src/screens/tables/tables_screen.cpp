@@ -31,11 +31,6 @@ RecordListTexts texts()
 
 } // namespace
 
-TablesScreen::TablesScreen(QWidget *parent)
-    : TablesScreen(DatabaseHelper::instance(), parent)
-{
-}
-
 TablesScreen::TablesScreen(DatabaseHelper &database, QWidget *parent)
     : RecordListScreen(texts(),
         {.cardSpacing = kCardSpacing,

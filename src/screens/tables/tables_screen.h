@@ -17,7 +17,6 @@ public:
     static constexpr qreal kCardRatio = 1.28;
     static constexpr int kCardSpacing = Theme::kSpace3xl;
 
-    explicit TablesScreen(QWidget *parent = nullptr);
     explicit TablesScreen(DatabaseHelper &database, QWidget *parent = nullptr);
 
     // The cards of the tables shown, in their order.

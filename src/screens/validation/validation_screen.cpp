@@ -15,16 +15,6 @@
 
 #include <QVBoxLayout>
 
-ValidationScreen::ValidationScreen(QWidget *parent)
-    : ValidationScreen(DatabaseHelper::instance(), LocalHttpServerService::shared(), parent)
-{
-}
-
-ValidationScreen::ValidationScreen(DatabaseHelper &database, LocalHttpServerService &server, QWidget *parent)
-    : ValidationScreen(database, server, LocalServerConfigService(database), parent)
-{
-}
-
 ValidationScreen::ValidationScreen(
     DatabaseHelper &database, LocalHttpServerService &server, LocalServerConfigService config, QWidget *parent)
     : DataScreen(parent)

@@ -32,8 +32,6 @@ class TestLinksCard;
 class ValidationScreen : public DataScreen {
     Q_OBJECT
 public:
-    explicit ValidationScreen(QWidget *parent = nullptr);
-    ValidationScreen(DatabaseHelper &database, LocalHttpServerService &server, QWidget *parent = nullptr);
     ValidationScreen(DatabaseHelper &database, LocalHttpServerService &server, LocalServerConfigService config,
         QWidget *parent = nullptr);
     ~ValidationScreen() override;

@@ -1,0 +1,17 @@
+#pragma once
+
+class CashierDashboardSyncService;
+class DatabaseHelper;
+class LocalHttpServerService;
+class PaymentService;
+class SilentPaymentService;
+
+// The long-lived objects the administration is built from. The application's root owns them and outlives
+// the shell; the shell hands them on to the screens of its sections.
+struct AdminContext {
+    DatabaseHelper &database;
+    PaymentService &payments;
+    SilentPaymentService &silentPayments;
+    CashierDashboardSyncService &cashierSync;
+    LocalHttpServerService &server;
+};
