@@ -61,6 +61,15 @@ struct PaymentAttemptDetails {
     {
         return QStringLiteral("Payé après refus — %1, %2, réf. %3").arg(money, way, reference);
     }
+    // What the guest reads of a success that came after the cashier refused the payment, before and
+    // after the cashier's choice.
+    static QString guestPaidAfterRefusalText(bool toRefund)
+    {
+        return toRefund ? QStringLiteral("Paiement reçu après le refus de la caisse : il vous sera remboursé. "
+                                         "Présentez-vous à la caisse.")
+                        : QStringLiteral("Paiement reçu après le refus de la caisse : la caisse va créer votre "
+                                         "commande ou vous rembourser.");
+    }
     bool waitingForCashierApproval() const
     {
         return !isPapiPayment() && status == QLatin1String("accepted") && cashierStatus == QLatin1String("pending")

@@ -15,6 +15,14 @@ const QString kNotPaidAfterRefusalMessage
 const QString kReferenceLockedMessage
     = QStringLiteral("Le paiement est déjà confirmé : sa référence ne peut plus être modifiée.");
 
+// The stock a paid-after-refusal order needs is no longer there (the whole confirmation is undone).
+struct StockMissing : std::runtime_error {
+    StockMissing()
+        : std::runtime_error("Stock insuffisant pour créer la commande : le paiement peut être marqué à rembourser.")
+    {
+    }
+};
+
 } // namespace
 
 CashierDecisions::CashierDecisions(PaymentContext &context)
@@ -169,8 +177,7 @@ CheckoutResult CashierDecisions::confirmInExecutor(Transaction &transaction, con
         try {
             groupToken = m_context.reservations().createReservationsInExecutor(transaction, sold);
         } catch (const StateError &) {
-            throw StateError(QStringLiteral("Stock insuffisant pour créer la commande : le paiement peut être "
-                                            "marqué à rembourser."));
+            throw StockMissing();
         }
         transaction.execute(QStringLiteral("UPDATE payment_attempts SET reservation_group_token = ? WHERE id = ?"),
             {groupToken, attemptId});
@@ -295,8 +302,12 @@ CheckoutResult CashierDecisions::createOrderAfterRefusal(qint64 attemptId)
             return answer(false, kAlreadyToRefundMessage);
         if (details.cashierStatus != kPaidAfterRefusal || details.status != kAccepted)
             return answer(false, kNotPaidAfterRefusalMessage);
-        result = confirmInExecutor(transaction, details, bestPaymentReferenceForAttempt(details),
-            QStringLiteral("Commande créée. La commande est transmise au service."), true);
+        try {
+            result = confirmInExecutor(transaction, details, bestPaymentReferenceForAttempt(details),
+                QStringLiteral("Commande créée. La commande est transmise au service."), true);
+        } catch (const StockMissing &missing) {
+            return answer(false, QString::fromUtf8(missing.what()));
+        }
         transaction.commit();
     }
     confirmed();

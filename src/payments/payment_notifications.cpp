@@ -47,11 +47,7 @@ void checkNotificationTypes(const Json &notification)
 
 QString PaymentNotifications::paidAfterRefusalMessage(const PaymentAttemptDetails &details)
 {
-    return details.toRefund()
-        ? QStringLiteral("Paiement reçu après le refus de la caisse : il vous sera remboursé. Présentez-vous à la "
-                         "caisse.")
-        : QStringLiteral("Paiement reçu après le refus de la caisse : la caisse va créer votre commande ou vous "
-                         "rembourser.");
+    return PaymentAttemptDetails::guestPaidAfterRefusalText(details.toRefund());
 }
 
 namespace {

@@ -414,7 +414,7 @@ private Q_SLOTS:
         QTest::addRow("return, order") << "return" << "order" << true << created << 1 << 0.0 << "confirmed";
         QTest::addRow("notification, order, stock sold meanwhile")
             << "notify" << "order, stock sold" << false
-            << "Bad state: Stock insuffisant pour créer la commande : le paiement peut être marqué à rembourser."
+            << "Stock insuffisant pour créer la commande : le paiement peut être marqué à rembourser."
             << 1 << 0.0 << "paid_after_refusal";
         QTest::addRow("notification, refund") << "notify" << "refund" << true << refund << 0 << 2.0 << "to_refund";
         QTest::addRow("return, refund") << "return" << "refund" << true << refund << 0 << 2.0 << "to_refund";
