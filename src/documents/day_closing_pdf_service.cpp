@@ -153,7 +153,8 @@ QByteArray DayClosingPdfService::buildPdf(const DayClosing &closing) const
     if (closing.totals.refundDueTotal > 0)
         page.row(QStringLiteral("À rembourser (payé après refus)"), formatMoney(closing.totals.refundDueTotal), false);
     if (closing.ordersAfterClosing > 0)
-        page.row(QStringLiteral("Après la clôture"), DayClosing::ordersAfterClosingText(closing.ordersAfterClosing), true);
+        page.row(
+            QStringLiteral("Après la clôture"), DayClosing::ordersAfterClosingText(closing.ordersAfterClosing), true);
     page.skip(kSectionGap - 8);
 
     page.line(QStringLiteral("Note"), kSectionSize, true, 22);

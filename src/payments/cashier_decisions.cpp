@@ -240,7 +240,8 @@ CheckoutResult CashierDecisions::confirmPayment(qint64 attemptId)
         else if (details.paymentProvider == QLatin1String("manual"))
             answer = confirmInExecutor(transaction, details, details.providerReference, confirmedMessage, false);
         else
-            return refusal(false, QStringLiteral("La référence client est encore manquante."), details.providerReference);
+            return refusal(
+                false, QStringLiteral("La référence client est encore manquante."), details.providerReference);
         transaction.commit();
     }
     confirmed();

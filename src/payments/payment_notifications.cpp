@@ -164,8 +164,8 @@ void PaymentNotifications::handleNotification(const Json &notification)
     if (!accepted)
         return;
     // The acceptance stays written when the confirmation fails: the notification is handled again later.
-    m_decisions.confirmAcceptedAttempt(attemptId, &CashierDecisions::bestPaymentReferenceForAttempt,
-        kPapiConfirmedMessage);
+    m_decisions.confirmAcceptedAttempt(
+        attemptId, &CashierDecisions::bestPaymentReferenceForAttempt, kPapiConfirmedMessage);
 }
 
 bool PaymentNotifications::awaitsCapturedNotification(const PaymentAttemptDetails &details)

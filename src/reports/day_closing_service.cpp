@@ -30,9 +30,9 @@ const QString kClosingColumns = QStringLiteral(
     "AND o.order_date < strftime('%Y-%m-%d', day_closings.closing_day, '+1 day') || 'T00:00:00.000') "
     "- paid_order_count) AS orders_after_closing");
 // The money a day's cashier decided to give back.
-const QString kRefundDueSql = QStringLiteral(
-    "SELECT COALESCE(SUM(amount), 0) FROM payment_attempts WHERE cashier_status = 'to_refund' "
-    "AND confirmed_order_id IS NULL AND cashier_action_at >= ? AND cashier_action_at < ?");
+const QString kRefundDueSql
+    = QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM payment_attempts WHERE cashier_status = 'to_refund' "
+                     "AND confirmed_order_id IS NULL AND cashier_action_at >= ? AND cashier_action_at < ?");
 // Payments waiting for the cashier: declared ones to confirm, and successes after a refusal to decide.
 const QString kWaitingAtCashierSql = QStringLiteral(
     "SELECT COUNT(*) FROM payment_attempts WHERE confirmed_order_id IS NULL AND ((status = 'accepted' "
@@ -48,7 +48,8 @@ const QString kExistingSql = QStringLiteral("SELECT id, created_at FROM day_clos
 const QString kInsertSql = QStringLiteral(
     "INSERT INTO day_closings (closing_day, paid_order_count, total_revenue, cash_total, declared_mobile_total, "
     "mvola_total, orange_money_total, airtel_money_total, other_total, refund_due_total, counted_cash, "
-    "cash_difference, note, closed_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    "cash_difference, note, closed_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?)");
 const QString kReplaceSql = QStringLiteral(
     "UPDATE day_closings SET paid_order_count = ?, total_revenue = ?, cash_total = ?, declared_mobile_total = ?, "
     "mvola_total = ?, orange_money_total = ?, airtel_money_total = ?, other_total = ?, refund_due_total = ?, "
@@ -191,10 +192,9 @@ DayClosing DayClosingService::closeDay(const QDate &day, double countedCash, con
     closing.closedAt = now;
     const DayClosingTotals &t = closing.totals;
     const QString stamp = timestampText(now);
-    const Params figures
-        = {t.paidOrderCount, t.totalRevenue, t.cashTotal, t.declaredMobileTotal, t.mvolaTotal, t.orangeMoneyTotal,
-            t.airtelMoneyTotal, t.otherTotal, t.refundDueTotal, closing.countedCash, closing.cashDifference, closing.note,
-            stamp};
+    const Params figures = {t.paidOrderCount, t.totalRevenue, t.cashTotal, t.declaredMobileTotal, t.mvolaTotal,
+        t.orangeMoneyTotal, t.airtelMoneyTotal, t.otherTotal, t.refundDueTotal, closing.countedCash,
+        closing.cashDifference, closing.note, stamp};
     if (existing.empty()) {
         closing.id = transaction.insert(kInsertSql, Params {dayKey(day)} + figures + Params {stamp, stamp});
     } else {

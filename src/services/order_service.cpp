@@ -23,7 +23,8 @@ const QString kInsertOrderSql = QStringLiteral(
 // A clash on the attempt an order is made from is no bad luck of the draw: that attempt has its order.
 bool isNumberClash(const DatabaseError &error)
 {
-    return error.isUniqueViolation() && !QString::fromUtf8(error.what()).contains(QLatin1String("orders.payment_attempt_id"));
+    return error.isUniqueViolation()
+        && !QString::fromUtf8(error.what()).contains(QLatin1String("orders.payment_attempt_id"));
 }
 const QString kInsertItemSql = QStringLiteral(
     "INSERT INTO order_items (order_id, product_id, product_reference, product_name, quantity, unit_price, total, "

@@ -433,12 +433,12 @@ void TestDatabaseHelper::aVersion9FileKeepsItsReceiptsAndLinksItsOrders()
         "'pending', 'accepted', ?, ?, ?, '2025-01-02T12:00:00.000', '2025-01-02T12:00:00.000')");
     // A new order cannot take a receipt number already given, nor a payment that already has its order,
     // nor set the mark the migration keeps for the old duplicates.
-    QVERIFY_THROWS_EXCEPTION(
-        DatabaseError, connection.execute(insert, {QStringLiteral("CMD-3"), QStringLiteral("RCP-20250101-12345"), QVariant(), 0}));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+        connection.execute(insert, {QStringLiteral("CMD-3"), QStringLiteral("RCP-20250101-12345"), QVariant(), 0}));
     QVERIFY_THROWS_EXCEPTION(
         DatabaseError, connection.execute(insert, {QStringLiteral("CMD-3"), QStringLiteral("RCP-20250102-1"), 1, 0}));
-    QVERIFY_THROWS_EXCEPTION(
-        DatabaseError, connection.execute(insert, {QStringLiteral("CMD-3"), QStringLiteral("RCP-20250101-12345"), QVariant(), 9}));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+        connection.execute(insert, {QStringLiteral("CMD-3"), QStringLiteral("RCP-20250101-12345"), QVariant(), 9}));
     QVERIFY_THROWS_EXCEPTION(DatabaseError,
         connection.execute(QStringLiteral("UPDATE orders SET receipt_duplicate = 0 WHERE order_number = 'CMD-2'")));
     // Orders without payment or receipt stay possible, as many as needed.

@@ -410,14 +410,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cashierStatus");
         const QString created = QStringLiteral("Commande créée. La commande est transmise au service.");
         const QString refund = QStringLiteral("Paiement à rembourser : il figure sur la clôture du jour.");
-        QTest::addRow("notification, order") << "notify" << "order" << true << created << 1 << 0.0 << "confirmed";
-        QTest::addRow("return, order") << "return" << "order" << true << created << 1 << 0.0 << "confirmed";
+        QTest::addRow("notification, order") << "notify"
+                                             << "order" << true << created << 1 << 0.0 << "confirmed";
+        QTest::addRow("return, order") << "return"
+                                       << "order" << true << created << 1 << 0.0 << "confirmed";
         QTest::addRow("notification, order, stock sold meanwhile")
-            << "notify" << "order, stock sold" << false
-            << "Stock insuffisant pour créer la commande : le paiement peut être marqué à rembourser."
-            << 1 << 0.0 << "paid_after_refusal";
-        QTest::addRow("notification, refund") << "notify" << "refund" << true << refund << 0 << 2.0 << "to_refund";
-        QTest::addRow("return, refund") << "return" << "refund" << true << refund << 0 << 2.0 << "to_refund";
+            << "notify"
+            << "order, stock sold" << false
+            << "Stock insuffisant pour créer la commande : le paiement peut être marqué à rembourser." << 1 << 0.0
+            << "paid_after_refusal";
+        QTest::addRow("notification, refund") << "notify"
+                                              << "refund" << true << refund << 0 << 2.0 << "to_refund";
+        QTest::addRow("return, refund") << "return"
+                                        << "refund" << true << refund << 0 << 2.0 << "to_refund";
     }
     void aSuccessAfterTheCashiersRefusalWaitsForTheirChoice()
     {

@@ -695,7 +695,8 @@ private Q_SLOTS:
         const CheckoutResult moved
             = TestAwait::value(service.submitCustomerPaymentReference(QStringLiteral("OTHER"), token));
         QVERIFY(!moved.success);
-        QCOMPARE(moved.message, QStringLiteral("Le paiement est déjà confirmé : sa référence ne peut plus être modifiée."));
+        QCOMPARE(
+            moved.message, QStringLiteral("Le paiement est déjà confirmé : sa référence ne peut plus être modifiée."));
         QCOMPARE(fixture.attempt(early).value("customer_payment_reference").toString(), QStringLiteral("MV-1"));
     }
 

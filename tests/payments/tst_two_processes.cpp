@@ -55,8 +55,8 @@ struct Race {
         fixture.connection().execute(
             QStringLiteral("UPDATE products SET stock_quantity = ? WHERE id = ?"), {kInitialStock, fixture.soda});
         for (int i = 0; i < kRounds; ++i) {
-            const CheckoutResult result = TestAwait::value(
-                service.checkout(PaymentCheckoutMode::manual, {{fixture.soda, 1}}, fixture.tableId));
+            const CheckoutResult result
+                = TestAwait::value(service.checkout(PaymentCheckoutMode::manual, {{fixture.soda, 1}}, fixture.tableId));
             const qint64 id = service.paymentAttemptByToken(*result.attemptToken)->id;
             if (i == 0)
                 firstId = id;
@@ -70,7 +70,8 @@ struct Race {
     // Both processes at once; their answers.
     std::pair<QHash<qint64, Answer>, QHash<qint64, Answer>> run(const QString &modeA, const QString &modeB)
     {
-        const QString helper = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("payment-decision-helper"));
+        const QString helper
+            = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("payment-decision-helper"));
         const qint64 start = QDateTime::currentMSecsSinceEpoch() + 1500;
         QProcess a;
         QProcess b;
@@ -94,7 +95,11 @@ struct Race {
     void checkOrdersAndStock(const char *race)
     {
         SqliteConnection &db = fixture.connection();
-        QCOMPARE(db.query(QStringLiteral("SELECT COUNT(*) FROM orders WHERE payment_attempt_id IS NULL")).front().value(0).toInt(), 0);
+        QCOMPARE(db.query(QStringLiteral("SELECT COUNT(*) FROM orders WHERE payment_attempt_id IS NULL"))
+                     .front()
+                     .value(0)
+                     .toInt(),
+            0);
         QCOMPARE(db.query(QStringLiteral("SELECT COUNT(*) FROM orders o JOIN payment_attempts a "
                                          "ON a.confirmed_order_id = o.id AND o.payment_attempt_id = a.id"))
                      .front()

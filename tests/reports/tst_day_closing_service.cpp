@@ -243,13 +243,14 @@ void TestDayClosingService::csvExport()
     QCOMPARE(result.fileName, QStringLiteral("clotures-20260313-20260314.csv"));
     QCOMPARE(result.rowCount, 2);
     QCOMPARE(result.csvContent,
-        QStringLiteral("\"Date\";\"Commandes payees\";\"Total encaisse\";\"Especes attendues\";"
-                       "\"Mobile money declare\";\"MVola\";\"Orange Money\";\"Airtel Money\";\"Autres\";"
-                       "\"Especes comptees\";\"Ecart\";\"Note\";\"Cloture le\";\"A rembourser\";\"Apres la cloture\"\n"
-                       "\"13/03/2026\";\"1\";\"800\";\"800\";\"0\";\"0\";\"0\";\"0\";\"0\";\"800.25\";\"+0.25\";\"\";"
-                       "\"14/03/2026 23:30\";\"0\";\"\"\n"
-                       "\"14/03/2026\";\"8\";\"45000\";\"12500\";\"10000\";\"11000\";\"4000\";\"6000\";\"1500\";"
-                       "\"12000\";\"-500\";\"Billet \"\"douteux\"\"; voir le patron\";\"14/03/2026 22:30\";\"0\";\"\"\n"));
+        QStringLiteral(
+            "\"Date\";\"Commandes payees\";\"Total encaisse\";\"Especes attendues\";"
+            "\"Mobile money declare\";\"MVola\";\"Orange Money\";\"Airtel Money\";\"Autres\";"
+            "\"Especes comptees\";\"Ecart\";\"Note\";\"Cloture le\";\"A rembourser\";\"Apres la cloture\"\n"
+            "\"13/03/2026\";\"1\";\"800\";\"800\";\"0\";\"0\";\"0\";\"0\";\"0\";\"800.25\";\"+0.25\";\"\";"
+            "\"14/03/2026 23:30\";\"0\";\"\"\n"
+            "\"14/03/2026\";\"8\";\"45000\";\"12500\";\"10000\";\"11000\";\"4000\";\"6000\";\"1500\";"
+            "\"12000\";\"-500\";\"Billet \"\"douteux\"\"; voir le patron\";\"14/03/2026 22:30\";\"0\";\"\"\n"));
     QVERIFY(result.utf8Bytes().startsWith("\xEF\xBB\xBF\"Date\""));
 }
 
@@ -313,7 +314,9 @@ void TestDayClosingService::ordersAfterTheClosingAreCountedAndRefundsKept()
     const DayClosing listed = service.closingForDay(kDay).value();
     QCOMPARE(listed.ordersAfterClosing, 2);
     QCOMPARE(DayClosing::ordersAfterClosingText(2), QStringLiteral("2 commandes après la clôture"));
-    QVERIFY(DayClosingExportService(db.helper()).buildCsv({listed}).contains(QStringLiteral("\"8000\";\"2 commandes après la clôture\"")));
+    QVERIFY(DayClosingExportService(db.helper())
+                .buildCsv({listed})
+                .contains(QStringLiteral("\"8000\";\"2 commandes après la clôture\"")));
     QCOMPARE(service.latestClosings(5).front().ordersAfterClosing, 2);
 
     // Closed again, the closing holds them.

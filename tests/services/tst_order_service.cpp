@@ -187,7 +187,8 @@ void TestOrderService::sameDayReceiptClashIsRetried()
     const Rows orders = db.connection().query(QStringLiteral("SELECT receipt_number FROM orders ORDER BY id"));
     QCOMPARE(orders.size(), size_t(2));
     for (const Row &order : orders)
-        QVERIFY(QRegularExpression(QStringLiteral("^RCP-20261214-\\d{5}$")).match(order.value(0).toString()).hasMatch());
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^RCP-20261214-\\d{5}$")).match(order.value(0).toString()).hasMatch());
     QVERIFY(orders[0].value(0).toString() != orders[1].value(0).toString());
 }
 

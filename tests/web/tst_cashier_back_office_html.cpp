@@ -156,9 +156,12 @@ void TestCashierBackOfficeHtml::aPaymentAfterRefusalOffersOrderOrRefund()
     late.customerPaymentReference = QStringLiteral("TX-9");
     const QString html = cashierBackOfficeHtml(QStringLiteral("tok"), 0, {}, {}, {late});
     QVERIFY(html.contains(QStringLiteral("<strong>1</strong><span>paiement à vérifier")));
-    QVERIFY2(html.contains(QStringLiteral("Payé après refus — ") + formatMoney(12500) + QStringLiteral(", MVola, réf. TX-9")), qPrintable(html));
-    QVERIFY(html.contains(QStringLiteral("action=\"/cashier/attempts/61/create-order?token=tok\"><button type=\"submit\" "
-                                         "class=\"confirm\">Créer la commande</button>")));
+    QVERIFY2(html.contains(
+                 QStringLiteral("Payé après refus — ") + formatMoney(12500) + QStringLiteral(", MVola, réf. TX-9")),
+        qPrintable(html));
+    QVERIFY(
+        html.contains(QStringLiteral("action=\"/cashier/attempts/61/create-order?token=tok\"><button type=\"submit\" "
+                                     "class=\"confirm\">Créer la commande</button>")));
     QVERIFY(html.contains(QStringLiteral("action=\"/cashier/attempts/61/refund?token=tok\"><button type=\"submit\" "
                                          "class=\"refuse\">À rembourser</button>")));
     QVERIFY(!html.contains(QStringLiteral("/cashier/attempts/61/confirm")));

@@ -44,7 +44,8 @@ QWidget *metaCell(const QString &label, const QString &value, QWidget *parent)
 }
 
 // A red or amber notice under the card's head.
-QFrame *noticeBox(const QString &name, const QString &background, const QColor &ink, const QString &text, QWidget *parent)
+QFrame *noticeBox(
+    const QString &name, const QString &background, const QColor &ink, const QString &text, QWidget *parent)
 {
     auto *warning = new QFrame(parent);
     warning->setObjectName(name);
@@ -96,8 +97,9 @@ AttemptCard::AttemptCard(
     names->addWidget(textLabel(attempt.tableName, Theme::font(18, QFont::Bold), Theme::onSurface(), this));
     names->addWidget(textLabel(formatDayTime(attempt.createdAt), Theme::font(13), Theme::onSurfaceVariant(), this));
     head->addLayout(names, 1);
-    auto *pill = textLabel(paidAfterRefusal ? QStringLiteral("Décision à prendre") : QStringLiteral("Paiement à confirmer"),
-        Theme::font(12, QFont::Bold), kBrown, this);
+    auto *pill
+        = textLabel(paidAfterRefusal ? QStringLiteral("Décision à prendre") : QStringLiteral("Paiement à confirmer"),
+            Theme::font(12, QFont::Bold), kBrown, this);
     pill->setWordWrap(false);
     pill->setObjectName(QStringLiteral("pill"));
     pill->setAttribute(Qt::WA_StyledBackground, true);
@@ -110,13 +112,13 @@ AttemptCard::AttemptCard(
         column->addWidget(noticeBox(QStringLiteral("silentWarning"), QStringLiteral("#fce4e4"), kRed,
             SilentPayment::flagText(*silentMinutes), this));
     if (paidAfterRefusal) {
-        const std::optional<QString> reference = attempt.customerPaymentReference
-                && !attempt.customerPaymentReference->trimmed().isEmpty()
+        const std::optional<QString> reference
+            = attempt.customerPaymentReference && !attempt.customerPaymentReference->trimmed().isEmpty()
             ? attempt.customerPaymentReference
             : attempt.providerReference;
         column->addWidget(noticeBox(QStringLiteral("lateWarning"), QStringLiteral("#fce4e4"), kRed,
-            PaymentAttemptDetails::paidAfterRefusalText(formatMoney(attempt.amount),
-                mobileMoneyOperatorName(attempt.paymentProvider), orDash(reference)),
+            PaymentAttemptDetails::paidAfterRefusalText(
+                formatMoney(attempt.amount), mobileMoneyOperatorName(attempt.paymentProvider), orDash(reference)),
             this));
     } else if (!silentMinutes && attempt.reservationExpired) {
         column->addWidget(noticeBox(QStringLiteral("expiredWarning"), kAmberSoft.name(), kBrown,

@@ -20,7 +20,7 @@ public:
         const PaymentAttemptDetails &attempt, std::optional<int> silentMinutes = {}, QWidget *parent = nullptr);
     // A mobile-money payment that succeeded after the cashier refused it: "Payé après refus — …", with
     // "Créer la commande" and "À rembourser".
-    struct PaidAfterRefusal {};
+    struct PaidAfterRefusal { };
     AttemptCard(const PaymentAttemptDetails &attempt, PaidAfterRefusal, QWidget *parent = nullptr);
 
     const PaymentAttemptDetails &attempt() const { return m_attempt; }
@@ -48,8 +48,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    AttemptCard(const PaymentAttemptDetails &attempt, std::optional<int> silentMinutes, bool paidAfterRefusal,
-        QWidget *parent);
+    AttemptCard(
+        const PaymentAttemptDetails &attempt, std::optional<int> silentMinutes, bool paidAfterRefusal, QWidget *parent);
 
     PaymentAttemptDetails m_attempt;
     bool m_flagged = false;

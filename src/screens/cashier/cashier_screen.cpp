@@ -136,8 +136,7 @@ void CashierScreen::load()
         QStringLiteral("Les paiements déclarés par les clients attendent ici la validation de la caisse, comme sur "
                        "la page caisse des téléphones : une décision prise d’un côté disparaît de l’autre."),
         page);
-    m_count = new Chip(
-        AppIcon::Payments, countText(attempts.size() + silent.size() + paidAfterRefusal.size()), header);
+    m_count = new Chip(AppIcon::Payments, countText(attempts.size() + silent.size() + paidAfterRefusal.size()), header);
     header->addRow(m_count);
     frame()->pageLayout()->addWidget(header);
 
@@ -187,7 +186,9 @@ void CashierScreen::ask(AttemptCard *card, Decision decision)
     if (m_busy.contains(attempt.id))
         return;
     const QString what = attempt.tableName + QStringLiteral(" · ") + formatMoney(attempt.amount) + QStringLiteral(". ");
-    const auto decide = [this, id = attempt.id, decision] { this->decide(id, decision); };
+    const auto decide = [this, id = attempt.id, decision] {
+        this->decide(id, decision);
+    };
     switch (decision) {
     case Decision::Confirm:
         ConfirmDialog::ask(this, QStringLiteral("Confirmer le paiement ?"),

@@ -46,7 +46,8 @@ ClosingsPanel::ClosingsPanel(const QList<DayClosing> &closings, QWidget *parent)
         if (closing.ordersAfterClosing > 0) {
             auto *again = new QPushButton(QStringLiteral("Clôturer à nouveau"), row);
             again->setAccessibleDescription(QStringLiteral("Clôture du ") + day);
-            connect(again, &QPushButton::clicked, this, [this, closing] { Q_EMIT closeAgainRequested(closing.totals.day); });
+            connect(again, &QPushButton::clicked, this,
+                [this, closing] { Q_EMIT closeAgainRequested(closing.totals.day); });
             layout->addWidget(again, 0, Qt::AlignVCenter);
         }
 

@@ -60,15 +60,16 @@ void appendAttemptCard(QString &out, const PaymentAttemptDetails &attempt, const
     const QString id = QString::number(attempt.id);
     if (silentMinutes)
         kind = CardKind::silent;
-    out += kind == CardKind::silent           ? QLatin1String("<article class=\"attempt-card silent\">")
+    out += kind == CardKind::silent          ? QLatin1String("<article class=\"attempt-card silent\">")
         : kind == CardKind::paidAfterRefusal ? QLatin1String("<article class=\"attempt-card late-paid\">")
                                              : QLatin1String("<article class=\"attempt-card\">");
     out += QLatin1String("<div class=\"attempt-head\"><div><h3>");
     appendEscapedHtml(out, attempt.tableName);
     out += QLatin1String("</h3><div>");
     appendEscapedHtml(out, formatDayTime(attempt.createdAt));
-    out += kind == CardKind::paidAfterRefusal ? QStringView(u"</div></div><div class=\"pill\">Décision à prendre</div></div>\n")
-                                              : QStringView(u"</div></div><div class=\"pill\">Paiement à confirmer</div></div>\n");
+    out += kind == CardKind::paidAfterRefusal
+        ? QStringView(u"</div></div><div class=\"pill\">Décision à prendre</div></div>\n")
+        : QStringView(u"</div></div><div class=\"pill\">Paiement à confirmer</div></div>\n");
     if (silentMinutes) {
         out += QLatin1String("<div class=\"silent-flag\" role=\"status\">");
         appendEscapedHtml(out, SilentPayment::flagText(*silentMinutes));
@@ -110,8 +111,8 @@ void appendAttemptCard(QString &out, const PaymentAttemptDetails &attempt, const
     out += formatMoney(attempt.amount);
     out += QLatin1String("</strong></div>\n<div class=\"actions\">");
     if (kind == CardKind::paidAfterRefusal) {
-        appendActionForm(out, id, QLatin1String("create-order"), encodedToken, QLatin1String("confirm"),
-            u"Créer la commande");
+        appendActionForm(
+            out, id, QLatin1String("create-order"), encodedToken, QLatin1String("confirm"), u"Créer la commande");
         appendActionForm(out, id, QLatin1String("refund"), encodedToken, QLatin1String("refuse"), u"À rembourser");
     } else {
         if (kind == CardKind::silent)

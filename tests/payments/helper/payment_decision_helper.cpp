@@ -52,9 +52,9 @@ int main(int argc, char *argv[])
                 const PaymentAttemptDetails after = payments.paymentAttemptById(attemptId);
                 line = QStringLiteral("%1\t1\t%2\thandled").arg(attemptId).arg(after.confirmedOrderId.value_or(0));
             } else {
-                const CheckoutResult result = TestAwait::value(mode == QLatin1String("confirm")
-                        ? payments.cashierConfirmPayment(attemptId)
-                        : payments.cashierRefusePayment(attemptId));
+                const CheckoutResult result
+                    = TestAwait::value(mode == QLatin1String("confirm") ? payments.cashierConfirmPayment(attemptId)
+                                                                        : payments.cashierRefusePayment(attemptId));
                 line = QStringLiteral("%1\t%2\t%3\t%4")
                            .arg(attemptId)
                            .arg(result.success ? 1 : 0)
