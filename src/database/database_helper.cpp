@@ -156,6 +156,17 @@ void DatabaseHelper::onCreate(SqliteConnection &connection, int)
     connection.executeScript(QString::fromLatin1(Schema::kCreateMerchantReferenceIndex));
     connection.executeScript(QString::fromLatin1(Schema::kCreateDayClosings));
     createUpdatedAtTriggers(connection);
+    upgradeToVersion10(connection);
+}
+
+void DatabaseHelper::upgradeToVersion10(SqliteConnection &connection)
+{
+    for (const char *statement : Schema::kVersion10Columns)
+        connection.executeScript(QString::fromLatin1(statement));
+    for (const char *statement : Schema::kVersion10Backfill)
+        connection.executeScript(QString::fromLatin1(statement));
+    for (const char *statement : Schema::kVersion10Constraints)
+        connection.executeScript(QString::fromLatin1(statement));
 }
 
 void DatabaseHelper::onUpgrade(SqliteConnection &connection, int oldVersion, int)
@@ -189,6 +200,8 @@ void DatabaseHelper::onUpgrade(SqliteConnection &connection, int oldVersion, int
         createUpdatedAtTriggers(connection);
     if (oldVersion < 9)
         run({Schema::kCreateDayClosings});
+    if (oldVersion < 10)
+        upgradeToVersion10(connection);
 }
 
 void DatabaseHelper::createUpdatedAtTriggers(SqliteConnection &connection)

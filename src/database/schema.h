@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-// The version-9 schema: twelve tables, two indexes and eight updated_at triggers.
+// The version-10 schema: twelve tables, four indexes and ten triggers (eight of them updated_at).
 namespace Schema {
 
 #define SERVORA_NOW "(strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime'))"
@@ -233,6 +233,37 @@ inline constexpr const char *kCreateDayClosings = "CREATE TABLE IF NOT EXISTS da
                                                   "closed_at TEXT NOT NULL, "
                                                   "created_at TEXT NOT NULL, "
                                                   "updated_at TEXT NOT NULL)";
+
+// Version 10: an order names the attempt it was made from, and no two orders name the same attempt, so
+// no path, in this process or another on the same file, can turn one payment into two orders. Receipt
+// numbers are unique: the orders written before (where a few days may hold two with the same receipt)
+// keep their numbers, the later ones of each such pair marked `receipt_duplicate` = their own id by the
+// migration; the unique index covers every row whose mark is 0, which is every new row (two triggers
+// refuse to set or move the mark afterwards). The closings keep the money to give back. The same
+// statements run on a new file after the version-9 tables, so both end alike.
+inline constexpr std::array<const char *, 3> kVersion10Columns = {
+    "ALTER TABLE orders ADD COLUMN payment_attempt_id INTEGER REFERENCES payment_attempts(id)",
+    "ALTER TABLE orders ADD COLUMN receipt_duplicate INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE day_closings ADD COLUMN refund_due_total REAL NOT NULL DEFAULT 0",
+};
+// What a migrated file's orders already say: the attempt that names each order, and the receipts that
+// repeat an earlier order's.
+inline constexpr std::array<const char *, 2> kVersion10Backfill = {
+    "UPDATE orders SET payment_attempt_id = (SELECT MIN(pa.id) FROM payment_attempts pa "
+    "WHERE pa.confirmed_order_id = orders.id)",
+    "UPDATE orders SET receipt_duplicate = id WHERE receipt_number IS NOT NULL AND EXISTS (SELECT 1 FROM orders o2 "
+    "WHERE o2.receipt_number = orders.receipt_number AND o2.id < orders.id)",
+};
+inline constexpr std::array<const char *, 4> kVersion10Constraints = {
+    "CREATE UNIQUE INDEX IF NOT EXISTS idx_orders_payment_attempt ON orders(payment_attempt_id)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS idx_orders_receipt_number ON orders(receipt_number) "
+    "WHERE receipt_duplicate = 0",
+    "CREATE TRIGGER IF NOT EXISTS orders_receipt_duplicate_insert BEFORE INSERT ON orders FOR EACH ROW "
+    "WHEN NEW.receipt_duplicate <> 0 BEGIN SELECT RAISE(ABORT, 'receipt_duplicate is kept for migrated rows'); END",
+    "CREATE TRIGGER IF NOT EXISTS orders_receipt_duplicate_update BEFORE UPDATE OF receipt_number, "
+    "receipt_duplicate ON orders FOR EACH ROW WHEN NEW.receipt_duplicate <> 0 OR OLD.receipt_duplicate <> 0 "
+    "BEGIN SELECT RAISE(ABORT, 'receipt_duplicate is kept for migrated rows'); END",
+};
 
 // (table, key column) of every table that has an updated_at column, in creation order.
 inline constexpr std::array<std::pair<const char *, const char *>, 8> kUpdatedAtTriggers = {{

@@ -150,6 +150,11 @@ QByteArray DayClosingPdfService::buildPdf(const DayClosing &closing) const
     page.row(QStringLiteral("Espèces attendues"), formatMoneyExact(totals.cashTotal), false);
     page.row(QStringLiteral("Espèces comptées"), formatMoneyExact(closing.countedCash), false);
     page.row(QStringLiteral("Écart"), formatCashDifference(closing.cashDifference), true);
+    if (closing.totals.refundDueTotal > 0)
+        page.row(QStringLiteral("À rembourser (payé après refus)"), formatMoney(closing.totals.refundDueTotal), false);
+    if (closing.ordersAfterClosing > 0)
+        page.row(
+            QStringLiteral("Après la clôture"), DayClosing::ordersAfterClosingText(closing.ordersAfterClosing), true);
     page.skip(kSectionGap - 8);
 
     page.line(QStringLiteral("Note"), kSectionSize, true, 22);

@@ -5,6 +5,8 @@
 
 #include <QtMath>
 
+#include <cmath>
+
 #include <stdexcept>
 
 QList<PaymentWayTotal> DayClosingTotals::ways() const
@@ -17,6 +19,24 @@ QList<PaymentWayTotal> DayClosingTotals::ways() const
         {QStringLiteral("Airtel Money (Papi)"), airtelMoneyTotal},
         {QStringLiteral("Autres paiements"), otherTotal},
     };
+}
+
+bool DayClosingTotals::sameFiguresAs(const DayClosingTotals &other) const
+{
+    const auto same = [](double a, double b) {
+        return std::abs(a - b) < 0.005;
+    };
+    return paidOrderCount == other.paidOrderCount && same(totalRevenue, other.totalRevenue)
+        && same(cashTotal, other.cashTotal) && same(declaredMobileTotal, other.declaredMobileTotal)
+        && same(mvolaTotal, other.mvolaTotal) && same(orangeMoneyTotal, other.orangeMoneyTotal)
+        && same(airtelMoneyTotal, other.airtelMoneyTotal) && same(otherTotal, other.otherTotal)
+        && same(refundDueTotal, other.refundDueTotal);
+}
+
+QString DayClosing::ordersAfterClosingText(qint64 count)
+{
+    return count >= 2 ? QStringLiteral("%1 commandes après la clôture").arg(count)
+                      : QStringLiteral("%1 commande après la clôture").arg(count);
 }
 
 DayClosing DayClosing::fromRow(const Row &row)
@@ -35,10 +55,12 @@ DayClosing DayClosing::fromRow(const Row &row)
     totals.orangeMoneyTotal = row.value("orange_money_total").toDouble();
     totals.airtelMoneyTotal = row.value("airtel_money_total").toDouble();
     totals.otherTotal = row.value("other_total").toDouble();
+    totals.refundDueTotal = row.value("refund_due_total").toDouble();
     closing.countedCash = row.value("counted_cash").toDouble();
     closing.cashDifference = row.value("cash_difference").toDouble();
     closing.note = row.value("note").toString();
     closing.closedAt = parseTimestamp(row.value("closed_at").toString());
+    closing.ordersAfterClosing = row.value("orders_after_closing").toLongLong();
     return closing;
 }
 

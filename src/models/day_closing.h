@@ -27,6 +27,12 @@ struct DayClosingTotals {
     double orangeMoneyTotal = 0;
     double airtelMoneyTotal = 0;
     double otherTotal = 0;
+    // Mobile-money payments that came after the cashier's refusal and are to be given back (decided that
+    // day); not part of the takings.
+    double refundDueTotal = 0;
+
+    // The same figures (the day aside), to the hundredth of an ariary.
+    bool sameFiguresAs(const DayClosingTotals &other) const;
 
     // Every way in a fixed order, cash first, with its French label.
     QList<PaymentWayTotal> ways() const;
@@ -42,6 +48,12 @@ struct DayClosing {
     double cashDifference = 0;
     QString note;
     QDateTime closedAt;
+    // Paid orders of the day made after it was closed (payments that still waited at the cashier): the
+    // closing no longer tells the whole day. Read with the closing, never stored.
+    qint64 ordersAfterClosing = 0;
+
+    // "2 commandes après la clôture", "1 commande après la clôture"
+    static QString ordersAfterClosingText(qint64 count);
 
     // Raises when a date or a timestamp cannot be parsed.
     static DayClosing fromRow(const Row &row);

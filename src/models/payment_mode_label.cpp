@@ -12,3 +12,14 @@ QString paymentModeLabel(const QString &paymentProvider)
         return QStringLiteral("Papi AIRTEL_MONEY");
     return QStringLiteral("Demo local");
 }
+
+QString mobileMoneyOperatorName(const QString &paymentProvider)
+{
+    if (paymentProvider == QLatin1String("papi_mvola"))
+        return QStringLiteral("MVola");
+    if (paymentProvider == QLatin1String("papi_orange_money"))
+        return QStringLiteral("Orange Money");
+    if (paymentProvider == QLatin1String("papi_airtel_money"))
+        return QStringLiteral("Airtel Money");
+    return paymentModeLabel(paymentProvider);
+}

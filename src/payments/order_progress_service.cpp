@@ -1,5 +1,7 @@
 #include "payments/order_progress_service.h"
 
+#include "models/payment_attempt_details.h"
+
 namespace {
 
 const QString kProgressByToken
@@ -77,6 +79,12 @@ std::optional<OrderProgress> OrderProgressService::progressOf(const QString &att
         progress.service = row.columnText(column("service_status")) == QLatin1String("served")
             ? OrderProgress::Service::served
             : OrderProgress::Service::pending;
+    } else if (row.columnText(column("cashier_status")) == QLatin1String("paid_after_refusal")) {
+        // Paid after the cashier's refusal: the cashier chooses between the order and the refund.
+        progress.message = PaymentAttemptDetails::guestPaidAfterRefusalText(false);
+    } else if (row.columnText(column("cashier_status")) == QLatin1String("to_refund")) {
+        progress.payment = OrderProgress::Payment::refused;
+        progress.message = PaymentAttemptDetails::guestPaidAfterRefusalText(true);
     } else if (row.columnText(column("cashier_status")) == QLatin1String("refused")) {
         progress.payment = OrderProgress::Payment::refused;
         progress.message = errorMessage.value_or(kCashierRefusedMessage);

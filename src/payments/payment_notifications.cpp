@@ -43,6 +43,15 @@ void checkNotificationTypes(const Json &notification)
     notificationString(notification, "paymentStatus");
 }
 
+} // namespace
+
+QString PaymentNotifications::paidAfterRefusalMessage(const PaymentAttemptDetails &details)
+{
+    return PaymentAttemptDetails::guestPaidAfterRefusalText(details.toRefund());
+}
+
+namespace {
+
 // The attempt's last failure text, or the given text when it has none.
 QString errorMessageOr(const PaymentAttemptDetails &details, const QString &fallback)
 {
@@ -99,39 +108,64 @@ void PaymentNotifications::handleNotification(const Json &notification)
     if (storedToken.isEmpty() || storedToken != token)
         throw RejectedNotification(QStringLiteral("Notification Papi invalide."));
 
-    const PaymentAttemptDetails details = m_context.attemptById(attemptId);
-    if (details.confirmedOrderId)
-        return;
-    if (details.status == kRefused && paymentStatus != QLatin1String("SUCCESS"))
-        return;
-
-    if (paymentStatus == QLatin1String("SUCCESS")) {
-        if (payerReference) {
-            db.execute(QStringLiteral("UPDATE payment_attempts SET status = ?, error_message = NULL, updated_at = ?, "
-                                      "customer_payment_reference = ? WHERE id = ?"),
-                {kAccepted, nowTimestampText(), *payerReference, attemptId});
-        } else {
-            db.execute(QStringLiteral(
-                           "UPDATE payment_attempts SET status = ?, error_message = NULL, updated_at = ? WHERE id = ?"),
-                {kAccepted, nowTimestampText(), attemptId});
+    bool accepted = false;
+    {
+        // Read and changed under one write lock, only from the state read: the poller of another
+        // process handling the same success at the same moment changes nothing twice.
+        Transaction transaction(db);
+        const PaymentAttemptDetails details = m_context.attemptById(attemptId);
+        if (details.confirmedOrderId)
+            return;
+        const bool success = paymentStatus == QLatin1String("SUCCESS");
+        if (details.paidAfterRefusal() || details.toRefund())
+            return; // its success is recorded and waits for (or has) the cashier's choice
+        if (success && details.cashierStatus == kRefused) {
+            // The cashier refused this payment (the guest may have paid cash or ordered again): a late
+            // success creates no order and takes no stock; it waits for the cashier's choice.
+            const QString assignments = payerReference
+                ? QStringLiteral("status = ?, cashier_status = ?, updated_at = ?, customer_payment_reference = ?")
+                : QStringLiteral("status = ?, cashier_status = ?, updated_at = ?");
+            Params params {kAccepted, kPaidAfterRefusal, nowTimestampText()};
+            if (payerReference)
+                params << *payerReference;
+            if (CashierDecisions::changeFromReadState(transaction, details, assignments, params))
+                transaction.commit();
+            else
+                return;
+            m_context.cashierSync().markPaymentsChanged();
+            return;
         }
-        m_context.cashierSync().markPaymentsChanged();
-        const PaymentAttemptDetails accepted = m_context.attemptById(attemptId);
-        m_decisions.confirmAcceptedAttempt(
-            accepted, attemptId, CashierDecisions::bestPaymentReferenceForAttempt(accepted), kPapiConfirmedMessage);
-        return;
+        if (details.status == kRefused && !success)
+            return;
+
+        if (success) {
+            const QString assignments = payerReference
+                ? QStringLiteral("status = ?, error_message = NULL, updated_at = ?, customer_payment_reference = ?")
+                : QStringLiteral("status = ?, error_message = NULL, updated_at = ?");
+            Params params {kAccepted, nowTimestampText()};
+            if (payerReference)
+                params << *payerReference;
+            accepted = CashierDecisions::changeFromReadState(transaction, details, assignments, params);
+        } else if (paymentStatus == QLatin1String("FAILED")) {
+            const auto message = notification.find("message");
+            const QString text = message != notification.end() && message->is_string()
+                ? QString::fromStdString(message->get<std::string>())
+                : QStringLiteral("Le paiement a été refusé par Papi.");
+            m_context.releaseAttemptReservationsInExecutor(transaction, attemptId);
+            CashierDecisions::changeFromReadState(transaction, details,
+                QStringLiteral("status = ?, error_message = ?, updated_at = ?"), {kRefused, text, nowTimestampText()});
+        } else {
+            CashierDecisions::changeFromReadState(
+                transaction, details, QStringLiteral("status = ?, updated_at = ?"), {kProcessing, nowTimestampText()});
+        }
+        transaction.commit();
     }
-    if (paymentStatus == QLatin1String("FAILED")) {
-        const auto message = notification.find("message");
-        const QString text = message != notification.end() && message->is_string()
-            ? QString::fromStdString(message->get<std::string>())
-            : QStringLiteral("Le paiement a été refusé par Papi.");
-        m_context.failAttempt(attemptId, kRefused, text);
-        return;
-    }
-    db.execute(QStringLiteral("UPDATE payment_attempts SET status = ?, updated_at = ? WHERE id = ?"),
-        {kProcessing, nowTimestampText(), attemptId});
     m_context.cashierSync().markPaymentsChanged();
+    if (!accepted)
+        return;
+    // The acceptance stays written when the confirmation fails: the notification is handled again later.
+    m_decisions.confirmAcceptedAttempt(
+        attemptId, &CashierDecisions::bestPaymentReferenceForAttempt, kPapiConfirmedMessage);
 }
 
 bool PaymentNotifications::awaitsCapturedNotification(const PaymentAttemptDetails &details)
@@ -181,9 +215,15 @@ CheckoutResult PaymentNotifications::markPaymentSuccessful(
         result.attemptToken = details.attemptToken;
         return result;
     }
+    if (details.paidAfterRefusal() || details.toRefund()) {
+        CheckoutResult result = makeResult(false, details.status, paidAfterRefusalMessage(details));
+        result.providerReference = customerOrProviderReference(details);
+        result.attemptToken = details.attemptToken;
+        return result;
+    }
     if (details.status == kAccepted && details.isPapiPayment()) {
         return m_decisions.confirmAcceptedAttempt(
-            details, details.id, CashierDecisions::bestPaymentReferenceForAttempt(details), kPapiConfirmedMessage);
+            details.id, &CashierDecisions::bestPaymentReferenceForAttempt, kPapiConfirmedMessage);
     }
     if (details.status == kAccepted) {
         CheckoutResult result = makeResult(true, kAccepted,

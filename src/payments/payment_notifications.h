@@ -48,6 +48,8 @@ public:
 private:
     // A Papi attempt without order, still "processing": what a captured notification may decide.
     static bool awaitsCapturedNotification(const PaymentAttemptDetails &details);
+    // What the guest reads of a success that came after the cashier refused the payment.
+    static QString paidAfterRefusalMessage(const PaymentAttemptDetails &details);
     PaymentAttemptDetails refreshedAttempt(
         const QString &attemptToken, const std::optional<nlohmann::ordered_json> &captured);
 

@@ -82,6 +82,18 @@ QCoro::Task<CheckoutResult> PaymentService::cashierRefusePayment(qint64 attemptI
     co_return m_decisions.refusePayment(attemptId);
 }
 
+QCoro::Task<CheckoutResult> PaymentService::cashierCreateOrderAfterRefusal(qint64 attemptId)
+{
+    const SerialQueue::Turn turn = co_await m_context.queue().nextTurn();
+    co_return m_decisions.createOrderAfterRefusal(attemptId);
+}
+
+QCoro::Task<CheckoutResult> PaymentService::cashierMarkToRefund(qint64 attemptId)
+{
+    const SerialQueue::Turn turn = co_await m_context.queue().nextTurn();
+    co_return m_decisions.markToRefund(attemptId);
+}
+
 QCoro::Task<CheckoutResult> PaymentService::submitCustomerPaymentReference(
     QString customerPaymentReference, QString paymentAttemptToken)
 {
@@ -127,4 +139,9 @@ std::optional<PaymentAttemptDetails> PaymentService::paymentAttemptByToken(const
 QList<PaymentAttemptDetails> PaymentService::cashierPendingApprovals()
 {
     return m_decisions.pendingApprovals();
+}
+
+QList<PaymentAttemptDetails> PaymentService::cashierPaidAfterRefusal()
+{
+    return m_decisions.paidAfterRefusal();
 }

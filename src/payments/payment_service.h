@@ -50,6 +50,10 @@ public:
         PaymentCheckoutMode mode, Cart cart, qint64 tableId, CheckoutOptions options = {});
     QCoro::Task<CheckoutResult> cashierConfirmPayment(qint64 attemptId);
     QCoro::Task<CheckoutResult> cashierRefusePayment(qint64 attemptId);
+    // A mobile-money success that came after the cashier's refusal: "Créer la commande" (when the stock
+    // is there) or "À rembourser".
+    QCoro::Task<CheckoutResult> cashierCreateOrderAfterRefusal(qint64 attemptId);
+    QCoro::Task<CheckoutResult> cashierMarkToRefund(qint64 attemptId);
     QCoro::Task<CheckoutResult> submitCustomerPaymentReference(
         QString customerPaymentReference, QString paymentAttemptToken);
     QCoro::Task<void> handlePapiNotification(nlohmann::ordered_json notification);
@@ -67,6 +71,9 @@ public:
     // Accepted, still pending at the cashier and without order; newest first. Each line tells what the
     // shelf would lack if the payment were confirmed now (`stockShortfall`).
     QList<PaymentAttemptDetails> cashierPendingApprovals();
+    // Mobile-money payments that succeeded after the cashier refused them, waiting for the cashier's
+    // choice; newest first.
+    QList<PaymentAttemptDetails> cashierPaidAfterRefusal();
 
 private:
     QCoro::Task<void> waitForLink(std::shared_ptr<PendingPapiLink> pending);

@@ -15,7 +15,8 @@ QString DayClosingExportService::buildCsv(const QList<DayClosing> &closings)
     csv.reserve(256 + closings.size() * 200);
     CsvText::appendLine(csv,
         {u"Date", u"Commandes payees", u"Total encaisse", u"Especes attendues", u"Mobile money declare", u"MVola",
-            u"Orange Money", u"Airtel Money", u"Autres", u"Especes comptees", u"Ecart", u"Note", u"Cloture le"});
+            u"Orange Money", u"Airtel Money", u"Autres", u"Especes comptees", u"Ecart", u"Note", u"Cloture le",
+            u"A rembourser", u"Apres la cloture"});
     for (const DayClosing &closing : closings) {
         const DayClosingTotals &t = closing.totals;
         const QDateTime closedAt = closing.closedAt;
@@ -26,7 +27,10 @@ QString DayClosingExportService::buildCsv(const QList<DayClosing> &closings)
                 CsvText::number(t.orangeMoneyTotal), CsvText::number(t.airtelMoneyTotal), CsvText::number(t.otherTotal),
                 CsvText::number(closing.countedCash),
                 InventoryHistoryExportService::formatAdjustment(closing.cashDifference), closing.note.simplified(),
-                CsvText::dayText(closedAt.date()) + u' ' + CsvText::hourMinuteText(closedAt.time())});
+                CsvText::dayText(closedAt.date()) + u' ' + CsvText::hourMinuteText(closedAt.time()),
+                CsvText::number(t.refundDueTotal),
+                closing.ordersAfterClosing > 0 ? DayClosing::ordersAfterClosingText(closing.ordersAfterClosing)
+                                               : QString()});
     }
     return csv;
 }

@@ -172,6 +172,10 @@ void LocalHttpStaffRoutes::registerOn(HttpRouter &router)
     add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/refuse"),
         [this](const HttpRequest &request) { return cashierDecide(request, false); });
     add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/check"), member(&Self::cashierCheck));
+    add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/create-order"),
+        [this](const HttpRequest &request) { return cashierDecideAfterRefusal(request, true); });
+    add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/refund"),
+        [this](const HttpRequest &request) { return cashierDecideAfterRefusal(request, false); });
     add(M::Get, QStringLiteral("/cashier/refresh"), member(&Self::cashierRefresh));
     add(M::Get, QStringLiteral("/cashier/updates"), member(&Self::cashierUpdates));
     add(M::Get, QStringLiteral("/service"), member(&Self::servicePage));
@@ -209,8 +213,9 @@ QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierPage(const HttpRequest &r
 {
     const QString token = co_await requireStaffToken(m_cashierTokens, request, &cashierLinkRefused);
     const QList<PaymentAttemptDetails> attempts = m_payments.cashierPendingApprovals();
-    co_return HttpResponse::html(
-        200, cashierBackOfficeHtml(token, m_cashierSync.revision(), attempts, m_silent.silentPayments()));
+    co_return HttpResponse::html(200,
+        cashierBackOfficeHtml(token, m_cashierSync.revision(), attempts, m_silent.silentPayments(),
+            m_payments.cashierPaidAfterRefusal()));
 }
 
 QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierCheck(const HttpRequest &request)
@@ -242,6 +247,16 @@ QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierDecide(const HttpRequest 
         co_await m_payments.cashierConfirmPayment(pathId(request));
     else
         co_await m_payments.cashierRefusePayment(pathId(request));
+    co_return redirectWithToken("/cashier", token);
+}
+
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierDecideAfterRefusal(const HttpRequest &request, bool createOrder)
+{
+    const QString token = co_await requireStaffToken(m_cashierTokens, request, &cashierTokenRefused);
+    if (createOrder)
+        co_await m_payments.cashierCreateOrderAfterRefusal(pathId(request));
+    else
+        co_await m_payments.cashierMarkToRefund(pathId(request));
     co_return redirectWithToken("/cashier", token);
 }
 

@@ -44,6 +44,8 @@ private:
 
     QCoro::Task<HttpResponse> cashierPage(const HttpRequest &request);
     QCoro::Task<HttpResponse> cashierDecide(const HttpRequest &request, bool confirm);
+    // "Créer la commande" or "À rembourser" on a payment that succeeded after the cashier's refusal.
+    QCoro::Task<HttpResponse> cashierDecideAfterRefusal(const HttpRequest &request, bool createOrder);
     // "Vérifier maintenant" on a mobile-money payment left without answer.
     QCoro::Task<HttpResponse> cashierCheck(const HttpRequest &request);
     QCoro::Task<HttpResponse> cashierRefresh(const HttpRequest &request);

@@ -10,13 +10,22 @@
 
 namespace {
 
-// Two orders confirmed within the same second may draw the same four random digits; the number is
-// unique in the database, so a clash is retried with fresh digits.
+// Two orders confirmed within the same second may draw the same four random digits, and two orders of a
+// day the same five receipt digits; both numbers are unique in the database, so a clash is retried with
+// fresh digits for both.
 constexpr int kOrderNumberAttempts = 8;
 
 const QString kInsertOrderSql = QStringLiteral(
     "INSERT INTO orders (order_number, table_id, order_date, service_status, payment_status, subtotal, total, "
-    "payment_reference, receipt_number, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    "payment_reference, receipt_number, created_at, updated_at, payment_attempt_id) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+// A clash on the attempt an order is made from is no bad luck of the draw: that attempt has its order.
+bool isNumberClash(const DatabaseError &error)
+{
+    return error.isUniqueViolation()
+        && !QString::fromUtf8(error.what()).contains(QLatin1String("orders.payment_attempt_id"));
+}
 const QString kInsertItemSql = QStringLiteral(
     "INSERT INTO order_items (order_id, product_id, product_reference, product_name, quantity, unit_price, total, "
     "service_status, served_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, NULL)");
@@ -39,25 +48,26 @@ OrderService::OrderService(DatabaseHelper &database, OrderNumberService numbers)
 {
 }
 
-qint64 OrderService::createConfirmedOrderInExecutor(
-    Transaction &transaction, const QList<OrderDraftItem> &items, const QString &paymentReference, qint64 tableId)
+qint64 OrderService::createConfirmedOrderInExecutor(Transaction &transaction, const QList<OrderDraftItem> &items,
+    const QString &paymentReference, qint64 tableId, std::optional<qint64> paymentAttemptId)
 {
     const QString now = timestampText(Clock::now());
     double total = 0.0;
     for (const OrderDraftItem &item : items)
         total += item.quantity * item.unitPrice;
 
-    const QString receiptNumber = m_numbers.nextReceiptNumber();
     qint64 orderId = 0;
     for (int attempt = 1;; ++attempt) {
         try {
+            const QString receiptNumber = m_numbers.nextReceiptNumber();
             orderId = transaction.insert(kInsertOrderSql,
                 {m_numbers.nextOrderNumber(), tableId, now, QLatin1String(kPending), QLatin1String(kAccepted), total,
-                    total, paymentReference, receiptNumber, now, now});
+                    total, paymentReference, receiptNumber, now, now,
+                    paymentAttemptId ? QVariant(*paymentAttemptId) : QVariant()});
             break;
         } catch (const DatabaseError &error) {
             // A constraint failure undoes the statement only; the caller's transaction stays open.
-            if (!error.isUniqueViolation() || attempt >= kOrderNumberAttempts)
+            if (!isNumberClash(error) || attempt >= kOrderNumberAttempts)
                 throw;
         }
     }

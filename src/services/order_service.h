@@ -36,9 +36,10 @@ public:
 
     // Inside the caller's transaction (which has already checked the payment and consumed the stock):
     // one `orders` row and one `order_items` row per draft line, in list order. Returns the new order's
-    // identifier. Signals no dashboard; the caller does.
-    qint64 createConfirmedOrderInExecutor(
-        Transaction &transaction, const QList<OrderDraftItem> &items, const QString &paymentReference, qint64 tableId);
+    // identifier. Signals no dashboard; the caller does. `paymentAttemptId` names the attempt the order is
+    // made from: a second order for the same attempt raises (a unique violation), whoever writes it.
+    qint64 createConfirmedOrderInExecutor(Transaction &transaction, const QList<OrderDraftItem> &items,
+        const QString &paymentReference, qint64 tableId, std::optional<qint64> paymentAttemptId = std::nullopt);
 
     // Orders joined to their table (orders whose table is gone are left out), with their lines.
     QList<OrderDetails> listOrders(const OrderListOptions &options = {});

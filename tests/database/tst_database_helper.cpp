@@ -145,14 +145,32 @@ void createFileAtVersion(const QString &path, int version)
             UPDATE payment_attempts SET payment_provider = 'manual', confirmed_order_id = 1, cashier_status = 'confirmed';
         )"));
     }
+    if (version >= 9) {
+        // Version 9: the closings; and, as it allowed, two orders of one day with the same receipt number,
+        // the first made from the payment above.
+        connection.executeScript(QStringLiteral(R"(
+            CREATE TABLE day_closings (id INTEGER PRIMARY KEY AUTOINCREMENT, closing_day TEXT NOT NULL UNIQUE,
+                paid_order_count INTEGER NOT NULL, total_revenue REAL NOT NULL, cash_total REAL NOT NULL,
+                declared_mobile_total REAL NOT NULL, mvola_total REAL NOT NULL, orange_money_total REAL NOT NULL,
+                airtel_money_total REAL NOT NULL, other_total REAL NOT NULL, counted_cash REAL NOT NULL,
+                cash_difference REAL NOT NULL, note TEXT NOT NULL, closed_at TEXT NOT NULL, created_at TEXT NOT NULL,
+                updated_at TEXT NOT NULL);
+            UPDATE orders SET receipt_number = 'RCP-20250101-12345';
+            INSERT INTO orders (order_number, table_id, order_date, service_status, payment_status, subtotal, total,
+                payment_reference, receipt_number, created_at, updated_at) VALUES ('CMD-2', 1,
+                '2025-01-01T12:30:00.000', 'served', 'accepted', 4000, 4000, 'PAY-2', 'RCP-20250101-12345',
+                '2025-01-01T12:30:00.000', '2025-01-01T12:30:00.000');
+        )"));
+    }
     connection.setUserVersion(version);
 }
 
 const QStringList kTables = {"app_settings", "categories", "day_closings", "inventory_history", "order_items", "orders",
     "payment_attempt_items", "payment_attempts", "payment_transactions", "products", "stock_reservations", "tables"};
-const QStringList kIndexes
-    = {"idx_payment_transactions_merchant_reference", "idx_payment_transactions_payment_reference"};
-const QStringList kTriggers = {"app_settings_set_updated_at", "categories_set_updated_at", "orders_set_updated_at",
+const QStringList kIndexes = {"idx_orders_payment_attempt", "idx_orders_receipt_number",
+    "idx_payment_transactions_merchant_reference", "idx_payment_transactions_payment_reference"};
+const QStringList kTriggers = {"app_settings_set_updated_at", "categories_set_updated_at",
+    "orders_receipt_duplicate_insert", "orders_receipt_duplicate_update", "orders_set_updated_at",
     "payment_attempts_set_updated_at", "payment_transactions_set_updated_at", "products_set_updated_at",
     "stock_reservations_set_updated_at", "tables_set_updated_at"};
 
@@ -170,6 +188,7 @@ private Q_SLOTS:
     void failedMigrationLeavesTheFileUnchanged();
     void migrationKeepsACopyOfTheOldFile();
     void aVersion8FileGainsTheClosingsAndKeepsItsDay();
+    void aVersion9FileKeepsItsReceiptsAndLinksItsOrders();
     void noMigrationWithoutItsCopy();
     void fileThatIsNotADatabaseIsNeverOverwritten();
     void aFileFromALaterReleaseIsOpenedAsItIs();
@@ -187,7 +206,7 @@ void TestDatabaseHelper::freshFileHasTheWholeSchema()
 {
     TestDatabase db;
     SqliteConnection &connection = db.connection();
-    QCOMPARE(connection.userVersion(), 9);
+    QCOMPARE(connection.userVersion(), DatabaseHelper::kSchemaVersion);
     QCOMPARE(names(connection, "table"), kTables);
     QCOMPARE(names(connection, "index"), kIndexes);
     QCOMPARE(names(connection, "trigger"), kTriggers);
@@ -242,7 +261,7 @@ void TestDatabaseHelper::triggersRewriteUpdatedAt()
 void TestDatabaseHelper::migratesEveryOlderVersion_data()
 {
     QTest::addColumn<int>("version");
-    for (int version = 1; version <= 8; ++version)
+    for (int version = 1; version <= 9; ++version)
         QTest::addRow("version %d", version) << version;
 }
 
@@ -255,7 +274,7 @@ void TestDatabaseHelper::migratesEveryOlderVersion()
 
     DatabaseHelper helper(path);
     SqliteConnection &connection = helper.database();
-    QCOMPARE(connection.userVersion(), 9);
+    QCOMPARE(connection.userVersion(), DatabaseHelper::kSchemaVersion);
     QCOMPARE(names(connection, "table"), kTables);
     QCOMPARE(names(connection, "index"), kIndexes);
     QCOMPARE(names(connection, "trigger"), kTriggers);
@@ -324,7 +343,7 @@ void TestDatabaseHelper::migrationKeepsACopyOfTheOldFile()
     ScopedFixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(3, 0)));
 
     DatabaseHelper helper(path);
-    QCOMPARE(helper.database().userVersion(), 9);
+    QCOMPARE(helper.database().userVersion(), DatabaseHelper::kSchemaVersion);
     const QDir backups(dir.filePath(QStringLiteral("backups")));
     const QString name = QStringLiteral("servora-20261215-030000-avant-migration-v5.db");
     QCOMPARE(backups.entryList(QDir::Files | QDir::Hidden), QStringList {name});
@@ -360,11 +379,11 @@ void TestDatabaseHelper::aVersion8FileGainsTheClosingsAndKeepsItsDay()
 
     DatabaseHelper helper(path);
     SqliteConnection &connection = helper.database();
-    QCOMPARE(connection.userVersion(), 9);
+    QCOMPARE(connection.userVersion(), DatabaseHelper::kSchemaVersion);
     QCOMPARE(columns(connection, QStringLiteral("day_closings")),
         QStringList({"id", "closing_day", "paid_order_count", "total_revenue", "cash_total", "declared_mobile_total",
             "mvola_total", "orange_money_total", "airtel_money_total", "other_total", "counted_cash", "cash_difference",
-            "note", "closed_at", "created_at", "updated_at"}));
+            "note", "closed_at", "created_at", "updated_at", "refund_due_total"}));
     QCOMPARE(connection.query(QStringLiteral("SELECT COUNT(*) FROM day_closings")).front().value(0).toInt(), 0);
 
     // The order and the payment that made it are there as version 8 left them.
@@ -385,6 +404,48 @@ void TestDatabaseHelper::aVersion8FileGainsTheClosingsAndKeepsItsDay()
     QVERIFY(!names(old, "table").contains(QStringLiteral("day_closings")));
     QCOMPARE(old.query(QStringLiteral("SELECT order_number FROM orders")).front().value(0).toString(),
         QStringLiteral("CMD-1"));
+}
+
+void TestDatabaseHelper::aVersion9FileKeepsItsReceiptsAndLinksItsOrders()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("servora.db"));
+    createFileAtVersion(path, 9);
+    DatabaseHelper helper(path);
+    SqliteConnection &connection = helper.database();
+    QCOMPARE(connection.userVersion(), DatabaseHelper::kSchemaVersion);
+
+    // Every order is kept with its receipt number, the duplicate included; the order made from a payment
+    // now names it.
+    const Rows orders = connection.query(QStringLiteral(
+        "SELECT order_number, receipt_number, receipt_duplicate, payment_attempt_id FROM orders ORDER BY id"));
+    QCOMPARE(orders.size(), size_t(2));
+    QCOMPARE(orders[0].value(1).toString(), QStringLiteral("RCP-20250101-12345"));
+    QCOMPARE(orders[1].value(1).toString(), QStringLiteral("RCP-20250101-12345"));
+    QCOMPARE(orders[0].value(2).toLongLong(), 0);
+    QCOMPARE(orders[1].value(2).toLongLong(), 2);
+    QCOMPARE(orders[0].value(3).toLongLong(), 1);
+    QVERIFY(orders[1].value(3).isNull());
+
+    const QString insert = QStringLiteral(
+        "INSERT INTO orders (order_number, table_id, order_date, service_status, payment_status, receipt_number, "
+        "payment_attempt_id, receipt_duplicate, created_at, updated_at) VALUES (?, 1, '2025-01-02T12:00:00.000', "
+        "'pending', 'accepted', ?, ?, ?, '2025-01-02T12:00:00.000', '2025-01-02T12:00:00.000')");
+    // A new order cannot take a receipt number already given, nor a payment that already has its order,
+    // nor set the mark the migration keeps for the old duplicates.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+        connection.execute(insert, {QStringLiteral("CMD-3"), QStringLiteral("RCP-20250101-12345"), QVariant(), 0}));
+    QVERIFY_THROWS_EXCEPTION(
+        DatabaseError, connection.execute(insert, {QStringLiteral("CMD-3"), QStringLiteral("RCP-20250102-1"), 1, 0}));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+        connection.execute(insert, {QStringLiteral("CMD-3"), QStringLiteral("RCP-20250101-12345"), QVariant(), 9}));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+        connection.execute(QStringLiteral("UPDATE orders SET receipt_duplicate = 0 WHERE order_number = 'CMD-2'")));
+    // Orders without payment or receipt stay possible, as many as needed.
+    connection.execute(insert, {QStringLiteral("CMD-3"), QVariant(), QVariant(), 0});
+    connection.execute(insert, {QStringLiteral("CMD-4"), QVariant(), QVariant(), 0});
+    connection.execute(insert, {QStringLiteral("CMD-5"), QStringLiteral("RCP-20250102-1"), 2, 0});
+    QCOMPARE(connection.query(QStringLiteral("SELECT COUNT(*) FROM orders")).front().value(0).toInt(), 5);
 }
 
 void TestDatabaseHelper::noMigrationWithoutItsCopy()
@@ -433,11 +494,11 @@ void TestDatabaseHelper::aFileFromALaterReleaseIsOpenedAsItIs()
     const QString path = dir.filePath(QStringLiteral("servora.db"));
     {
         SqliteConnection connection(path);
-        connection.executeScript(QStringLiteral("CREATE TABLE future (x); PRAGMA user_version = 10;"));
+        connection.executeScript(QStringLiteral("CREATE TABLE future (x); PRAGMA user_version = 11;"));
     }
     for (int opening = 0; opening < 2; ++opening) {
         DatabaseHelper helper(path);
-        QCOMPARE(helper.database().userVersion(), 10);
+        QCOMPARE(helper.database().userVersion(), 11);
         QCOMPARE(names(helper.database(), "table"), QStringList({"future"}));
     }
 }

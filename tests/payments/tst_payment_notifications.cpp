@@ -1,3 +1,4 @@
+#include "common/errors.h"
 #include "payments/payment_service.h"
 #include "support/await_task.h"
 #include "support/payment_fixture.h"
@@ -197,6 +198,18 @@ private Q_SLOTS:
                                           << "{\"paymentStatus\":\"SUCCESS\"}"
                                           << "accepted" << 1 << "released" << 0.0 << "-"
                                           << "-";
+        // The cashier refused it (the guest paid cash or ordered again): the late success takes nothing and
+        // waits for the cashier's choice, paid after refusal.
+        QTest::addRow("cashier refused, SUCCESS")
+            << "cashier refused"
+            << "{\"paymentStatus\":\"SUCCESS\",\"transactionId\":\"TX-9\"}"
+            << "accepted" << 0 << "released" << 2.0 << "Paiement refusé par la caisse."
+            << "TX-9";
+        QTest::addRow("paid after refusal, SUCCESS again")
+            << "paid after refusal"
+            << "{\"paymentStatus\":\"SUCCESS\",\"transactionId\":\"TX-10\"}"
+            << "accepted" << 0 << "released" << 2.0 << "Paiement refusé par la caisse."
+            << "TX-9";
         QTest::addRow("confirmed, FAILED") << "confirmed"
                                            << "{\"paymentStatus\":\"FAILED\"}"
                                            << "accepted" << 1 << "consumed" << 0.0 << "-"
@@ -226,6 +239,13 @@ private Q_SLOTS:
             setup.fixture.setAttempt(setup.attemptId, "status = 'technical_error', error_message = 'link failed'");
         } else if (from == "confirmed") {
             TestAwait::done(setup.service.handlePapiNotification(setup.notification("SUCCESS")));
+        } else if (from == "cashier refused" || from == "paid after refusal") {
+            QVERIFY(TestAwait::value(setup.service.cashierRefusePayment(setup.attemptId)).success);
+            if (from == "paid after refusal") {
+                Json first = setup.notification("SUCCESS");
+                first["transactionId"] = "TX-9";
+                TestAwait::done(setup.service.handlePapiNotification(first));
+            }
         }
 
         Json event = setup.notification("SUCCESS");
@@ -246,6 +266,9 @@ private Q_SLOTS:
             ? QStringLiteral("-")
             : attempt.value("customer_payment_reference").toString();
         QCOMPARE(storedReference, customerReference);
+        if (from == "cashier refused" || from == "paid after refusal")
+            QCOMPARE(attempt.value("cashier_status").toString(), QStringLiteral("paid_after_refusal"));
+        QCOMPARE(setup.fixture.count("inventory_history"), orders);
         if (orders == 1) {
             QCOMPARE(attempt.value("cashier_status").toString(), QStringLiteral("confirmed"));
             const QVariantMap order = setup.fixture.order(attempt.value("confirmed_order_id").toLongLong());
@@ -372,6 +395,112 @@ private Q_SLOTS:
         for (qint64 id : orderIds)
             QCOMPARE(id, orderId);
         QCOMPARE(setup.fixture.order(orderId).value("payment_reference").toString(), QStringLiteral("TX-1"));
+    }
+
+    // A success after the cashier's refusal, by the notification or by the guest's return: no order, no
+    // stock taken, the guest told; then the cashier's choice.
+    void aSuccessAfterTheCashiersRefusalWaitsForTheirChoice_data()
+    {
+        QTest::addColumn<QString>("arrival"); // notify | return
+        QTest::addColumn<QString>("choice"); // order | order, stock sold | refund
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("orders");
+        QTest::addColumn<double>("pizzaStock");
+        QTest::addColumn<QString>("cashierStatus");
+        const QString created = QStringLiteral("Commande créée. La commande est transmise au service.");
+        const QString refund = QStringLiteral("Paiement à rembourser : il figure sur la clôture du jour.");
+        QTest::addRow("notification, order") << "notify"
+                                             << "order" << true << created << 1 << 0.0 << "confirmed";
+        QTest::addRow("return, order") << "return"
+                                       << "order" << true << created << 1 << 0.0 << "confirmed";
+        QTest::addRow("notification, order, stock sold meanwhile")
+            << "notify"
+            << "order, stock sold" << false
+            << "Stock insuffisant pour créer la commande : le paiement peut être marqué à rembourser." << 1 << 0.0
+            << "paid_after_refusal";
+        QTest::addRow("notification, refund") << "notify"
+                                              << "refund" << true << refund << 0 << 2.0 << "to_refund";
+        QTest::addRow("return, refund") << "return"
+                                        << "refund" << true << refund << 0 << 2.0 << "to_refund";
+    }
+    void aSuccessAfterTheCashiersRefusalWaitsForTheirChoice()
+    {
+        QFETCH(QString, arrival);
+        QFETCH(QString, choice);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        QFETCH(int, orders);
+        QFETCH(double, pizzaStock);
+        QFETCH(QString, cashierStatus);
+        Setup setup;
+        setup.papiAttempt();
+        const qint64 paidId = setup.attemptId;
+        const QString paidToken = setup.token;
+        QVERIFY(TestAwait::value(setup.service.cashierRefusePayment(paidId)).success);
+
+        Json late = setup.notification("SUCCESS");
+        late["transactionId"] = "TX-5";
+        if (arrival == "notify") {
+            TestAwait::done(setup.service.handlePapiNotification(late));
+        } else {
+            setup.papi.capture(late);
+            const CheckoutResult back = TestAwait::value(setup.service.markPaymentSuccessful(paidToken));
+            QVERIFY(!back.success);
+            QCOMPARE(back.message,
+                QStringLiteral("Paiement reçu après le refus de la caisse : la caisse va créer votre commande ou vous "
+                               "rembourser."));
+        }
+        QCOMPARE(setup.fixture.count("orders"), 0);
+        QCOMPARE(setup.fixture.stock(setup.fixture.pizza), 2.0);
+        const QList<PaymentAttemptDetails> waiting = setup.service.cashierPaidAfterRefusal();
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(waiting.front().id, paidId);
+        QCOMPARE(waiting.front().customerPaymentReference.value_or(QString()), QStringLiteral("TX-5"));
+        QVERIFY(setup.service.cashierPendingApprovals().isEmpty());
+        // Refusing or confirming it as a waiting payment is not one of the choices.
+        QCOMPARE(TestAwait::value(setup.service.cashierConfirmPayment(paidId)).message,
+            QStringLiteral("Cette tentative a déjà été refusée par la caisse."));
+
+        if (choice == "order, stock sold") {
+            // Another table bought the pizzas meanwhile.
+            setup.manualAttempt();
+            QVERIFY(TestAwait::value(setup.service.cashierConfirmPayment(setup.attemptId)).success);
+        }
+        CheckoutResult result;
+        if (choice == "refund") {
+            result = TestAwait::value(setup.service.cashierMarkToRefund(paidId));
+        } else {
+            try {
+                result = TestAwait::value(setup.service.cashierCreateOrderAfterRefusal(paidId));
+            } catch (const std::exception &error) {
+                result.message = describeError(error);
+            }
+        }
+        QCOMPARE(result.success, success);
+        QCOMPARE(result.message, message);
+        QCOMPARE(setup.fixture.count("orders"), orders);
+        QCOMPARE(setup.fixture.stock(setup.fixture.pizza), pizzaStock);
+        const QVariantMap attempt = setup.fixture.attempt(paidId);
+        QCOMPARE(attempt.value("cashier_status").toString(), cashierStatus);
+        if (choice == "order") {
+            const QVariantMap order = setup.fixture.order(attempt.value("confirmed_order_id").toLongLong());
+            QCOMPARE(order.value("payment_reference").toString(), QStringLiteral("TX-5"));
+            QCOMPARE(setup.fixture.count("inventory_history"), 1);
+            QVERIFY(setup.service.cashierPaidAfterRefusal().isEmpty());
+        }
+        if (choice == "refund") {
+            QVERIFY(setup.service.cashierPaidAfterRefusal().isEmpty());
+            // Once decided, neither choice is offered again.
+            QCOMPARE(TestAwait::value(setup.service.cashierCreateOrderAfterRefusal(paidId)).message,
+                QStringLiteral("Ce paiement est déjà marqué à rembourser."));
+            QCOMPARE(setup.fixture.count("orders"), 0);
+            // The guest's return says so.
+            const CheckoutResult back = TestAwait::value(setup.service.markPaymentSuccessful(paidToken));
+            QCOMPARE(back.message,
+                QStringLiteral(
+                    "Paiement reçu après le refus de la caisse : il vous sera remboursé. Présentez-vous à la caisse."));
+        }
     }
 
     // The capture service is slow: a return from Papi waits for it outside the payment queue. The notification

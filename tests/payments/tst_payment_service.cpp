@@ -680,6 +680,34 @@ private Q_SLOTS:
         QCOMPARE(ids, (QList<qint64> {newest, oldest}));
     }
 
+    // A cash payment whose hold ran out is marked for the cashier; a reference cannot move once confirmed.
+    void expiredHoldsAreMarkedAndConfirmedReferencesStay()
+    {
+        PaymentFixture fixture;
+        PaymentService service(fixture.helper(), fixture.cashierSync, fixture.serviceSync);
+        ScopedFixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::LocalTime));
+        const qint64 early = manualAttempt(service, fixture, {{fixture.soda, 1}});
+        Clock::advance(200 * 1000);
+        const qint64 late = manualAttempt(service, fixture, {{fixture.soda, 1}});
+        Clock::advance(101 * 1000);
+        const QList<PaymentAttemptDetails> pending = service.cashierPendingApprovals();
+        QCOMPARE(pending.size(), 2);
+        QCOMPARE(pending[0].id, late);
+        QVERIFY(!pending[0].reservationExpired);
+        QCOMPARE(pending[1].id, early);
+        QVERIFY(pending[1].reservationExpired);
+
+        const QString token = service.paymentAttemptById(early).attemptToken;
+        QVERIFY(TestAwait::value(service.submitCustomerPaymentReference(QStringLiteral("MV-1"), token)).success);
+        QVERIFY(TestAwait::value(service.cashierConfirmPayment(early)).success);
+        const CheckoutResult moved
+            = TestAwait::value(service.submitCustomerPaymentReference(QStringLiteral("OTHER"), token));
+        QVERIFY(!moved.success);
+        QCOMPARE(
+            moved.message, QStringLiteral("Le paiement est déjà confirmé : sa référence ne peut plus être modifiée."));
+        QCOMPARE(fixture.attempt(early).value("customer_payment_reference").toString(), QStringLiteral("MV-1"));
+    }
+
     void returnUrlsKeepOnlyAnExplicitPort_data()
     {
         QTest::addColumn<QString>("base");

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void csvExport();
+    void savesTheFiguresShownOrSaysTheDayChanged();
+    void ordersAfterTheClosingAreCountedAndRefundsKept();
     void csvExportWithoutClosing();
 };
 
@@ -241,14 +243,85 @@ void TestDayClosingService::csvExport()
     QCOMPARE(result.fileName, QStringLiteral("clotures-20260313-20260314.csv"));
     QCOMPARE(result.rowCount, 2);
     QCOMPARE(result.csvContent,
-        QStringLiteral("\"Date\";\"Commandes payees\";\"Total encaisse\";\"Especes attendues\";"
-                       "\"Mobile money declare\";\"MVola\";\"Orange Money\";\"Airtel Money\";\"Autres\";"
-                       "\"Especes comptees\";\"Ecart\";\"Note\";\"Cloture le\"\n"
-                       "\"13/03/2026\";\"1\";\"800\";\"800\";\"0\";\"0\";\"0\";\"0\";\"0\";\"800.25\";\"+0.25\";\"\";"
-                       "\"14/03/2026 23:30\"\n"
-                       "\"14/03/2026\";\"8\";\"45000\";\"12500\";\"10000\";\"11000\";\"4000\";\"6000\";\"1500\";"
-                       "\"12000\";\"-500\";\"Billet \"\"douteux\"\"; voir le patron\";\"14/03/2026 22:30\"\n"));
+        QStringLiteral(
+            "\"Date\";\"Commandes payees\";\"Total encaisse\";\"Especes attendues\";"
+            "\"Mobile money declare\";\"MVola\";\"Orange Money\";\"Airtel Money\";\"Autres\";"
+            "\"Especes comptees\";\"Ecart\";\"Note\";\"Cloture le\";\"A rembourser\";\"Apres la cloture\"\n"
+            "\"13/03/2026\";\"1\";\"800\";\"800\";\"0\";\"0\";\"0\";\"0\";\"0\";\"800.25\";\"+0.25\";\"\";"
+            "\"14/03/2026 23:30\";\"0\";\"\"\n"
+            "\"14/03/2026\";\"8\";\"45000\";\"12500\";\"10000\";\"11000\";\"4000\";\"6000\";\"1500\";"
+            "\"12000\";\"-500\";\"Billet \"\"douteux\"\"; voir le patron\";\"14/03/2026 22:30\";\"0\";\"\"\n"));
     QVERIFY(result.utf8Bytes().startsWith("\xEF\xBB\xBF\"Date\""));
+}
+
+void TestDayClosingService::savesTheFiguresShownOrSaysTheDayChanged()
+{
+    TestDatabase db;
+    seedDay(db.connection());
+    ScopedFixedClock clock(kEvening);
+    DayClosingService service(db.helper());
+    const DayClosingTotals shown = service.totalsForDay(kDay);
+    // A table pays in cash while the dialog is open.
+    paidOrder(db.connection(), 1, QStringLiteral("2026-03-14T22:31:00.000"), 5000, QStringLiteral("manual"));
+    try {
+        service.closeDay(kDay, 12500, QString(), false, shown);
+        QFAIL("figures that changed since they were shown must not be saved");
+    } catch (const DayChangedError &changed) {
+        QCOMPARE(changed.current().cashTotal, shown.cashTotal + 5000);
+        QCOMPARE(changed.current().paidOrderCount, shown.paidOrderCount + 1);
+    }
+    QVERIFY(!service.closingForDay(kDay));
+    // Shown again, the new figures are saved exactly.
+    const DayClosingTotals again = service.totalsForDay(kDay);
+    const DayClosing saved = service.closeDay(kDay, 17500, QString(), false, again);
+    QCOMPARE(saved.totals.cashTotal, again.cashTotal);
+    QCOMPARE(saved.cashDifference, 17500 - again.cashTotal);
+    QCOMPARE(service.closingForDay(kDay)->cashDifference, 17500 - again.cashTotal);
+}
+
+void TestDayClosingService::ordersAfterTheClosingAreCountedAndRefundsKept()
+{
+    TestDatabase db;
+    seedDay(db.connection());
+    SqliteConnection &c = db.connection();
+    ScopedFixedClock clock(kEvening);
+    // Two cash payments still wait at the cashier, a late mobile-money success waits for its choice, and
+    // one was marked to be given back this evening.
+    for (const char *sql :
+        {"INSERT INTO payment_attempts (attempt_token, table_id, amount, status, payment_provider, cashier_status) "
+         "VALUES ('w1', 1, 1000, 'accepted', 'manual', 'pending')",
+            "INSERT INTO payment_attempts (attempt_token, table_id, amount, status, payment_provider, cashier_status) "
+            "VALUES ('w2', 1, 2000, 'accepted', 'manual', 'pending')",
+            "INSERT INTO payment_attempts (attempt_token, table_id, amount, status, payment_provider, cashier_status) "
+            "VALUES ('late', 1, 12500, 'accepted', 'papi_mvola', 'paid_after_refusal')",
+            "INSERT INTO payment_attempts (attempt_token, table_id, amount, status, payment_provider, cashier_status, "
+            "cashier_action_at) VALUES ('back', 1, 8000, 'accepted', 'papi_mvola', 'to_refund', "
+            "'2026-03-14T21:00:00.000')"})
+        c.execute(QString::fromLatin1(sql));
+    DayClosingService service(db.helper());
+    QCOMPARE(service.paymentsWaitingAtCashier(), 3);
+    QCOMPARE(DayClosingService::waitingAtCashierText(3), QStringLiteral("3 paiements attendent la caisse"));
+    QCOMPARE(DayClosingService::waitingAtCashierText(1), QStringLiteral("1 paiement attend la caisse"));
+
+    const DayClosing closing = service.closeDay(kDay, 12500, QString(), false, service.totalsForDay(kDay));
+    QCOMPARE(closing.totals.refundDueTotal, 8000.0);
+    QCOMPARE(service.closingForDay(kDay)->totals.refundDueTotal, 8000.0);
+    QCOMPARE(service.closingForDay(kDay)->ordersAfterClosing, 0);
+
+    // The cashier confirms the two waiting payments after the closing.
+    paidOrder(c, 1, QStringLiteral("2026-03-14T22:40:00.000"), 1000, QStringLiteral("manual"));
+    paidOrder(c, 1, QStringLiteral("2026-03-14T22:41:00.000"), 2000, QStringLiteral("manual"));
+    const DayClosing listed = service.closingForDay(kDay).value();
+    QCOMPARE(listed.ordersAfterClosing, 2);
+    QCOMPARE(DayClosing::ordersAfterClosingText(2), QStringLiteral("2 commandes après la clôture"));
+    QVERIFY(DayClosingExportService(db.helper())
+                .buildCsv({listed})
+                .contains(QStringLiteral("\"8000\";\"2 commandes après la clôture\"")));
+    QCOMPARE(service.latestClosings(5).front().ordersAfterClosing, 2);
+
+    // Closed again, the closing holds them.
+    service.closeDay(kDay, 15500, QString(), true, service.totalsForDay(kDay));
+    QCOMPARE(service.closingForDay(kDay)->ordersAfterClosing, 0);
 }
 
 void TestDayClosingService::csvExportWithoutClosing()

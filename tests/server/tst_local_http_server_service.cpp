@@ -367,6 +367,8 @@ private Q_SLOTS:
                 "POST /cashier/attempts/<attemptId|[0-9]+>/confirm",
                 "POST /cashier/attempts/<attemptId|[0-9]+>/refuse",
                 "POST /cashier/attempts/<attemptId|[0-9]+>/check",
+                "POST /cashier/attempts/<attemptId|[0-9]+>/create-order",
+                "POST /cashier/attempts/<attemptId|[0-9]+>/refund",
                 "GET /cashier/refresh",
                 "GET /cashier/updates",
                 "GET /service",

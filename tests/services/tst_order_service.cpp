@@ -52,6 +52,8 @@ private Q_SLOTS:
     void createWritesOrderAndLines();
     void createFollowsTheCallersTransaction();
     void sameSecondNumberClashIsRetried();
+    void sameDayReceiptClashIsRetried();
+    void aPaymentMakesOneOrderOnly();
     void numberClashGivesUpWhenEveryNumberIsTaken();
     void listOrdersFiltersAndOrders_data();
     void listOrdersFiltersAndOrders();
@@ -165,6 +167,51 @@ void TestOrderService::sameSecondNumberClashIsRetried()
                  db.connection(), QStringLiteral("SELECT COUNT(*) FROM order_items WHERE order_id = ?"), {firstId})
                  .toLongLong(),
         1);
+}
+
+void TestOrderService::sameDayReceiptClashIsRetried()
+{
+    TestDatabase db;
+    const qint64 tableId = fixture::table(db.connection(), QStringLiteral("Table 1"));
+    // Two services drawing the same digits on the same day, a minute apart: the same receipt digits.
+    OrderService first(db.helper(), OrderNumberService(7));
+    OrderService second(db.helper(), OrderNumberService(7));
+    {
+        const ScopedFixedClock clock(kOrderNow);
+        confirm(db, first, tableId, drafts({{1, 1000}}));
+    }
+    {
+        const ScopedFixedClock clock(kOrderNow.addSecs(60));
+        confirm(db, second, tableId, drafts({{1, 1000}}));
+    }
+    const Rows orders = db.connection().query(QStringLiteral("SELECT receipt_number FROM orders ORDER BY id"));
+    QCOMPARE(orders.size(), size_t(2));
+    for (const Row &order : orders)
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^RCP-20261214-\\d{5}$")).match(order.value(0).toString()).hasMatch());
+    QVERIFY(orders[0].value(0).toString() != orders[1].value(0).toString());
+}
+
+void TestOrderService::aPaymentMakesOneOrderOnly()
+{
+    TestDatabase db;
+    const qint64 tableId = fixture::table(db.connection(), QStringLiteral("Table 1"));
+    OrderService service(db.helper());
+    const ScopedFixedClock clock(kOrderNow);
+    {
+        Transaction transaction(db.connection());
+        service.createConfirmedOrderInExecutor(transaction, drafts({{1, 1000}}), QStringLiteral("PAY-1"), tableId, 7);
+        transaction.commit();
+    }
+    Transaction transaction(db.connection());
+    try {
+        service.createConfirmedOrderInExecutor(transaction, drafts({{1, 1000}}), QStringLiteral("PAY-1"), tableId, 7);
+        QFAIL("a second order for one payment must fail");
+    } catch (const DatabaseError &error) {
+        QVERIFY(error.isUniqueViolation());
+    }
+    transaction.rollback();
+    QCOMPARE(fixture::count(db.connection(), QStringLiteral("orders")), 1);
 }
 
 void TestOrderService::numberClashGivesUpWhenEveryNumberIsTaken()

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void modeLabels();
     void attemptCard();
     void stockShortfallWarnsOnItsLine();
+    void anExpiredReservationIsMarked();
+    void aPaymentAfterRefusalOffersOrderOrRefund();
     void tokenShownEscapedAndCarriedEncoded();
     void hostileNamesAreEscaped();
     void refusedTokenPage();
@@ -133,6 +135,37 @@ void TestCashierBackOfficeHtml::stockShortfallWarnsOnItsLine()
     QVERIFY(html.lastIndexOf(QStringLiteral("Stock insuffisant")) < html.indexOf(QStringLiteral("/attempts/42/")));
     QVERIFY(html.contains(QStringLiteral("/cashier/attempts/41/confirm?token=tok\"><button type=\"submit\" "
                                          "class=\"confirm\">Confirmer</button>")));
+}
+
+void TestCashierBackOfficeHtml::anExpiredReservationIsMarked()
+{
+    PaymentAttemptDetails expired = attempt(51, QStringLiteral("manual"), QStringLiteral("accepted"));
+    expired.reservationExpired = true;
+    const PaymentAttemptDetails held = attempt(52, QStringLiteral("manual"), QStringLiteral("accepted"));
+    const QString html = cashierBackOfficeHtml(QStringLiteral("tok"), 0, {expired, held});
+    QCOMPARE(html.count(QStringLiteral("class=\"expired-flag\"")), 1);
+    QVERIFY(html.contains(QStringLiteral("Réservation expirée — le stock n&#39;est plus réservé")));
+    QVERIFY(html.indexOf(QStringLiteral("expired-flag")) < html.indexOf(QStringLiteral("/cashier/attempts/52/")));
+}
+
+void TestCashierBackOfficeHtml::aPaymentAfterRefusalOffersOrderOrRefund()
+{
+    PaymentAttemptDetails late = attempt(61, QStringLiteral("papi_mvola"), QStringLiteral("accepted"));
+    late.amount = 12500;
+    late.cashierStatus = QStringLiteral("paid_after_refusal");
+    late.customerPaymentReference = QStringLiteral("TX-9");
+    const QString html = cashierBackOfficeHtml(QStringLiteral("tok"), 0, {}, {}, {late});
+    QVERIFY(html.contains(QStringLiteral("<strong>1</strong><span>paiement à vérifier")));
+    QVERIFY2(html.contains(
+                 QStringLiteral("Payé après refus — ") + formatMoney(12500) + QStringLiteral(", MVola, réf. TX-9")),
+        qPrintable(html));
+    QVERIFY(
+        html.contains(QStringLiteral("action=\"/cashier/attempts/61/create-order?token=tok\"><button type=\"submit\" "
+                                     "class=\"confirm\">Créer la commande</button>")));
+    QVERIFY(html.contains(QStringLiteral("action=\"/cashier/attempts/61/refund?token=tok\"><button type=\"submit\" "
+                                         "class=\"refuse\">À rembourser</button>")));
+    QVERIFY(!html.contains(QStringLiteral("/cashier/attempts/61/confirm")));
+    QVERIFY(!html.contains(QStringLiteral("/cashier/attempts/61/refuse")));
 }
 
 void TestCashierBackOfficeHtml::tokenShownEscapedAndCarriedEncoded()

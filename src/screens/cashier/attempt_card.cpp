@@ -43,12 +43,44 @@ QWidget *metaCell(const QString &label, const QString &value, QWidget *parent)
     return cell;
 }
 
+// A red or amber notice under the card's head.
+QFrame *noticeBox(
+    const QString &name, const QString &background, const QColor &ink, const QString &text, QWidget *parent)
+{
+    auto *warning = new QFrame(parent);
+    warning->setObjectName(name);
+    warning->setAttribute(Qt::WA_StyledBackground, true);
+    warning->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; }").arg(name, background));
+    warning->setAccessibleName(text);
+    auto *row = new QHBoxLayout(warning);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(8);
+    auto *icon = new QLabel(warning);
+    icon->setPixmap(AppIcons::pixmap(AppIcon::Warning, 18, ink, warning->devicePixelRatioF()));
+    icon->setFixedSize(18, 18);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(textLabel(text, Theme::font(13, QFont::Bold), ink, warning), 1);
+    return warning;
+}
+
 } // namespace
 
 AttemptCard::AttemptCard(const PaymentAttemptDetails &attempt, std::optional<int> silentMinutes, QWidget *parent)
+    : AttemptCard(attempt, silentMinutes, false, parent)
+{
+}
+
+AttemptCard::AttemptCard(const PaymentAttemptDetails &attempt, PaidAfterRefusal, QWidget *parent)
+    : AttemptCard(attempt, std::nullopt, true, parent)
+{
+}
+
+AttemptCard::AttemptCard(
+    const PaymentAttemptDetails &attempt, std::optional<int> silentMinutes, bool paidAfterRefusal, QWidget *parent)
     : SurfaceCard(parent)
     , m_attempt(attempt)
-    , m_flagged(silentMinutes.has_value())
+    , m_flagged(silentMinutes.has_value() || paidAfterRefusal)
+    , m_paidAfterRefusal(paidAfterRefusal)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(attempt.tableName);
@@ -65,7 +97,9 @@ AttemptCard::AttemptCard(const PaymentAttemptDetails &attempt, std::optional<int
     names->addWidget(textLabel(attempt.tableName, Theme::font(18, QFont::Bold), Theme::onSurface(), this));
     names->addWidget(textLabel(formatDayTime(attempt.createdAt), Theme::font(13), Theme::onSurfaceVariant(), this));
     head->addLayout(names, 1);
-    auto *pill = textLabel(QStringLiteral("Paiement à confirmer"), Theme::font(12, QFont::Bold), kBrown, this);
+    auto *pill
+        = textLabel(paidAfterRefusal ? QStringLiteral("Décision à prendre") : QStringLiteral("Paiement à confirmer"),
+            Theme::font(12, QFont::Bold), kBrown, this);
     pill->setWordWrap(false);
     pill->setObjectName(QStringLiteral("pill"));
     pill->setAttribute(Qt::WA_StyledBackground, true);
@@ -74,21 +108,21 @@ AttemptCard::AttemptCard(const PaymentAttemptDetails &attempt, std::optional<int
     head->addWidget(pill, 0, Qt::AlignTop);
     column->addLayout(head);
 
-    if (silentMinutes) {
-        auto *warning = new QFrame(this);
-        warning->setObjectName(QStringLiteral("silentWarning"));
-        warning->setAttribute(Qt::WA_StyledBackground, true);
-        warning->setStyleSheet(QStringLiteral("QFrame#silentWarning { background: #fce4e4; border-radius: 10px; }"));
-        auto *row = new QHBoxLayout(warning);
-        row->setContentsMargins(10, 8, 10, 8);
-        row->setSpacing(8);
-        auto *icon = new QLabel(warning);
-        icon->setPixmap(AppIcons::pixmap(AppIcon::Warning, 18, kRed, devicePixelRatioF()));
-        icon->setFixedSize(18, 18);
-        row->addWidget(icon, 0, Qt::AlignTop);
-        row->addWidget(
-            textLabel(SilentPayment::flagText(*silentMinutes), Theme::font(13, QFont::Bold), kRed, warning), 1);
-        column->addWidget(warning);
+    if (silentMinutes)
+        column->addWidget(noticeBox(QStringLiteral("silentWarning"), QStringLiteral("#fce4e4"), kRed,
+            SilentPayment::flagText(*silentMinutes), this));
+    if (paidAfterRefusal) {
+        const std::optional<QString> reference
+            = attempt.customerPaymentReference && !attempt.customerPaymentReference->trimmed().isEmpty()
+            ? attempt.customerPaymentReference
+            : attempt.providerReference;
+        column->addWidget(noticeBox(QStringLiteral("lateWarning"), QStringLiteral("#fce4e4"), kRed,
+            PaymentAttemptDetails::paidAfterRefusalText(
+                formatMoney(attempt.amount), mobileMoneyOperatorName(attempt.paymentProvider), orDash(reference)),
+            this));
+    } else if (!silentMinutes && attempt.reservationExpired) {
+        column->addWidget(noticeBox(QStringLiteral("expiredWarning"), kAmberSoft.name(), kBrown,
+            PaymentAttemptDetails::reservationExpiredText(), this));
     }
 
     auto *meta = new QGridLayout;
@@ -133,22 +167,33 @@ AttemptCard::AttemptCard(const PaymentAttemptDetails &attempt, std::optional<int
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
-    if (m_flagged) {
-        m_check = new QPushButton(QStringLiteral("Vérifier maintenant"), this);
-        m_check->setIcon(AppIcons::icon(AppIcon::Refresh, Theme::onPrimary()));
-        connect(m_check, &QPushButton::clicked, this, &AttemptCard::checkRequested);
-        actions->addWidget(m_check, 1);
+    if (m_paidAfterRefusal) {
+        m_createOrder = new QPushButton(QStringLiteral("Créer la commande"), this);
+        m_createOrder->setIcon(AppIcons::icon(AppIcon::Check, Theme::onPrimary()));
+        connect(m_createOrder, &QPushButton::clicked, this, &AttemptCard::createOrderRequested);
+        actions->addWidget(m_createOrder, 1);
+        m_refund = new QPushButton(QStringLiteral("À rembourser"), this);
+        m_refund->setProperty("variant", QStringLiteral("danger"));
+        connect(m_refund, &QPushButton::clicked, this, &AttemptCard::refundRequested);
+        actions->addWidget(m_refund, 1);
     } else {
-        m_confirm = new QPushButton(QStringLiteral("Confirmer"), this);
-        m_confirm->setIcon(AppIcons::icon(AppIcon::Check, Theme::onPrimary()));
-        connect(m_confirm, &QPushButton::clicked, this, &AttemptCard::confirmRequested);
-        actions->addWidget(m_confirm, 1);
+        if (m_flagged) {
+            m_check = new QPushButton(QStringLiteral("Vérifier maintenant"), this);
+            m_check->setIcon(AppIcons::icon(AppIcon::Refresh, Theme::onPrimary()));
+            connect(m_check, &QPushButton::clicked, this, &AttemptCard::checkRequested);
+            actions->addWidget(m_check, 1);
+        } else {
+            m_confirm = new QPushButton(QStringLiteral("Confirmer"), this);
+            m_confirm->setIcon(AppIcons::icon(AppIcon::Check, Theme::onPrimary()));
+            connect(m_confirm, &QPushButton::clicked, this, &AttemptCard::confirmRequested);
+            actions->addWidget(m_confirm, 1);
+        }
+        m_refuse = new QPushButton(QStringLiteral("Refuser"), this);
+        m_refuse->setProperty("variant", QStringLiteral("danger"));
+        connect(m_refuse, &QPushButton::clicked, this, &AttemptCard::refuseRequested);
+        actions->addWidget(m_refuse, 1);
     }
-    m_refuse = new QPushButton(QStringLiteral("Refuser"), this);
-    m_refuse->setProperty("variant", QStringLiteral("danger"));
-    connect(m_refuse, &QPushButton::clicked, this, &AttemptCard::refuseRequested);
-    actions->addWidget(m_refuse, 1);
-    for (QPushButton *button : {m_confirm, m_check, m_refuse}) {
+    for (QPushButton *button : {m_confirm, m_check, m_refuse, m_createOrder, m_refund}) {
         if (button)
             button->setMinimumHeight(44);
     }
@@ -157,7 +202,7 @@ AttemptCard::AttemptCard(const PaymentAttemptDetails &attempt, std::optional<int
 
 void AttemptCard::setBusy(bool busy)
 {
-    for (QPushButton *button : {m_confirm, m_check, m_refuse}) {
+    for (QPushButton *button : {m_confirm, m_check, m_refuse, m_createOrder, m_refund}) {
         if (button)
             button->setEnabled(!busy);
     }
@@ -173,9 +218,9 @@ void AttemptCard::setChecking(bool checking)
 void AttemptCard::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        QPushButton *first = m_flagged ? m_check : m_confirm;
+        QPushButton *first = m_paidAfterRefusal ? m_createOrder : m_flagged ? m_check : m_confirm;
         if (first->isEnabled())
-            Q_EMIT(m_flagged ? checkRequested() : confirmRequested());
+            first->click();
         event->accept();
         return;
     }

@@ -97,13 +97,17 @@ void CashierScreen::load()
 {
     const QList<PaymentAttemptDetails> attempts = m_payments.cashierPendingApprovals();
     const QList<SilentPayment> silent = m_silent.silentPayments();
+    const QList<PaymentAttemptDetails> paidAfterRefusal = m_payments.cashierPaidAfterRefusal();
 
     // Rebuilt only when something shown changed: the keyboard and the scrolling stay where they are.
     QString shown;
     for (const PaymentAttemptDetails &attempt : std::as_const(attempts))
-        shown += QStringLiteral("%1:%2:%3;")
+        shown += QStringLiteral("%1:%2:%3:%4;")
                      .arg(attempt.id)
-                     .arg(attempt.status, attempt.customerPaymentReference.value_or(QString()));
+                     .arg(attempt.status, attempt.customerPaymentReference.value_or(QString()))
+                     .arg(attempt.reservationExpired ? 1 : 0);
+    for (const PaymentAttemptDetails &attempt : std::as_const(paidAfterRefusal))
+        shown += QStringLiteral("p%1;").arg(attempt.id);
     for (const SilentPayment &payment : std::as_const(silent))
         shown += QStringLiteral("s%1:%2;").arg(payment.attempt.id).arg(payment.silentMinutes);
     if (!m_shown.isEmpty() && shown == m_shown && !isLoading())
@@ -126,11 +130,11 @@ void CashierScreen::load()
         QStringLiteral("Les paiements déclarés par les clients attendent ici la validation de la caisse, comme sur "
                        "la page caisse des téléphones : une décision prise d’un côté disparaît de l’autre."),
         page);
-    m_count = new Chip(AppIcon::Payments, countText(attempts.size() + silent.size()), header);
+    m_count = new Chip(AppIcon::Payments, countText(attempts.size() + silent.size() + paidAfterRefusal.size()), header);
     header->addRow(m_count);
     frame()->pageLayout()->addWidget(header);
 
-    if (attempts.isEmpty() && silent.isEmpty()) {
+    if (attempts.isEmpty() && silent.isEmpty() && paidAfterRefusal.isEmpty()) {
         addEmptyCard(AppIcon::Inbox, QStringLiteral("Aucun paiement en attente"),
             QStringLiteral("Aucun paiement en attente. Les références saisies par les clients apparaîtront ici."));
     } else {
@@ -153,6 +157,14 @@ void CashierScreen::load()
             grid->addCard(card);
             m_cards.append(card);
         }
+        for (const PaymentAttemptDetails &attempt : paidAfterRefusal) {
+            auto *card = new AttemptCard(attempt, AttemptCard::PaidAfterRefusal {});
+            card->setBusy(m_busy.contains(attempt.id));
+            connect(card, &AttemptCard::createOrderRequested, this, [this, card] { ask(card, Decision::CreateOrder); });
+            connect(card, &AttemptCard::refundRequested, this, [this, card] { ask(card, Decision::Refund); });
+            grid->addCard(card);
+            m_cards.append(card);
+        }
         frame()->pageLayout()->addWidget(grid);
     }
     frame()->pageLayout()->addStretch(1);
@@ -170,15 +182,38 @@ void CashierScreen::ask(AttemptCard *card, Decision decision)
     if (m_busy.contains(attempt.id))
         return;
     const QString what = attempt.tableName + QStringLiteral(" · ") + formatMoney(attempt.amount) + QStringLiteral(". ");
-    if (decision == Decision::Confirm) {
+    const auto decide = [this, id = attempt.id, decision] {
+        this->decide(id, decision);
+    };
+    switch (decision) {
+    case Decision::Confirm:
         ConfirmDialog::ask(this, QStringLiteral("Confirmer le paiement ?"),
-            what + QStringLiteral("La commande sera transmise au service."), QStringLiteral("Confirmer"),
-            [this, id = attempt.id] { decide(id, Decision::Confirm); });
-    } else {
-        ConfirmDialog::ask(
-            this, QStringLiteral("Refuser le paiement ?"),
-            what + QStringLiteral("La réservation de stock sera libérée."), QStringLiteral("Refuser"),
-            [this, id = attempt.id] { decide(id, Decision::Refuse); }, true);
+            what
+                + (attempt.reservationExpired
+                        ? QStringLiteral("Réservation expirée — le stock n'est plus réservé : confirmer prend les "
+                                         "articles sur le stock restant (un manque éventuel est noté) et transmet "
+                                         "la commande au service.")
+                        : QStringLiteral("La commande sera transmise au service.")),
+            QStringLiteral("Confirmer"), decide);
+        break;
+    case Decision::Refuse:
+        ConfirmDialog::ask(this, QStringLiteral("Refuser le paiement ?"),
+            what + QStringLiteral("La réservation de stock sera libérée."), QStringLiteral("Refuser"), decide, true);
+        break;
+    case Decision::CreateOrder:
+        ConfirmDialog::ask(this, QStringLiteral("Créer la commande ?"),
+            what
+                + QStringLiteral("Ce paiement est arrivé après le refus de la caisse. La commande sera créée si le "
+                                 "stock est disponible, puis transmise au service."),
+            QStringLiteral("Créer la commande"), decide);
+        break;
+    case Decision::Refund:
+        ConfirmDialog::ask(this, QStringLiteral("Rembourser ce paiement ?"),
+            what
+                + QStringLiteral("Aucune commande ne sera créée ; le montant figurera à rembourser sur la clôture du "
+                                 "jour."),
+            QStringLiteral("À rembourser"), decide, true);
+        break;
     }
 }
 
@@ -218,7 +253,9 @@ void CashierScreen::decide(qint64 attemptId, Decision decision)
     if (AttemptCard *card = cardOf(attemptId))
         card->setBusy(true);
     QCoro::Task<CheckoutResult> task = decision == Decision::Confirm ? m_payments.cashierConfirmPayment(attemptId)
-                                                                     : m_payments.cashierRefusePayment(attemptId);
+        : decision == Decision::Refuse                               ? m_payments.cashierRefusePayment(attemptId)
+        : decision == Decision::CreateOrder ? m_payments.cashierCreateOrderAfterRefusal(attemptId)
+                                            : m_payments.cashierMarkToRefund(attemptId);
     QCoro::connect(guardedDecision(std::move(task)), this, [this, attemptId](const DecisionOutcome &outcome) {
         m_busy.removeAll(attemptId);
         if (!outcome.error.isEmpty())

@@ -19,8 +19,9 @@ class PaymentService;
 // the cashier's phone page, each with "Confirmer" and "Refuser". Both run, after a confirmation step,
 // the very operations of the phone page on the one payment service of the process, so a decision
 // taken on either side disappears from the other. After them come the mobile-money payments left
-// without answer longer than the alert delay, flagged, with "Vérifier maintenant" and "Refuser". The
-// list follows every change by itself.
+// without answer longer than the alert delay, flagged, with "Vérifier maintenant" and "Refuser"; and
+// the mobile-money payments that succeeded after the cashier refused them ("Payé après refus"), with
+// "Créer la commande" and "À rembourser". The list follows every change by itself.
 class CashierScreen : public DataScreen {
     Q_OBJECT
 public:
@@ -38,7 +39,7 @@ Q_SIGNALS:
     void decisionFinished();
 
 private:
-    enum class Decision { Confirm, Refuse };
+    enum class Decision { Confirm, Refuse, CreateOrder, Refund };
     // How often the flags are looked at again: a payment turns silent by time passing alone.
     static constexpr int kSilentWatchMs = 15 * 1000;
 

@@ -35,7 +35,21 @@ ClosingsPanel::ClosingsPanel(const QList<DayClosing> &closings, QWidget *parent)
                 Theme::font(13), Theme::onSurfaceVariant(), row));
         if (!closing.note.isEmpty())
             texts->addWidget(textLabel(closing.note, Theme::font(13), Theme::onSurfaceVariant(), row));
+        if (closing.totals.refundDueTotal > 0)
+            texts->addWidget(textLabel(QStringLiteral("À rembourser : ") + formatMoney(closing.totals.refundDueTotal),
+                Theme::font(13, QFont::Bold), Theme::error(), row));
+        if (closing.ordersAfterClosing > 0)
+            texts->addWidget(textLabel(DayClosing::ordersAfterClosingText(closing.ordersAfterClosing),
+                Theme::font(13, QFont::Bold), Theme::error(), row));
         layout->addLayout(texts, 1);
+
+        if (closing.ordersAfterClosing > 0) {
+            auto *again = new QPushButton(QStringLiteral("Clôturer à nouveau"), row);
+            again->setAccessibleDescription(QStringLiteral("Clôture du ") + day);
+            connect(again, &QPushButton::clicked, this,
+                [this, closing] { Q_EMIT closeAgainRequested(closing.totals.day); });
+            layout->addWidget(again, 0, Qt::AlignVCenter);
+        }
 
         auto *pdf = new QPushButton(QStringLiteral("Exporter en PDF"), row);
         pdf->setProperty("variant", QStringLiteral("outlined"));

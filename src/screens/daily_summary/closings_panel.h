@@ -9,7 +9,8 @@ class QPushButton;
 
 // "Clôtures enregistrées": the latest closed days, the most recent first, each with its takings, the
 // cash counted and the difference, and a button that saves it as a PDF to print. Each row is named by
-// its day for assistive technology.
+// its day for assistive technology. A closing whose day received orders after it says so ("2 commandes
+// après la clôture") and offers "Clôturer à nouveau".
 class ClosingsPanel : public SummaryPanel {
     Q_OBJECT
 public:
@@ -23,6 +24,8 @@ public:
 
 Q_SIGNALS:
     void pdfRequested(const DayClosing &closing);
+    // "Clôturer à nouveau" on a closing whose day received orders after it.
+    void closeAgainRequested(const QDate &day);
 
 private:
     struct Entry {

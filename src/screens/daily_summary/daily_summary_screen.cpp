@@ -169,19 +169,28 @@ void DailySummaryScreen::pickSummaryDate()
         });
 }
 
-void DailySummaryScreen::startClosing()
+void DailySummaryScreen::startClosing(bool changed)
 {
     const QDate day = m_selectedDate;
     DayClosingTotals totals;
+    QStringList notices;
     try {
         totals = m_closings.totalsForDay(day);
+        if (changed)
+            notices << QStringLiteral("Les chiffres du jour ont changé depuis l’ouverture de la clôture : voici les "
+                                      "nouveaux montants.");
+        const int waiting = day == Clock::now().date() ? m_closings.paymentsWaitingAtCashier() : 0;
+        if (waiting > 0)
+            notices << DayClosingService::waitingAtCashierText(waiting)
+                    + QStringLiteral(" : leurs commandes ne seront pas dans cette clôture.");
     } catch (const std::exception &error) {
         MessageBar::showError(this, error);
         return;
     }
-    auto *dialog = new DayClosingDialog(totals, this);
+    auto *dialog = new DayClosingDialog(totals, notices, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog, day] {
+        const DayClosingTotals shown = dialog->totals();
         const double counted = dialog->countedCash().value_or(0);
         const QString note = dialog->note();
         std::optional<DayClosing> existing;
@@ -192,22 +201,29 @@ void DailySummaryScreen::startClosing()
             return;
         }
         if (!existing) {
-            saveClosing(day, counted, note, false);
+            saveClosing(day, counted, note, false, shown);
             return;
         }
         ConfirmDialog::ask(this, QStringLiteral("Remplacer la clôture ?"),
             QStringLiteral("Le %1 a déjà été clôturé le %2 (espèces comptées : %3). La nouvelle clôture remplacera "
                            "l’ancienne.")
                 .arg(formatDay(day), formatDayTime(existing->closedAt), formatMoneyExact(existing->countedCash)),
-            QStringLiteral("Remplacer"), [this, day, counted, note] { saveClosing(day, counted, note, true); });
+            QStringLiteral("Remplacer"),
+            [this, day, counted, note, shown] { saveClosing(day, counted, note, true, shown); });
     });
     dialog->open();
 }
 
-void DailySummaryScreen::saveClosing(const QDate &day, double countedCash, const QString &note, bool replaceExisting)
+void DailySummaryScreen::saveClosing(
+    const QDate &day, double countedCash, const QString &note, bool replaceExisting, const DayClosingTotals &shown)
 {
     try {
-        m_closings.closeDay(day, countedCash, note, replaceExisting);
+        m_closings.closeDay(day, countedCash, note, replaceExisting, shown);
+    } catch (const DayChangedError &) {
+        // Nothing saved: the manager sees the new figures before closing.
+        m_selectedDate = day;
+        startClosing(true);
+        return;
     } catch (const std::exception &error) {
         MessageBar::showError(this, error);
         return;
@@ -300,6 +316,10 @@ void DailySummaryScreen::showSummary(const DailySummary &summary, const QList<Da
 
     m_closingsPanel = new ClosingsPanel(closings, page);
     connect(m_closingsPanel, &ClosingsPanel::pdfRequested, this, &DailySummaryScreen::exportClosingPdf);
+    connect(m_closingsPanel, &ClosingsPanel::closeAgainRequested, this, [this](const QDate &day) {
+        m_selectedDate = day;
+        startClosing();
+    });
     column->addWidget(m_closingsPanel);
     column->addStretch(1);
 

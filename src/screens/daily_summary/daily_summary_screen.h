@@ -65,8 +65,11 @@ private:
     QString loadErrorTitle() const override;
     void pickSummaryDate();
     // Opens the closing form of the shown day; a day already closed is replaced only once confirmed.
-    void startClosing();
-    void saveClosing(const QDate &day, double countedCash, const QString &note, bool replaceExisting);
+    // `changed`: the figures moved since the dialog was last shown; it opens again saying so.
+    void startClosing(bool changed = false);
+    // Saves exactly `shown`, the figures of the dialog; when the day changed since, opens it again.
+    void saveClosing(
+        const QDate &day, double countedCash, const QString &note, bool replaceExisting, const DayClosingTotals &shown);
     void exportClosingPdf(const DayClosing &closing);
     void showSummary(const DailySummary &summary, const QList<DayClosing> &closings);
     // The chip tells whether the shown day is today, decided anew at each call.

@@ -26,13 +26,23 @@ QLabel *cell(const QString &text, bool bold, QWidget *parent, Qt::Alignment alig
 
 } // namespace
 
-DayClosingDialog::DayClosingDialog(const DayClosingTotals &totals, QWidget *parent)
+DayClosingDialog::DayClosingDialog(const DayClosingTotals &totals, const QStringList &notices, QWidget *parent)
     : FormDialog(titleFor(totals.day), kClosingDialogWidth, parent, QStringLiteral("Clôturer"))
     , m_totals(totals)
     , m_countedCash(nullptr)
     , m_note(new QPlainTextEdit(this))
     , m_difference(nullptr)
 {
+    for (const QString &notice : notices) {
+        QLabel *label = cell(notice, true, this);
+        label->setWordWrap(true);
+        label->setObjectName(QStringLiteral("closingNotice"));
+        label->setAccessibleName(notice);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Theme::error());
+        label->setPalette(palette);
+        addWidget(label);
+    }
     auto *figures = new QWidget(this);
     figures->setAccessibleName(QStringLiteral("Encaissements par mode de paiement"));
     auto *grid = new QGridLayout(figures);
@@ -48,6 +58,11 @@ DayClosingDialog::DayClosingDialog(const DayClosingTotals &totals, QWidget *pare
     grid->addWidget(
         cell(QStringLiteral("Total des commandes payées (%1)").arg(totals.paidOrderCount), true, figures), row, 0);
     grid->addWidget(cell(formatMoney(totals.totalRevenue), true, figures, Qt::AlignRight), row, 1);
+    if (totals.refundDueTotal > 0) {
+        ++row;
+        grid->addWidget(cell(QStringLiteral("À rembourser (payé après refus)"), false, figures), row, 0);
+        grid->addWidget(cell(formatMoney(totals.refundDueTotal), false, figures, Qt::AlignRight), row, 1);
+    }
     grid->setColumnStretch(0, 1);
     addWidget(figures);
 

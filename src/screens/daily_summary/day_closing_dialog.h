@@ -15,7 +15,11 @@ class QPlainTextEdit;
 class DayClosingDialog : public FormDialog {
     Q_OBJECT
 public:
-    explicit DayClosingDialog(const DayClosingTotals &totals, QWidget *parent = nullptr);
+    // `notices`: what the manager must read before closing (payments still waiting at the cashier, figures
+    // that changed since the dialog was last opened), shown above the figures.
+    explicit DayClosingDialog(
+        const DayClosingTotals &totals, const QStringList &notices = {}, QWidget *parent = nullptr);
+    const DayClosingTotals &totals() const { return m_totals; }
 
     static QString titleFor(const QDate &day);
 

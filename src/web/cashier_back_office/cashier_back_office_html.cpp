@@ -24,21 +24,65 @@ void appendCashierMetaCard(QString &out, QStringView label, const QString &value
     out += QLatin1String("</span></div>");
 }
 
+// "Payé après refus — 12 500 MGA, MVola, réf. TX-9"
+QString paidAfterRefusalLine(const PaymentAttemptDetails &attempt)
+{
+    const std::optional<QString> reference
+        = attempt.customerPaymentReference && !attempt.customerPaymentReference->trimmed().isEmpty()
+        ? attempt.customerPaymentReference
+        : attempt.providerReference;
+    return PaymentAttemptDetails::paidAfterRefusalText(
+        formatMoney(attempt.amount), mobileMoneyOperatorName(attempt.paymentProvider), orDash(reference));
+}
+
+void appendActionForm(QString &out, const QString &id, QLatin1String action, const QString &encodedToken,
+    QLatin1String buttonClass, QStringView label)
+{
+    out += QLatin1String("<form method=\"post\" action=\"/cashier/attempts/");
+    out += id;
+    out += u'/';
+    out += action;
+    out += QLatin1String("?token=");
+    out += encodedToken;
+    out += QLatin1String("\"><button type=\"submit\" class=\"");
+    out += buttonClass;
+    out += QLatin1String("\">");
+    out += label;
+    out += QLatin1String("</button></form>");
+}
+
+enum class CardKind { waiting, silent, paidAfterRefusal };
+
 // `silentMinutes`: a mobile-money payment left without answer, flagged and offered to a check.
 void appendAttemptCard(QString &out, const PaymentAttemptDetails &attempt, const QString &encodedToken,
-    std::optional<int> silentMinutes = std::nullopt)
+    std::optional<int> silentMinutes = std::nullopt, CardKind kind = CardKind::waiting)
 {
     const QString id = QString::number(attempt.id);
-    out += silentMinutes ? QLatin1String("<article class=\"attempt-card silent\">")
-                         : QLatin1String("<article class=\"attempt-card\">");
+    if (silentMinutes)
+        kind = CardKind::silent;
+    out += kind == CardKind::silent          ? QLatin1String("<article class=\"attempt-card silent\">")
+        : kind == CardKind::paidAfterRefusal ? QLatin1String("<article class=\"attempt-card late-paid\">")
+                                             : QLatin1String("<article class=\"attempt-card\">");
     out += QLatin1String("<div class=\"attempt-head\"><div><h3>");
     appendEscapedHtml(out, attempt.tableName);
     out += QLatin1String("</h3><div>");
     appendEscapedHtml(out, formatDayTime(attempt.createdAt));
-    out += u"</div></div><div class=\"pill\">Paiement à confirmer</div></div>\n";
+    out += kind == CardKind::paidAfterRefusal
+        ? QStringView(u"</div></div><div class=\"pill\">Décision à prendre</div></div>\n")
+        : QStringView(u"</div></div><div class=\"pill\">Paiement à confirmer</div></div>\n");
     if (silentMinutes) {
         out += QLatin1String("<div class=\"silent-flag\" role=\"status\">");
         appendEscapedHtml(out, SilentPayment::flagText(*silentMinutes));
+        out += QLatin1String("</div>\n");
+    }
+    if (kind == CardKind::paidAfterRefusal) {
+        out += QLatin1String("<div class=\"late-flag\" role=\"status\">");
+        appendEscapedHtml(out, paidAfterRefusalLine(attempt));
+        out += QLatin1String("</div>\n");
+    }
+    if (kind == CardKind::waiting && attempt.reservationExpired) {
+        out += QLatin1String("<div class=\"expired-flag\" role=\"status\">");
+        appendEscapedHtml(out, PaymentAttemptDetails::reservationExpiredText());
         out += QLatin1String("</div>\n");
     }
     out += QLatin1String("<div class=\"meta-grid\">");
@@ -65,24 +109,26 @@ void appendAttemptCard(QString &out, const PaymentAttemptDetails &attempt, const
     }
     out += QLatin1String("</div>\n<div class=\"total\">Total<strong>");
     out += formatMoney(attempt.amount);
-    out += QLatin1String("</strong></div>\n<div class=\"actions\"><form method=\"post\" action=\"/cashier/attempts/");
-    out += id;
-    out += silentMinutes ? QLatin1String("/check?token=") : QLatin1String("/confirm?token=");
-    out += encodedToken;
-    out += silentMinutes
-        ? QStringView(u"\"><button type=\"submit\" class=\"check\">Vérifier maintenant</button></form>")
-        : QStringView(u"\"><button type=\"submit\" class=\"confirm\">Confirmer</button></form>");
-    out += QLatin1String("<form method=\"post\" action=\"/cashier/attempts/");
-    out += id;
-    out += QLatin1String("/refuse?token=");
-    out += encodedToken;
-    out += QLatin1String("\"><button type=\"submit\" class=\"refuse\">Refuser</button></form></div>\n</article>\n");
+    out += QLatin1String("</strong></div>\n<div class=\"actions\">");
+    if (kind == CardKind::paidAfterRefusal) {
+        appendActionForm(
+            out, id, QLatin1String("create-order"), encodedToken, QLatin1String("confirm"), u"Créer la commande");
+        appendActionForm(out, id, QLatin1String("refund"), encodedToken, QLatin1String("refuse"), u"À rembourser");
+    } else {
+        if (kind == CardKind::silent)
+            appendActionForm(
+                out, id, QLatin1String("check"), encodedToken, QLatin1String("check"), u"Vérifier maintenant");
+        else
+            appendActionForm(out, id, QLatin1String("confirm"), encodedToken, QLatin1String("confirm"), u"Confirmer");
+        appendActionForm(out, id, QLatin1String("refuse"), encodedToken, QLatin1String("refuse"), u"Refuser");
+    }
+    out += QLatin1String("</div>\n</article>\n");
 }
 
 } // namespace
 
 QString cashierBackOfficeHtml(const QString &token, qint64 revision, const QList<PaymentAttemptDetails> &attempts,
-    const QList<SilentPayment> &silent)
+    const QList<SilentPayment> &silent, const QList<PaymentAttemptDetails> &paidAfterRefusal)
 {
     const QString encodedToken = queryComponent(token);
     qsizetype itemCount = 0;
@@ -90,7 +136,9 @@ QString cashierBackOfficeHtml(const QString &token, qint64 revision, const QList
         itemCount += attempt.items.size();
     for (const SilentPayment &payment : silent)
         itemCount += payment.attempt.items.size();
-    const qsizetype waiting = attempts.size() + silent.size();
+    for (const PaymentAttemptDetails &attempt : paidAfterRefusal)
+        itemCount += attempt.items.size();
+    const qsizetype waiting = attempts.size() + silent.size() + paidAfterRefusal.size();
 
     const QString &style = webAsset(u"cashier_back_office/cashier.css");
     QString out;
@@ -119,6 +167,8 @@ QString cashierBackOfficeHtml(const QString &token, qint64 revision, const QList
             appendAttemptCard(out, attempt, encodedToken);
         for (const SilentPayment &payment : silent)
             appendAttemptCard(out, payment.attempt, encodedToken, payment.silentMinutes);
+        for (const PaymentAttemptDetails &attempt : paidAfterRefusal)
+            appendAttemptCard(out, attempt, encodedToken, std::nullopt, CardKind::paidAfterRefusal);
     }
     out += QLatin1String("</section>\n");
     appendRevisionPollingScript(out, QLatin1String("/cashier/updates"), token, revision);

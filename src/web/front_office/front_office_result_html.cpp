@@ -153,6 +153,10 @@ QString frontOfficeResultHtml(const std::optional<PaymentAttemptDetails> &detail
             QStringLiteral("Renseignez la référence visible après votre paiement pour permettre à la caisse "
                            "de vérifier la transaction."),
             u"Référence à transmettre"};
+    } else if (details && (details->paidAfterRefusal() || details->toRefund())) {
+        decision = {details->toRefund() ? QLatin1String("failure") : QLatin1String("pending"),
+            u"Paiement reçu après refus", PaymentAttemptDetails::guestPaidAfterRefusalText(details->toRefund()),
+            details->toRefund() ? u"À rembourser" : u"Décision de la caisse en attente"};
     } else if (waitingForCashier) {
         const bool referenceGiven = details && nonBlank(details->customerPaymentReference);
         decision = {QLatin1String("pending"), u"En attente de validation caisse",
