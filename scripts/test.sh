@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: the warnings-as-errors build (unit,
-# widget, HTTP and browser tests), the format check, and the sanitizer build (ASan + UBSan).
+# Checks the includes against the layers, installs what is missing, then builds and runs every test:
+# the warnings-as-errors build (unit, widget, HTTP and browser tests), the format check, and the
+# sanitizer build (ASan + UBSan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+echo "== layer check"
+scripts/check-layers.sh
 
 scripts/setup.sh test
 

@@ -1,8 +1,9 @@
 #include "backups/database_backup_scheduler.h"
 #include "backups/database_backup_service.h"
 #include "common/clock.h"
+#include "common/timestamps.h"
 #include "database/database_backup.h"
-#include "services/order_service.h"
+#include "database/transaction.h"
 #include "support/await_task.h"
 #include "support/corrupt_database.h"
 #include "support/test_database.h"
@@ -19,20 +20,46 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 12, 15), QTime(15, 30), Qt::LocalTime);
 
-const QList<OrderDraftItem> kLines {
-    {1, QStringLiteral("COCA-33"), QStringLiteral("Coca Cola"), 2, 3500},
-    {2, QStringLiteral("GOLD-50"), QStringLiteral("Gold"), 1, 4000},
-    {3, QStringLiteral("FRITES-P"), QStringLiteral("Frites"), 3, 5000},
+struct Line {
+    qint64 productId;
+    const char *reference;
+    const char *name;
+    double quantity;
+    double unitPrice;
+};
+const Line kLines[] {
+    {1, "COCA-33", "Coca Cola", 2, 3500},
+    {2, "GOLD-50", "Gold", 1, 4000},
+    {3, "FRITES-P", "Frites", 3, 5000},
 };
 
-// Orders a millisecond apart, so that their numbers never collide.
+const QString kInsertOrder = QStringLiteral(
+    "INSERT INTO orders (order_number, table_id, order_date, service_status, payment_status, subtotal, total, "
+    "payment_reference, receipt_number, created_at, updated_at) "
+    "VALUES (?, 1, ?, 'pending', 'accepted', ?, ?, ?, ?, ?, ?)");
+const QString kInsertLine = QStringLiteral(
+    "INSERT INTO order_items (order_id, product_id, product_reference, product_name, quantity, unit_price, total, "
+    "service_status) VALUES (?, ?, ?, ?, ?, ?, ?, 'pending')");
+
+// Confirmed orders with their three lines, the rows a confirmed payment writes, a millisecond apart (the
+// backups know no business rule: the rows are written here as they are in the file).
 void addOrders(DatabaseHelper &helper, int count, int first)
 {
-    OrderService orders(helper);
     Transaction transaction(helper.database());
     for (int i = 0; i < count; ++i) {
         Clock::setFixed(kNow.addDays(-1).addMSecs(first + i));
-        orders.createConfirmedOrderInExecutor(transaction, kLines, QStringLiteral("PAY-%1").arg(first + i), 1);
+        const QString now = timestampText(Clock::now());
+        double total = 0.0;
+        for (const Line &line : kLines)
+            total += line.quantity * line.unitPrice;
+        const qint64 orderId = transaction.insert(kInsertOrder,
+            {QStringLiteral("CMD-%1").arg(first + i), now, total, total, QStringLiteral("PAY-%1").arg(first + i),
+                QStringLiteral("REC-%1").arg(first + i), now, now});
+        for (const Line &line : kLines) {
+            transaction.insert(kInsertLine,
+                {orderId, line.productId, QString::fromUtf8(line.reference), QString::fromUtf8(line.name),
+                    line.quantity, line.unitPrice, line.quantity * line.unitPrice});
+        }
     }
     transaction.commit();
 }
