@@ -76,18 +76,21 @@ QStringList TicketLayout::leftRight(const QString &left, const QString &right, i
     if (leftText.isEmpty())
         return {QString(std::max<qsizetype>(0, width - rightText.size()), u' ') + rightText};
 
-    const int leftWidth = width - static_cast<int>(rightText.size()) - 2;
-    if (leftWidth < width / 2) {
-        QStringList lines = wrap(leftText, width);
-        for (const QString &line : wrap(rightText, width))
-            lines += QString(std::max<qsizetype>(0, width - line.size()), u' ') + line;
+    QStringList lines = indented(fillLines(leftText, width, width - kContinuationIndent), 0, kContinuationIndent);
+    const qsizetype fillCount = width - lines.last().size() - rightText.size() - 2;
+    if (fillCount >= 0) {
+        lines.last() += u' ' + QString(fillCount, fill) + u' ' + rightText;
         return lines;
     }
-
-    QStringList lines
-        = indented(fillLines(leftText, leftWidth, leftWidth - kContinuationIndent), 0, kContinuationIndent);
-    const qsizetype fillCount = width - lines.first().size() - rightText.size() - 2;
-    lines[0] += u' ' + QString(fillCount, fill) + u' ' + rightText;
+    // No room left on the last line: the right text goes on a line of its own, led by the fill from the
+    // continuation indent, or alone, right-aligned, when even that is too narrow.
+    const qsizetype ownFill = width - kContinuationIndent - rightText.size() - 1;
+    if (ownFill >= 0) {
+        lines += QString(kContinuationIndent, u' ') + QString(ownFill, fill) + u' ' + rightText;
+        return lines;
+    }
+    for (const QString &line : wrap(rightText, width))
+        lines += QString(std::max<qsizetype>(0, width - line.size()), u' ') + line;
     return lines;
 }
 

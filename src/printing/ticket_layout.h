@@ -12,10 +12,12 @@ public:
     // text start new lines (an empty line stays); an empty text gives no line.
     static QStringList wrap(const QString &text, int width, int indent = 0);
 
-    // A left text with a right-aligned one on its first line, joined by fill characters between two
-    // spaces: "2 x Poisson grillé ........ 18 000 MGA". The left text wraps before the right one's column;
-    // its next lines are indented by two spaces. A right text too wide to leave half the line to the left
-    // one goes on a line of its own, right-aligned, under the left text.
+    // A left text and a right-aligned one joined by fill characters between two spaces:
+    // "2 x Poisson grillé ........ 18 000 MGA". The left text wraps at the line's width (its next lines
+    // indented by two spaces) and the right text ends its last line; when that line has no room left, the
+    // right text goes on a line of its own, led by the fill from the indent (or alone, right-aligned, when
+    // it is wider than that). The amounts of a receipt thus always end at the paper's edge and a name is
+    // never broken to make room for one.
     static QStringList leftRight(const QString &left, const QString &right, int width, QChar fill = u'.');
 
     // A line of width characters.

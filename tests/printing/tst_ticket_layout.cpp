@@ -105,16 +105,21 @@ void TestTicketLayout::leftRight_data()
                                            + QStringLiteral(" 18\u00A0000\u00A0MGA")};
     QTest::addRow("long name, 32") << longName << amount24 << 32 << QChar(u'.')
                                    << layoutLines(
-                                          {"1 x Brochettes de ... 24_000_MGA", "  zébu marinées au", "  gingembre"});
+                                          {"1 x Brochettes de zébu marinées", "  au gingembre ...... 24_000_MGA"});
     QTest::addRow("long name, 48") << longName << amount24 << 48 << QChar(u'.')
-                                   << layoutLines({"1 x Brochettes de zébu marinées au .. 24_000_MGA", "  gingembre"});
+                                   << QStringList {longName,
+                                          QStringLiteral("  ") + dots(35) + QStringLiteral(" 24\u00A0000\u00A0MGA")};
     QTest::addRow("name filling its column") << QStringLiteral("3 x Salade composée maison") << amount18 << 38
                                              << QChar(u'.') << layoutLines({"3 x Salade composée maison  18_000_MGA"});
     QTest::addRow("total, spaces") << QStringLiteral("Total") << QStringLiteral("42\u202F000\u00A0MGA") << 32
                                    << QChar(u' ') << layoutLines({"Total                 42_000_MGA"});
-    QTest::addRow("right text too wide") << QStringLiteral("Paiement") << QStringLiteral("Mobile Money MVola") << 32
-                                         << QChar(u'.')
-                                         << layoutLines({"Paiement", "              Mobile Money MVola"});
+    QTest::addRow("right text on a line of its own")
+        << QStringLiteral("Référence") << QStringLiteral("MP240312.1958.A77-XQ (MVola)") << 32 << QChar(u' ')
+        << layoutLines({"Référence", "    MP240312.1958.A77-XQ (MVola)"});
+    QTest::addRow("right text wider than a line")
+        << QStringLiteral("Référence") << QStringLiteral("MP240312.1958.A77-XQ-0001-MVOLA-MADAGASC") << 32
+        << QChar(u'.')
+        << layoutLines({"Référence", "MP240312.1958.A77-XQ-0001-MVOLA-", "                        MADAGASC"});
     QTest::addRow("no left text") << QString() << amount18 << 32 << QChar(u'.')
                                   << layoutLines({"                      18_000_MGA"});
     QTest::addRow("no right text") << QStringLiteral("Note du chef") << QString() << 32 << QChar(u'.')
