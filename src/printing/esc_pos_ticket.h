@@ -40,6 +40,7 @@ public:
     EscPosTicket &feed(int lines = 1);
     // Feeds the paper to the cutter and cuts it.
     EscPosTicket &cut(EscPos::Cut kind = EscPos::Cut::partial);
+    // Before the cut: a printer that keeps jobs apart at cuts then keeps the pulse with its receipt.
     EscPosTicket &openDrawer();
 
     const QByteArray &bytes() const { return m_bytes; }

@@ -53,7 +53,7 @@ inline QByteArray sampleReceipt(int columns)
         .line(QStringLiteral("Paiement"), QStringLiteral("Espèces"), u' ')
         .feed(1)
         .centred(QStringLiteral("Merci de votre visite !"))
-        .cut(EscPos::Cut::full)
-        .openDrawer();
+        .openDrawer()
+        .cut(EscPos::Cut::full);
     return ticket.bytes();
 }

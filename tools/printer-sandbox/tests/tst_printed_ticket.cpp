@@ -171,8 +171,8 @@ void TestPrintedTicket::receipt_data()
                                              "Paiement                 Espèces\n"
                                              "\n"
                                              "    Merci de votre visite !\n"
-                                             "[coupe totale]\n"
-                                             "[tiroir-caisse]\n");
+                                             "[tiroir-caisse]\n"
+                                             "[coupe totale]\n");
     QTest::addRow("80 mm") << 48
                            << QStringLiteral("               <2x2>Chez Lova</2x2>\n"
                                              "                      Reçu\n"
@@ -189,8 +189,8 @@ void TestPrintedTicket::receipt_data()
                                              "Paiement                                 Espèces\n"
                                              "\n"
                                              "            Merci de votre visite !\n"
-                                             "[coupe totale]\n"
-                                             "[tiroir-caisse]\n");
+                                             "[tiroir-caisse]\n"
+                                             "[coupe totale]\n");
 }
 
 void TestPrintedTicket::receipt()
