@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "common/formats.h"
+#include "common/task_outcome.h"
 #include "database/database_helper.h"
 #include "payments/cashier_dashboard_sync_service.h"
 #include "payments/payment_service.h"
@@ -27,23 +28,6 @@ namespace {
 constexpr int kMaxCardWidth = 560;
 constexpr qreal kCashierCardRatio = 1.25;
 constexpr int kCardSpacing = 16;
-
-// The outcome of a decision, or the text of the error that stopped it.
-struct DecisionOutcome {
-    std::optional<CheckoutResult> result;
-    QString error;
-};
-
-QCoro::Task<DecisionOutcome> guardedDecision(QCoro::Task<CheckoutResult> decision)
-{
-    DecisionOutcome outcome;
-    try {
-        outcome.result = co_await std::move(decision);
-    } catch (const std::exception &error) {
-        outcome.error = describeError(error);
-    }
-    co_return outcome;
-}
 
 } // namespace
 
@@ -226,25 +210,21 @@ void CashierScreen::check(qint64 attemptId)
     if (AttemptCard *card = cardOf(attemptId))
         card->setChecking(true);
     // The check runs on the process's own service to its end; a screen gone meanwhile only misses the answer.
-    const auto run = [](SilentPaymentService &silent, qint64 id) -> QCoro::Task<SilentPaymentCheck> {
-        try {
-            co_return co_await silent.checkNow(id);
-        } catch (const std::exception &error) {
-            co_return SilentPaymentCheck {SilentPaymentCheck::Outcome::Failed, describeError(error)};
-        }
-    };
-    QCoro::connect(run(m_silent, attemptId), this, [this, attemptId](const SilentPaymentCheck &outcome) {
-        m_busy.removeAll(attemptId);
-        m_checking.removeAll(attemptId);
-        if (outcome.outcome == SilentPaymentCheck::Outcome::Confirmed
-            || outcome.outcome == SilentPaymentCheck::Outcome::StillWaiting)
-            MessageBar::showSuccess(this, outcome.message);
-        else
-            MessageBar::showError(this, outcome.message);
-        m_shown.clear();
-        refresh();
-        Q_EMIT decisionFinished();
-    });
+    QCoro::connect(outcomeOf(m_silent.checkNow(attemptId)), this,
+        [this, attemptId](const TaskOutcome<SilentPaymentCheck> &checked) {
+            const SilentPaymentCheck outcome
+                = checked.value.value_or(SilentPaymentCheck {SilentPaymentCheck::Outcome::Failed, checked.error});
+            m_busy.removeAll(attemptId);
+            m_checking.removeAll(attemptId);
+            if (outcome.outcome == SilentPaymentCheck::Outcome::Confirmed
+                || outcome.outcome == SilentPaymentCheck::Outcome::StillWaiting)
+                MessageBar::showSuccess(this, outcome.message);
+            else
+                MessageBar::showError(this, outcome.message);
+            m_shown.clear();
+            refresh();
+            Q_EMIT decisionFinished();
+        });
 }
 
 void CashierScreen::decide(qint64 attemptId, Decision decision)
@@ -256,14 +236,14 @@ void CashierScreen::decide(qint64 attemptId, Decision decision)
         : decision == Decision::Refuse                               ? m_payments.cashierRefusePayment(attemptId)
         : decision == Decision::CreateOrder ? m_payments.cashierCreateOrderAfterRefusal(attemptId)
                                             : m_payments.cashierMarkToRefund(attemptId);
-    QCoro::connect(guardedDecision(std::move(task)), this, [this, attemptId](const DecisionOutcome &outcome) {
+    QCoro::connect(outcomeOf(std::move(task)), this, [this, attemptId](const TaskOutcome<CheckoutResult> &outcome) {
         m_busy.removeAll(attemptId);
         if (!outcome.error.isEmpty())
             MessageBar::showError(this, outcome.error);
-        else if (outcome.result->success)
-            MessageBar::showSuccess(this, outcome.result->message);
+        else if (outcome.value->success)
+            MessageBar::showSuccess(this, outcome.value->message);
         else
-            MessageBar::showError(this, outcome.result->message);
+            MessageBar::showError(this, outcome.value->message);
         m_shown.clear();
         refresh();
         Q_EMIT decisionFinished();

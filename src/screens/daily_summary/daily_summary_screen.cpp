@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "common/errors.h"
 #include "common/formats.h"
+#include "common/task_outcome.h"
 #include "database/database_helper.h"
 #include "database/database_readers.h"
 #include "documents/day_closing_pdf_service.h"
@@ -235,24 +236,15 @@ void DailySummaryScreen::saveClosing(
 
 void DailySummaryScreen::exportClosingPdf(const DayClosing &closing)
 {
-    struct Outcome {
-        bool written = false;
-        QString error;
+    // True once written, false when the save dialog was cancelled.
+    const auto run = [](QWidget *parent, DayClosing closing) -> QCoro::Task<bool> {
+        const DayClosingPdfService pdf;
+        co_return co_await pdf.exportPdf(parent, std::move(closing));
     };
-    const auto run = [](QWidget *parent, DayClosing closing) -> QCoro::Task<Outcome> {
-        Outcome outcome;
-        try {
-            const DayClosingPdfService pdf;
-            outcome.written = co_await pdf.exportPdf(parent, std::move(closing));
-        } catch (const std::exception &error) {
-            outcome.error = describeError(error);
-        }
-        co_return outcome;
-    };
-    QCoro::connect(run(this, closing), this, [this](const Outcome &outcome) {
+    QCoro::connect(outcomeOf(run(this, closing)), this, [this](const TaskOutcome<bool> &outcome) {
         if (!outcome.error.isEmpty())
             MessageBar::showError(this, QStringLiteral("Export PDF impossible: ") + outcome.error);
-        else if (outcome.written)
+        else if (outcome.value.value_or(false))
             MessageBar::showSuccess(this, QStringLiteral("PDF de la clôture enregistré."));
         Q_EMIT closingPdfFinished();
     });

@@ -1,6 +1,7 @@
 #include "screens/qr_codes/qr_codes_screen.h"
 
 #include "common/errors.h"
+#include "common/task_outcome.h"
 #include "database/database_helper.h"
 #include "screens/shared/qr_link_view.h"
 #include "services/table_admin_service.h"
@@ -28,23 +29,6 @@ constexpr int kQrHostChoiceMaxWidth = 320;
 QLabel *mutedQrLabel(const QString &text, QWidget *parent)
 {
     return textLabel(text, Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), parent);
-}
-
-// The outcome of a PDF action, never an exception: a task that throws is not one to hand to a widget.
-struct PdfOutcome {
-    bool done = false; // false when the save dialog was cancelled
-    QString error;
-};
-
-QCoro::Task<PdfOutcome> guarded(QCoro::Task<bool> action)
-{
-    PdfOutcome outcome;
-    try {
-        outcome.done = co_await std::move(action);
-    } catch (const std::exception &error) {
-        outcome.error = describeError(error);
-    }
-    co_return outcome;
 }
 
 QCoro::Task<bool> previewDone(QCoro::Task<> preview)
@@ -213,14 +197,15 @@ void QrCodesScreen::runPdfAction(PdfAction action)
     QCoro::Task<bool> task = action == PdfAction::Preview
         ? previewDone(m_pdf.previewTablesPdf(this, host, port, m_tables))
         : m_pdf.exportTablesPdf(this, host, port, m_tables);
-    QCoro::connect(guarded(std::move(task)), this, [this, action](const PdfOutcome &outcome) {
+    // Its value is false when the save dialog was cancelled.
+    QCoro::connect(outcomeOf(std::move(task)), this, [this, action](const TaskOutcome<bool> &outcome) {
         if (m_leaving)
             return;
         if (!outcome.error.isEmpty())
             MessageBar::showError(this, QStringLiteral("Action PDF impossible: ") + outcome.error);
         else if (action == PdfAction::Preview)
             MessageBar::showSuccess(this, QStringLiteral("Aperçu PDF ouvert."));
-        else if (outcome.done)
+        else if (outcome.value.value_or(false))
             MessageBar::showSuccess(this, QStringLiteral("Export PDF lancé."));
         Q_EMIT pdfActionFinished();
     });
