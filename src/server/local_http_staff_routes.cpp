@@ -168,14 +168,14 @@ void LocalHttpStaffRoutes::registerOn(HttpRouter &router)
     };
     add(M::Get, QStringLiteral("/cashier"), member(&Self::cashierPage));
     add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/confirm"),
-        [this](const HttpRequest &request) { return cashierDecide(request, true); });
+        [this](const HttpRequest &request) { return cashierDecide(request, CashierDecision::Confirm); });
     add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/refuse"),
-        [this](const HttpRequest &request) { return cashierDecide(request, false); });
+        [this](const HttpRequest &request) { return cashierDecide(request, CashierDecision::Refuse); });
     add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/check"), member(&Self::cashierCheck));
     add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/create-order"),
-        [this](const HttpRequest &request) { return cashierDecideAfterRefusal(request, true); });
+        [this](const HttpRequest &request) { return cashierDecide(request, CashierDecision::CreateOrder); });
     add(M::Post, QStringLiteral("/cashier/attempts/<attemptId|[0-9]+>/refund"),
-        [this](const HttpRequest &request) { return cashierDecideAfterRefusal(request, false); });
+        [this](const HttpRequest &request) { return cashierDecide(request, CashierDecision::ToRefund); });
     add(M::Get, QStringLiteral("/cashier/refresh"), member(&Self::cashierRefresh));
     add(M::Get, QStringLiteral("/cashier/updates"), member(&Self::cashierUpdates));
     add(M::Get, QStringLiteral("/service"), member(&Self::servicePage));
@@ -240,23 +240,24 @@ QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierCheck(const HttpRequest &
     co_return redirectWithToken("/cashier", token);
 }
 
-QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierDecide(const HttpRequest &request, bool confirm)
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierDecide(const HttpRequest &request, CashierDecision decision)
 {
     const QString token = co_await requireStaffToken(m_cashierTokens, request, &cashierTokenRefused);
-    if (confirm)
-        co_await m_payments.cashierConfirmPayment(pathId(request));
-    else
-        co_await m_payments.cashierRefusePayment(pathId(request));
-    co_return redirectWithToken("/cashier", token);
-}
-
-QCoro::Task<HttpResponse> LocalHttpStaffRoutes::cashierDecideAfterRefusal(const HttpRequest &request, bool createOrder)
-{
-    const QString token = co_await requireStaffToken(m_cashierTokens, request, &cashierTokenRefused);
-    if (createOrder)
-        co_await m_payments.cashierCreateOrderAfterRefusal(pathId(request));
-    else
-        co_await m_payments.cashierMarkToRefund(pathId(request));
+    const qint64 id = pathId(request);
+    switch (decision) {
+    case CashierDecision::Confirm:
+        co_await m_payments.cashierConfirmPayment(id);
+        break;
+    case CashierDecision::Refuse:
+        co_await m_payments.cashierRefusePayment(id);
+        break;
+    case CashierDecision::CreateOrder:
+        co_await m_payments.cashierCreateOrderAfterRefusal(id);
+        break;
+    case CashierDecision::ToRefund:
+        co_await m_payments.cashierMarkToRefund(id);
+        break;
+    }
     co_return redirectWithToken("/cashier", token);
 }
 

@@ -43,9 +43,10 @@ private:
         AccessTokenService &tokens, const HttpRequest &request, HttpResponse (*refusal)());
 
     QCoro::Task<HttpResponse> cashierPage(const HttpRequest &request);
-    QCoro::Task<HttpResponse> cashierDecide(const HttpRequest &request, bool confirm);
-    // "Créer la commande" or "À rembourser" on a payment that succeeded after the cashier's refusal.
-    QCoro::Task<HttpResponse> cashierDecideAfterRefusal(const HttpRequest &request, bool createOrder);
+    // "Confirmer" and "Refuser" of a waiting payment; "Créer la commande" and "À rembourser" of one paid after
+    // the cashier's refusal.
+    enum class CashierDecision { Confirm, Refuse, CreateOrder, ToRefund };
+    QCoro::Task<HttpResponse> cashierDecide(const HttpRequest &request, CashierDecision decision);
     // "Vérifier maintenant" on a mobile-money payment left without answer.
     QCoro::Task<HttpResponse> cashierCheck(const HttpRequest &request);
     QCoro::Task<HttpResponse> cashierRefresh(const HttpRequest &request);

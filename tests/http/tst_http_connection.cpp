@@ -108,6 +108,29 @@ private:
         m_port = m_listener->listenOn(QHostAddress::LocalHost, 0);
     }
 
+    // A client that takes almost nothing of what it is sent, once `server` has accepted it.
+    static void connectReadingNothing(AcceptedDescriptor &server, QTcpSocket &client)
+    {
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        client.setReadBufferSize(1);
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(client.waitForConnected(2000));
+        QTRY_VERIFY(server.descriptor >= 0);
+    }
+
+    // A connection on the accepted socket answering every request with a page; counts the requests.
+    static void answerPages(AcceptedDescriptor &server, QObject &owner, int &requests)
+    {
+        new HttpConnection(
+            server.descriptor, QStringLiteral("10.0.0.7"), HttpLimits {},
+            [&requests](HttpConnection &connection, HttpRequest &&, HttpConnection::Slot slot) {
+                ++requests;
+                connection.complete(
+                    slot.sequence, HttpResponse::text(200, QByteArray(kPageBytes, 'p')).serialize(false, false), true);
+            },
+            &owner);
+    }
+
     static HttpLimits shortTimeouts()
     {
         HttpLimits limits;
@@ -602,27 +625,16 @@ private Q_SLOTS:
 
     void aClientThatReadsNothingIsReadNoFurther()
     {
-        // One connection whose kernel send buffer is kept small, so that what waits unsent waits in the
-        // server: a client pipelines requests for 16 KiB pages and reads none of the answers.
+        // One connection (which keeps its kernel send buffer small, so that what waits unsent waits in the
+        // server): a client pipelines requests for 16 KiB pages and reads none of the answers.
         AcceptedDescriptor server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
         QTcpSocket client;
-        client.setReadBufferSize(1);
-        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-        QVERIFY(client.waitForConnected(2000));
-        QTRY_VERIFY(server.descriptor >= 0);
-        const int sendBuffer = 16 * 1024;
-        QCOMPARE(::setsockopt(int(server.descriptor), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer), 0);
+        connectReadingNothing(server, client);
+        if (QTest::currentTestFailed())
+            return;
         int requests = 0;
         QObject owner;
-        new HttpConnection(
-            server.descriptor, QStringLiteral("127.0.0.1"), HttpLimits {},
-            [&requests](HttpConnection &connection, HttpRequest &&, HttpConnection::Slot slot) {
-                ++requests;
-                connection.complete(
-                    slot.sequence, HttpResponse::text(200, QByteArray(kPageBytes, 'p')).serialize(false, false), true);
-            },
-            &owner);
+        answerPages(server, owner, requests);
         const int sent = 1000;
         client.write(QByteArray("GET /page HTTP/1.1\r\nHost: x\r\n\r\n").repeated(sent));
         QTest::qWait(1000);
@@ -711,20 +723,13 @@ private Q_SLOTS:
     void theKernelKeepsLittleForAClientThatReadsNothing()
     {
         AcceptedDescriptor server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
         QTcpSocket client;
-        client.setReadBufferSize(1);
-        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-        QVERIFY(client.waitForConnected(2000));
-        QTRY_VERIFY(server.descriptor >= 0);
+        connectReadingNothing(server, client);
+        if (QTest::currentTestFailed())
+            return;
         QObject owner;
-        new HttpConnection(
-            server.descriptor, QStringLiteral("10.0.0.7"), HttpLimits {},
-            [](HttpConnection &connection, HttpRequest &&, HttpConnection::Slot slot) {
-                connection.complete(
-                    slot.sequence, HttpResponse::text(200, QByteArray(kPageBytes, 'p')).serialize(false, false), true);
-            },
-            &owner);
+        int requests = 0;
+        answerPages(server, owner, requests);
         int buffer = 0;
         socklen_t size = sizeof buffer;
         QCOMPARE(::getsockopt(int(server.descriptor), SOL_SOCKET, SO_SNDBUF, &buffer, &size), 0);
