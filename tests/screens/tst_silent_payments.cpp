@@ -1,4 +1,5 @@
 #include "common/clock.h"
+#include "common/formats.h"
 #include "payments/cashier_dashboard_sync_service.h"
 #include "payments/silent_payment_service.h"
 #include "screens/cashier/attempt_card.h"
@@ -246,6 +247,55 @@ private Q_SLOTS:
         m_sandbox->control({{"captureMode", "normal"}});
         QTRY_VERIFY_WITH_TIMEOUT(m_fixture->attempt(attempt).value("confirmed_order_id").toLongLong() > 0, 10000);
         QCOMPARE(m_fixture->count(QStringLiteral("orders")), 1);
+    }
+
+    // The operator's success arrives after the cashier refused the payment: the desk shows it apart, and the
+    // cashier either makes the order after all or keeps the money to give back; nothing before that choice.
+    void paidAfterRefusalWaitsForTheCashiersChoice_data()
+    {
+        QTest::addColumn<bool>("createOrder");
+        QTest::addRow("Créer la commande") << true;
+        QTest::addRow("À rembourser") << false;
+    }
+
+    void paidAfterRefusalWaitsForTheCashiersChoice()
+    {
+        QFETCH(bool, createOrder);
+        const auto [link, attempt] = papiCheckout();
+        QVERIFY(attempt > 0);
+        QVERIFY(TestAwait::value(m_payments->cashierRefusePayment(attempt)).success);
+        const double stockBefore = m_fixture->stock(m_fixture->soda);
+        QCOMPARE(m_sandbox->decide(link, "pay").path(), QStringLiteral("/order/payment/success"));
+        const QString token = m_fixture->attempt(attempt).value("attempt_token").toString();
+        TestAwait::value(m_payments->markPaymentSuccessful(token));
+        QCOMPARE(m_fixture->attempt(attempt).value("cashier_status").toString(), QStringLiteral("paid_after_refusal"));
+        QCOMPARE(m_fixture->count(QStringLiteral("orders")), 0);
+        QCOMPARE(m_fixture->stock(m_fixture->soda), stockBefore);
+
+        openDesk();
+        QCOMPARE(m_screen->cards().size(), 1);
+        AttemptCard *card = m_screen->cards().first();
+        QVERIFY(card->isPaidAfterRefusal());
+        const QStringList names = accessibleNames(card);
+        QVERIFY2(names.join(u'|').contains(QStringLiteral("Payé après refus — ") + formatMoney(3000)),
+            qPrintable(names.join(u'|')));
+        QVERIFY(names.contains(QStringLiteral("Créer la commande")));
+        QVERIFY(names.contains(QStringLiteral("À rembourser")));
+
+        QTest::mouseClick(createOrder ? card->createOrderButton() : card->refundButton(), Qt::LeftButton);
+        auto *dialog = qobject_cast<ConfirmDialog *>(waitForDialog(
+            createOrder ? QStringLiteral("Créer la commande ?") : QStringLiteral("Rembourser ce paiement ?")));
+        QVERIFY(dialog);
+        QSignalSpy finished(m_screen.get(), &CashierScreen::decisionFinished);
+        QTest::mouseClick(dialog->actionButton(), Qt::LeftButton);
+        QTRY_VERIFY(finished.count() > 0);
+        QCOMPARE(m_fixture->count(QStringLiteral("orders")), createOrder ? 1 : 0);
+        QCOMPARE(m_fixture->stock(m_fixture->soda), createOrder ? stockBefore - 1 : stockBefore);
+        if (createOrder)
+            QVERIFY(m_fixture->attempt(attempt).value("confirmed_order_id").toLongLong() > 0);
+        else
+            QCOMPARE(m_fixture->attempt(attempt).value("cashier_status").toString(), QStringLiteral("to_refund"));
+        QTRY_VERIFY(m_screen->cards().isEmpty());
     }
 
     // The capture service is down: the check says so and changes nothing.
