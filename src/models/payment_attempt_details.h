@@ -59,7 +59,8 @@ struct PaymentAttemptDetails {
     // "Payé après refus — 12 500 MGA, MVola, réf. TX-9" (the money and the way already formatted).
     static QString paidAfterRefusalText(const QString &money, const QString &way, const QString &reference)
     {
-        return QStringLiteral("Payé après refus — %1, %2, réf. %3").arg(money, way, reference);
+        // The money format ends in a space after "MGA": none before the comma.
+        return QStringLiteral("Payé après refus — %1, %2, réf. %3").arg(money.trimmed(), way, reference);
     }
     // What the guest reads of a success that came after the cashier refused the payment, before and
     // after the cashier's choice.

@@ -890,6 +890,47 @@ try {
     await closePage(cashier);
   });
 
+  await check('at the venue address: a mobile-money success after the cashier refused waits for the cashier', async () => {
+    const guest = await newPage();
+    await guest.goto(venueLinks.menu);
+    await (await cardInput(guest, 'Café glacé')).fill('1');
+    await guest.check('input[name="payment_method"][value="MVOLA"]');
+    await Promise.all([guest.waitForURL((url) => url.href.startsWith(sandboxBase)), guest.click('#checkout-button')]);
+    const id = execFileSync('sqlite3', sqliteArgs(
+      "SELECT MAX(id) FROM payment_attempts WHERE payment_provider = 'papi_mvola';")).toString().trim();
+    sql("UPDATE payment_attempts SET created_at = strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime', '-10 minutes') " +
+      `WHERE id = ${id};`);
+    const actionOf = (what) => `form[action^="/cashier/attempts/${id}/${what}?"] button`;
+
+    // The operator has not answered; the cashier refuses the payment from the phone page.
+    const cashier = await newPage(1280);
+    await cashier.goto(venueLinks.cashier);
+    const [refused] = await Promise.all([cashier.waitForNavigation(), cashier.click(actionOf('refuse'))]);
+    assertEqual(refused.status(), 200, '"Refuser" answered');
+
+    // The guest pays at the operator after all: no order, the guest is told the cashier decides.
+    await Promise.all([guest.waitForURL(/\/order\/payment\/success/, { timeout: 20000 }), guest.click('button[value="pay"]')]);
+    await guest.waitForFunction(() => document.body.textContent.includes('Paiement reçu après le refus de la caisse'),
+      null, { timeout: 30000 });
+    const orders = () => execFileSync('sqlite3', sqliteArgs(
+      `SELECT COUNT(*) FROM orders WHERE payment_attempt_id = ${id};`)).toString().trim();
+    assertEqual(orders(), '0', 'no order made by a success after the refusal');
+
+    await cashier.goto(venueLinks.cashier);
+    const card = cashier.locator('.attempt-card', { has: cashier.locator(actionOf('refund')) });
+    assertEqual(await card.count(), 1, 'the payment waits for the cashier\'s choice');
+    const said = compact(await card.textContent());
+    assert(said.includes(`Payé après refus — ${money(3500)}, MVola, réf.`), `what the card says: ${said}`);
+    await screenshot(cashier, 'cashier-paid-after-refusal', [1280]);
+    const [refunded] = await Promise.all([cashier.waitForNavigation(), cashier.click(actionOf('refund'))]);
+    assertEqual(refunded.status(), 200, '"À rembourser" answered');
+    assertEqual(await cashier.locator(actionOf('refund')).count(), 0, 'decided');
+    assertEqual(execFileSync('sqlite3', sqliteArgs(`SELECT cashier_status FROM payment_attempts WHERE id = ${id};`))
+      .toString().trim(), 'to_refund', 'kept as money to give back');
+    assertEqual(orders(), '0', 'still no order');
+    for (const page of [guest, cashier]) await closePage(page);
+  });
+
   await check('at the venue address: a form on another site is refused in French', async () => {
     const cashierLink = new URL(venueLinks.cashier);
     const action = `${cashierLink.origin}/cashier/attempts/1/confirm?token=${encodeURIComponent(cashierLink.searchParams.get('token'))}`;

@@ -156,8 +156,8 @@ void TestCashierBackOfficeHtml::aPaymentAfterRefusalOffersOrderOrRefund()
     late.customerPaymentReference = QStringLiteral("TX-9");
     const QString html = cashierBackOfficeHtml(QStringLiteral("tok"), 0, {}, {}, {late});
     QVERIFY(html.contains(QStringLiteral("<strong>1</strong><span>paiement à vérifier")));
-    QVERIFY2(html.contains(
-                 QStringLiteral("Payé après refus — ") + formatMoney(12500) + QStringLiteral(", MVola, réf. TX-9")),
+    QVERIFY2(html.contains(QStringLiteral("Payé après refus — ") + formatMoney(12500).trimmed()
+                 + QStringLiteral(", MVola, réf. TX-9")),
         qPrintable(html));
     QVERIFY(
         html.contains(QStringLiteral("action=\"/cashier/attempts/61/create-order?token=tok\"><button type=\"submit\" "
