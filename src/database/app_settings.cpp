@@ -31,4 +31,12 @@ void write(SqlExecutor &executor, const QString &key, const QString &value)
     executor.execute(sql, {key, value, nowTimestampText()});
 }
 
+void writeIfMissing(SqlExecutor &executor, const QString &key, const QString &value)
+{
+    static const QString sql
+        = QStringLiteral("INSERT INTO app_settings (setting_key, setting_value, updated_at) VALUES (?, ?, ?) "
+                         "ON CONFLICT(setting_key) DO NOTHING");
+    executor.execute(sql, {key, value, nowTimestampText()});
+}
+
 } // namespace AppSettings

@@ -40,5 +40,7 @@ inline constexpr const char *kSilentPaymentAlertMinutes = "silent_payment_alert_
 std::optional<QString> read(SqlExecutor &executor, const QString &key);
 QHash<QString, QString> readAll(SqlExecutor &executor);
 void write(SqlExecutor &executor, const QString &key, const QString &value);
+// Stores the value only when the key has none yet: a value another writer stored first stays.
+void writeIfMissing(SqlExecutor &executor, const QString &key, const QString &value);
 
 } // namespace AppSettings

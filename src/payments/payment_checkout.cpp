@@ -5,6 +5,7 @@
 #include "common/formats.h"
 #include "common/timestamps.h"
 #include "payments/payment_attempt_outcome.h"
+#include "services/product_store.h"
 
 namespace {
 
@@ -89,17 +90,14 @@ CheckoutStep PaymentCheckout::start(
     if (isActive.typeId() != QMetaType::LongLong || isActive.toLongLong() != 1)
         return {makeResult(false, kRefused, QStringLiteral("La table est inactive."))};
 
-    static const QString productSql
-        = QStringLiteral("SELECT id, reference, name, unit_price FROM products WHERE id = ? AND is_active = 1 LIMIT 1");
+    ProductStore products(db);
     QList<OrderDraftItem> items;
     double total = 0;
     for (const auto &[productId, quantity] : cart) {
-        const Rows products = db.query(productSql, {productId});
-        if (products.empty())
+        const std::optional<ProductStore::SaleItem> product = products.activeSaleItem(productId);
+        if (!product)
             throw StateError(QStringLiteral("Product %1 unavailable").arg(productId));
-        const Row &product = products.front();
-        OrderDraftItem item {productId, product.value("reference").toString(), product.value("name").toString(),
-            quantity, product.value("unit_price").toDouble()};
+        OrderDraftItem item {productId, product->reference, product->name, quantity, product->unitPrice};
         total += item.unitPrice * quantity;
         items.append(item);
     }

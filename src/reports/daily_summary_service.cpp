@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/timestamps.h"
+#include "services/product_store.h"
 
 #include <QHash>
 
@@ -19,7 +20,6 @@ const QString kProductSalesSql
     = QStringLiteral("SELECT oi.product_name AS product_name, SUM(oi.quantity) AS total_quantity FROM order_items oi "
                      "WHERE oi.order_id IN (SELECT value FROM json_each(?)) "
                      "GROUP BY oi.product_name ORDER BY total_quantity DESC");
-const QString kOutOfStockSql = QStringLiteral("SELECT name FROM products WHERE stock_quantity <= 0 ORDER BY name ASC");
 
 const QString kAccepted = QStringLiteral("accepted");
 const QString kPending = QStringLiteral("pending");
@@ -108,8 +108,7 @@ DailySummary DailySummaryService::getSummaryForDate(const QDateTime &day)
         }
     }
 
-    for (const Row &row : db.query(kOutOfStockSql))
-        summary.outOfStockProducts << row.value("name").toString();
+    summary.outOfStockProducts = ProductStore(db).outOfStockNames();
 
     summary.averageTicket = summary.paidOrderCount > 0 ? summary.totalRevenue / double(summary.paidOrderCount) : 0.0;
     summary.activeTableCount = summary.tableSales.size();

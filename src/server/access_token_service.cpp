@@ -1,16 +1,7 @@
 #include "server/access_token_service.h"
 
-#include "common/timestamps.h"
 #include "database/app_settings.h"
 #include "server/data_version_per_turn.h"
-
-namespace {
-
-const QString kInsertIfMissing
-    = QStringLiteral("INSERT INTO app_settings (setting_key, setting_value, updated_at) VALUES (?, ?, ?) "
-                     "ON CONFLICT(setting_key) DO NOTHING");
-
-} // namespace
 
 AccessTokenService::AccessTokenService(DatabaseHelper &database, QString settingKey, QString tokenPrefix)
     : m_database(database)
@@ -33,7 +24,7 @@ QString AccessTokenService::getOrCreateToken()
     m_known = AppSettings::read(connection, m_settingKey);
     if (!m_known) {
         // Another writer may have stored a token since the read: keep theirs and answer the stored one.
-        connection.execute(kInsertIfMissing, {m_settingKey, m_numbers.nextToken(m_tokenPrefix), nowTimestampText()});
+        AppSettings::writeIfMissing(connection, m_settingKey, m_numbers.nextToken(m_tokenPrefix));
         m_known = AppSettings::read(connection, m_settingKey).value_or(QString());
     }
     m_knownAt = {before.connection, before.dataVersion, connection.writeCount("app_settings")};

@@ -2,13 +2,7 @@
 
 #include "common/clock.h"
 #include "common/timestamps.h"
-
-namespace {
-
-const QString kEarliestActiveExpiry
-    = QStringLiteral("SELECT MIN(expires_at) FROM stock_reservations WHERE status = 'active' AND expires_at > ?");
-
-} // namespace
+#include "services/stock_reservation_store.h"
 
 MenuPageCache::MenuPageCache(DatabaseHelper &database, QByteArray contentType)
     : m_database(database)
@@ -59,9 +53,7 @@ MenuPageCache::Ticket MenuPageCache::ticket()
         // Taken before the menu's own "now": a reservation that ends in between makes the pages expire at
         // once rather than late.
         m_validFrom = Clock::now();
-        const Rows rows = m_database.database().query(kEarliestActiveExpiry, {timestampText(m_validFrom)});
-        const QVariant earliest = rows.empty() ? QVariant() : rows.front().value(0);
-        m_validBefore = earliest.isNull() ? std::nullopt : std::optional(earliest.toString());
+        m_validBefore = StockReservationStore(m_database.database()).earliestActiveExpiryAfter(m_validFrom);
         m_validBeforeKnown = true;
     }
     return m_builtFrom;

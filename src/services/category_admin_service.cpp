@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "common/timestamps.h"
+#include "services/product_store.h"
 
 namespace {
 
@@ -11,7 +12,6 @@ const QString kInsertCategorySql = QStringLiteral(
 const QString kUpdateCategorySql
     = QStringLiteral("UPDATE categories SET name = ?, display_order = ?, is_active = ?, updated_at = ? WHERE id = ?");
 const QString kCategoryRowSql = QStringLiteral("SELECT * FROM categories WHERE id = ? LIMIT 1");
-const QString kProductCountSql = QStringLiteral("SELECT COUNT(*) AS total FROM products WHERE category_id = ?");
 const QString kDeleteCategorySql = QStringLiteral("DELETE FROM categories WHERE id = ?");
 
 } // namespace
@@ -53,7 +53,7 @@ Category CategoryAdminService::saveCategory(
 void CategoryAdminService::deleteCategory(qint64 id)
 {
     SqliteConnection &db = m_database.database();
-    if (firstIntValueFromQueryResult(db.query(kProductCountSql, {id})).value_or(0) > 0)
+    if (ProductStore(db).countInCategory(id) > 0)
         throw StateError(
             QStringLiteral("Impossible de supprimer cette catégorie tant que des produits y sont rattachés."));
     db.execute(kDeleteCategorySql, {id});

@@ -4,20 +4,8 @@
 #include "common/errors.h"
 #include "common/timestamps.h"
 #include "database/app_settings.h"
-
-namespace {
-
-const QString kProductForHistorySql
-    = QStringLiteral("SELECT p.id, p.name, COALESCE(c.name, '') AS category_name FROM products p "
-                     "LEFT JOIN categories c ON c.id = p.category_id WHERE p.id = ? LIMIT 1");
-const QString kInsertHistorySql = QStringLiteral(
-    "INSERT INTO inventory_history (product_id, category_name, item_name, adjustment, previous_quantity, "
-    "new_quantity, recorded_at, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-const QString kListEntriesSql = QStringLiteral(
-    "SELECT id, product_id, category_name, item_name, adjustment, previous_quantity, new_quantity, recorded_at "
-    "FROM inventory_history WHERE recorded_at >= ? AND recorded_at < ? ORDER BY recorded_at ASC, id ASC");
-
-} // namespace
+#include "services/inventory_history_store.h"
+#include "services/product_store.h"
 
 InventoryHistoryService::InventoryHistoryService(DatabaseHelper &database)
     : m_database(database)
@@ -47,8 +35,7 @@ void InventoryHistoryService::cleanupExpiredEntries()
 {
     const int months = loadRetentionMonths();
     const QDateTime cutoff = subtractMonths(Clock::now(), months);
-    m_database.database().execute(
-        QStringLiteral("DELETE FROM inventory_history WHERE recorded_at < ?"), {timestampText(cutoff)});
+    InventoryHistoryStore(m_database.database()).removeBefore(cutoff);
 }
 
 QDateTime InventoryHistoryService::subtractMonths(const QDateTime &dateTime, int months)
@@ -69,17 +56,19 @@ void InventoryHistoryService::recordProductDeltaInExecutor(SqlExecutor &executor
 {
     if (adjustment == 0 && note.isEmpty())
         return;
-    const Rows rows = executor.query(kProductForHistorySql, {productId});
-    if (rows.empty())
+    const std::optional<ProductStore::Names> product = ProductStore(executor).namesOf(productId);
+    if (!product)
         throw StateError(QStringLiteral("Produit %1 introuvable pour historiser le stock.").arg(productId));
-    const Row &product = rows.front();
-    const QString stamp = timestampText(recordedAt);
-    QString itemName = product.value(QStringLiteral("name")).toString().trimmed();
+    InventoryHistoryEntry entry;
+    entry.recordedAt = recordedAt;
+    entry.categoryName = product->categoryName.trimmed();
+    entry.itemName = product->name.trimmed();
     if (!note.isEmpty())
-        itemName += QStringLiteral(" (") + note + u')';
-    executor.insert(kInsertHistorySql,
-        {productId, product.value(QStringLiteral("category_name")).toString().trimmed(), itemName, adjustment,
-            previousQuantity, newQuantity, stamp, stamp});
+        entry.itemName += QStringLiteral(" (") + note + u')';
+    entry.adjustment = adjustment;
+    entry.previousQuantity = previousQuantity;
+    entry.newQuantity = newQuantity;
+    InventoryHistoryStore(executor).insert(productId, entry);
 }
 
 void InventoryHistoryService::checkRange(const QDate &from, const QDate &to)
@@ -101,10 +90,5 @@ QList<InventoryHistoryEntry> InventoryHistoryService::readEntries(const QDate &f
 {
     checkRange(from, to);
     const DayWindow window = dayWindow(from, to);
-    const Rows rows = m_database.database().query(kListEntriesSql, {window.startText(), window.endText()});
-    QList<InventoryHistoryEntry> entries;
-    entries.reserve(qsizetype(rows.size()));
-    for (const Row &row : rows)
-        entries.append(InventoryHistoryEntry::fromRow(row));
-    return entries;
+    return InventoryHistoryStore(m_database.database()).between(window.start, window.end);
 }

@@ -2,39 +2,24 @@
 
 #include "common/clock.h"
 #include "common/errors.h"
-#include "common/timestamps.h"
 #include "database/transaction.h"
+#include "services/product_store.h"
+#include "services/stock_reservation_store.h"
 
 namespace {
 
-const QString kListProductsSql = QStringLiteral(
-    "SELECT p.*, c.name AS category_name FROM products p INNER JOIN categories c ON c.id = p.category_id "
-    "ORDER BY c.display_order ASC, p.name ASC");
 const QString kActiveCategoriesSql
     = QStringLiteral("SELECT * FROM categories WHERE is_active = 1 ORDER BY display_order ASC, name ASC");
-const QString kProductReferenceTakenSql = QStringLiteral("SELECT id FROM products WHERE reference = ? LIMIT 1");
-const QString kProductReferenceTakenByOtherSql
-    = QStringLiteral("SELECT id FROM products WHERE reference = ? AND id != ? LIMIT 1");
-const QString kInsertProductSql = QStringLiteral(
-    "INSERT INTO products (category_id, name, reference, description, image_uri, unit_price, unit, is_active, "
-    "show_in_menu, updated_at, created_at, stock_quantity) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-const QString kUpdateProductSql = QStringLiteral(
-    "UPDATE products SET category_id = ?, name = ?, reference = ?, description = ?, image_uri = ?, unit_price = ?, "
-    "unit = ?, is_active = ?, show_in_menu = ?, updated_at = ? WHERE id = ?");
-const QString kUpdateProductStockSql = QStringLiteral("UPDATE products SET stock_quantity = ? WHERE id = ?");
-const QString kProductStockSql = QStringLiteral("SELECT stock_quantity FROM products WHERE id = ? LIMIT 1");
-const QString kProductRowSql = QStringLiteral("SELECT * FROM products WHERE id = ? LIMIT 1");
-const QString kDeleteProductSql = QStringLiteral("DELETE FROM products WHERE id = ?");
-const std::array<QString, 3> kReferenceCountSql = {
+// The tables whose rows keep a product from being deleted, besides the reservations.
+const std::array<QString, 2> kSoldProductCountSql = {
     QStringLiteral("SELECT COUNT(*) AS total FROM order_items WHERE product_id = ?"),
-    QStringLiteral("SELECT COUNT(*) AS total FROM stock_reservations WHERE product_id = ?"),
     QStringLiteral("SELECT COUNT(*) AS total FROM payment_attempt_items WHERE product_id = ?"),
 };
 
-QVariant textOrNull(const QString &text)
+std::optional<QString> trimmedOrNone(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
+    return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
 }
 
 StateError editedProductNotFound(qint64 id)
@@ -52,10 +37,7 @@ ProductAdminService::ProductAdminService(DatabaseHelper &database)
 
 QList<ProductListItem> ProductAdminService::listProducts()
 {
-    QList<ProductListItem> products;
-    for (const Row &row : m_database.database().query(kListProductsSql))
-        products.append(ProductListItem::fromRow(row));
-    return products;
+    return ProductStore(m_database.database()).listWithCategories();
 }
 
 QList<Category> ProductAdminService::activeCategories()
@@ -80,36 +62,41 @@ Product ProductAdminService::saveProduct(const ProductDraft &draft)
         throw StateError(QStringLiteral("Le stock initial ne peut pas être négatif."));
 
     SqliteConnection &db = m_database.database();
-    const Rows taken = draft.id ? db.query(kProductReferenceTakenByOtherSql, {reference, *draft.id})
-                                : db.query(kProductReferenceTakenSql, {reference});
-    if (!taken.empty())
+    if (ProductStore(db).referenceTaken(reference, draft.id))
         throw StateError(QStringLiteral("Cette référence produit existe déjà."));
 
     const QDateTime savedAt = Clock::now();
-    const QString savedText = timestampText(savedAt);
-    const Params values = {draft.categoryId, name, reference, textOrNull(draft.description),
-        textOrNull(draft.imageUri.value_or(QString())), draft.unitPrice, textOrNull(draft.unit), draft.isActive ? 1 : 0,
-        draft.showInMenu ? 1 : 0, savedText};
+    Product product;
+    product.categoryId = draft.categoryId;
+    product.name = name;
+    product.reference = reference;
+    product.description = trimmedOrNone(draft.description);
+    product.imageUri = trimmedOrNone(draft.imageUri.value_or(QString()));
+    product.unitPrice = draft.unitPrice;
+    product.unit = trimmedOrNone(draft.unit);
+    product.isActive = draft.isActive;
+    product.showInMenu = draft.showInMenu;
 
     qint64 id = 0;
     Transaction transaction(db);
+    ProductStore products(transaction);
     if (!draft.id) {
-        const double stock = draft.stockQuantity.value_or(0);
-        id = transaction.insert(kInsertProductSql, values + Params {savedText, stock});
-        m_history.recordProductDeltaInExecutor(transaction, id, savedAt, stock, stock, 0);
+        product.stockQuantity = draft.stockQuantity.value_or(0);
+        id = products.insert(product, savedAt);
+        m_history.recordProductDeltaInExecutor(
+            transaction, id, savedAt, product.stockQuantity, product.stockQuantity, 0);
     } else {
         id = *draft.id;
-        const Rows stored = transaction.query(kProductStockSql, {id});
-        if (stored.empty())
+        const std::optional<double> previous = products.stockOf(id);
+        if (!previous)
             throw editedProductNotFound(id);
-        transaction.execute(kUpdateProductSql, values + Params {id});
+        products.update(id, product, savedAt);
         // Sales may have lowered the stock since the form was opened: only a level the manager typed is
         // written, and its movement runs from the stock stored now.
         if (draft.stockQuantity) {
-            const double previous = stored.front().value("stock_quantity").toDouble();
-            transaction.execute(kUpdateProductStockSql, {*draft.stockQuantity, id});
+            products.setStock(id, *draft.stockQuantity, savedAt);
             m_history.recordProductDeltaInExecutor(
-                transaction, id, savedAt, *draft.stockQuantity - previous, *draft.stockQuantity, previous);
+                transaction, id, savedAt, *draft.stockQuantity - *previous, *draft.stockQuantity, *previous);
         }
     }
     transaction.commit();
@@ -119,18 +106,19 @@ Product ProductAdminService::saveProduct(const ProductDraft &draft)
 void ProductAdminService::deleteProduct(qint64 id)
 {
     SqliteConnection &db = m_database.database();
-    for (const QString &sql : kReferenceCountSql) {
-        if (firstIntValueFromQueryResult(db.query(sql, {id})).value_or(0) > 0)
-            throw StateError(
-                QStringLiteral("Impossible de supprimer ce produit car il est déjà utilisé dans l’historique."));
-    }
-    db.execute(kDeleteProductSql, {id});
+    bool referenced = StockReservationStore(db).countForProduct(id) > 0;
+    for (const QString &sql : kSoldProductCountSql)
+        referenced = referenced || firstIntValueFromQueryResult(db.query(sql, {id})).value_or(0) > 0;
+    if (referenced)
+        throw StateError(
+            QStringLiteral("Impossible de supprimer ce produit car il est déjà utilisé dans l’historique."));
+    ProductStore(db).remove(id);
 }
 
 Product ProductAdminService::productById(qint64 id)
 {
-    const Rows rows = m_database.database().query(kProductRowSql, {id});
-    if (rows.empty())
+    const std::optional<Product> product = ProductStore(m_database.database()).find(id);
+    if (!product)
         throw editedProductNotFound(id);
-    return Product::fromRow(rows.front());
+    return *product;
 }

@@ -3,8 +3,9 @@
 #include "common/clock.h"
 #include "common/errors.h"
 #include "common/formats.h"
-#include "common/timestamps.h"
 #include "database/transaction.h"
+#include "services/product_store.h"
+#include "services/stock_reservation_store.h"
 
 #include <QHash>
 #include <QLocale>
@@ -13,29 +14,6 @@
 
 namespace {
 
-const QString kActive = QStringLiteral("active");
-
-const QString kReservableStockSql = QStringLiteral("SELECT stock_quantity FROM products WHERE id = ? LIMIT 1");
-const QString kActiveReservedSql
-    = QStringLiteral("SELECT COALESCE(SUM(quantity), 0) AS reserved FROM stock_reservations "
-                     "WHERE product_id = ? AND status = ? AND expires_at > ?");
-const QString kInsertReservationSql = QStringLiteral(
-    "INSERT INTO stock_reservations (reservation_token, product_id, quantity, status, expires_at, created_at, "
-    "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
-const QString kMarkGroupSql = QStringLiteral(
-    "UPDATE stock_reservations SET status = ?, updated_at = ? WHERE reservation_token LIKE ? AND status = ?");
-const QString kCleanupSql
-    = QStringLiteral("UPDATE stock_reservations SET status = ?, updated_at = ? WHERE status = ? AND expires_at <= ?");
-const QString kActiveRowsSql = QStringLiteral(
-    "SELECT id, product_id, quantity FROM stock_reservations WHERE reservation_token LIKE ? AND status = ? "
-    "ORDER BY id");
-const QString kReleaseStockSql = QStringLiteral("UPDATE products SET stock_quantity = ?, updated_at = ? WHERE id = ?");
-
-QString groupPattern(const QString &groupToken)
-{
-    return groupToken + QStringLiteral(":%");
-}
-
 StateError reservedProductNotFound(qint64 productId)
 {
     return StateError(QStringLiteral("Product %1 not found").arg(productId));
@@ -43,14 +21,12 @@ StateError reservedProductNotFound(qint64 productId)
 
 void release(SqlExecutor &executor, const QString &groupToken)
 {
-    executor.execute(
-        kMarkGroupSql, {QStringLiteral("released"), nowTimestampText(), groupPattern(groupToken), kActive});
+    StockReservationStore(executor).markActiveRowsOfGroup(groupToken, QStringLiteral("released"), Clock::now());
 }
 
 void cleanupExpired(SqlExecutor &executor)
 {
-    const QString now = nowTimestampText();
-    executor.execute(kCleanupSql, {QStringLiteral("expired"), now, kActive, now});
+    StockReservationStore(executor).expireEnded(Clock::now());
 }
 
 } // namespace
@@ -99,27 +75,25 @@ QString StockReservationService::reserveInExecutor(Transaction &transaction, con
 {
     const QString groupToken = m_numbers.nextToken(QStringLiteral("reservation"));
     const QDateTime createdAt = Clock::now();
-    const QString createdText = timestampText(createdAt);
-    const QString expiresText = timestampText(createdAt.addSecs(kHoldSeconds));
+    const QDateTime expiresAt = createdAt.addSecs(kHoldSeconds);
+    ProductStore products(transaction);
+    StockReservationStore reservations(transaction);
 
     for (const auto &[productId, quantity] : quantities) {
-        const Rows stockRows = transaction.query(kReservableStockSql, {productId});
-        if (stockRows.empty())
+        const std::optional<double> stock = products.stockOf(productId);
+        if (!stock)
             throw reservedProductNotFound(productId);
-        const double stock = stockRows.front().value("stock_quantity").toDouble();
-        const Rows reservedRows = transaction.query(kActiveReservedSql, {productId, kActive, createdText});
-        const double reserved = reservedRows.empty() ? 0.0 : reservedRows.front().value("reserved").toDouble();
+        const double reserved = reservations.reservedQuantity(productId, createdAt);
         if (quantity <= 0)
             throw StateError(QStringLiteral("Reservation quantity must be positive"));
-        const double available = stock - reserved;
+        const double available = *stock - reserved;
         if (available < quantity)
             throw StateError(QStringLiteral("Insufficient stock for product %1. Available: %2")
                                  .arg(productId)
                                  .arg(formatAvailable(available)));
         const QString lineToken
             = groupToken + u':' + QString::number(productId) + u':' + m_numbers.nextToken(QStringLiteral("line"));
-        transaction.insert(
-            kInsertReservationSql, {lineToken, productId, quantity, kActive, expiresText, createdText, createdText});
+        reservations.insertActive(lineToken, productId, quantity, expiresAt, createdAt);
     }
     return groupToken;
 }
@@ -147,12 +121,11 @@ StockReservationService::Quantities StockReservationService::shelfQuantities(
             products.append(productId);
         sold[productId] += quantity;
     }
-    const Rows rows = executor.query(kActiveRowsSql, {groupPattern(groupToken), kActive});
-    for (const Row &row : rows) {
-        const qint64 productId = row.value("product_id").toLongLong();
+    const Quantities rows = StockReservationStore(executor).activeRowsOfGroup(groupToken);
+    for (const auto &[productId, quantity] : rows) {
         if (!sold.contains(productId) && !reserved.contains(productId))
             products.append(productId);
-        reserved[productId] += row.value("quantity").toDouble();
+        reserved[productId] += quantity;
     }
     if (holdsReservations)
         *holdsReservations = !rows.empty();
@@ -178,11 +151,10 @@ StockReservationService::Quantities StockReservationService::consumptionShortfal
     const QString &groupToken, const Quantities &soldLines)
 {
     SqliteConnection &db = m_database.database();
+    ProductStore products(db);
     Quantities shortfalls;
     for (const auto &[productId, quantity] : shelfQuantities(db, groupToken, soldLines)) {
-        const Rows stockRows = db.query(kReservableStockSql, {productId});
-        const double stock = stockRows.empty() ? 0.0 : stockRows.front().value("stock_quantity").toDouble();
-        const double shortfall = shortfallOf(quantity, stock);
+        const double shortfall = shortfallOf(quantity, products.stockOf(productId).value_or(0.0));
         if (shortfall > 0)
             shortfalls.append({productId, shortfall});
     }
@@ -193,24 +165,24 @@ void StockReservationService::consumeReservationsInExecutor(
     Transaction &transaction, const QString &groupToken, const Quantities &soldLines)
 {
     const QDateTime now = Clock::now();
-    const QString nowText = timestampText(now);
+    ProductStore products(transaction);
 
     bool holdsReservations = false;
     for (const auto &[productId, quantity] : shelfQuantities(transaction, groupToken, soldLines, &holdsReservations)) {
-        const Rows stockRows = transaction.query(kReservableStockSql, {productId});
-        if (stockRows.empty())
+        const std::optional<double> stored = products.stockOf(productId);
+        if (!stored)
             throw reservedProductNotFound(productId);
-        const double stock = stockRows.front().value("stock_quantity").toDouble();
+        const double stock = *stored;
         const double shortfall = shortfallOf(quantity, stock);
         const double updated = stock - (quantity - shortfall);
         const QString note = shortfall > 0
             ? QStringLiteral("vente de %1, manque %2 en stock").arg(formatQuantity(quantity), formatQuantity(shortfall))
             : QString();
-        transaction.execute(kReleaseStockSql, {updated, nowText, productId});
+        products.setStock(productId, updated, now);
         m_history.recordProductDeltaInExecutor(transaction, productId, now, updated - stock, updated, stock, note);
     }
     if (holdsReservations)
-        transaction.execute(kMarkGroupSql, {QStringLiteral("consumed"), nowText, groupPattern(groupToken), kActive});
+        StockReservationStore(transaction).markActiveRowsOfGroup(groupToken, QStringLiteral("consumed"), now);
 }
 
 void StockReservationService::cleanupExpiredReservations()

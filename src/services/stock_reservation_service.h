@@ -10,7 +10,8 @@
 
 // Holds the stock of a cart while its payment runs. One checkout makes one group of reservations (one
 // row per product) valid for 300 seconds; the group is then consumed (order confirmed), released
-// (payment failed) or marked expired by the cleanup. The only writer of `stock_reservations`.
+// (payment failed) or marked expired by the cleanup. The only service that writes `stock_reservations` (through
+// StockReservationStore).
 class StockReservationService {
 public:
     static constexpr int kHoldSeconds = 300;

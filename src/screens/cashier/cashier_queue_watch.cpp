@@ -34,9 +34,7 @@ void CashierQueueWatch::pollFile()
     // beside the window. Our own writes come through the revision.
     qint64 version = -1;
     try {
-        const Rows rows = m_database.database().query(QStringLiteral("PRAGMA data_version"));
-        if (!rows.empty())
-            version = rows.front().value(0).toLongLong();
+        version = m_database.database().dataVersion();
     } catch (const std::exception &) {
         return; // the file is unreadable for now: the screens say so when they load
     }
