@@ -19,11 +19,11 @@ const QColor kInfoChipBackground(0xFFF3ECDF); // light beige
 
 } // namespace
 
-ProductCard::ProductCard(const ProductListItem &item, QWidget *parent)
+ProductCard::ProductCard(const ProductListItem &item, ImageLoader &images, QWidget *parent)
     : SurfaceCard(parent)
     , m_item(item)
-    , m_tile(new ProductImageTile(
-          item.product.name, item.product.imageUri.value_or(QString()), kTileSize, kTileSize, kTileRadius, this))
+    , m_tile(new ProductImageTile(images, item.product.name, item.product.imageUri.value_or(QString()), kTileSize,
+          kTileSize, kTileRadius, this))
     , m_subtitle(textLabel(item.categoryName + QStringLiteral(" - ") + item.product.reference,
           Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), this))
     , m_badge(new StatusBadge(item.product.isActive ? QStringLiteral("active") : QStringLiteral("inactive"), this))

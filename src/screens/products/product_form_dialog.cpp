@@ -84,11 +84,11 @@ ProductFormData ProductFormData::forProduct(const Product &product)
     return data;
 }
 
-ProductFormDialog::ProductFormDialog(
-    const QString &title, const QList<Category> &categories, const ProductFormData &start, QWidget *parent)
+ProductFormDialog::ProductFormDialog(const QString &title, const QList<Category> &categories,
+    const ProductFormData &start, ImageLoader &images, QWidget *parent)
     : FormDialog(title, kWidth, parent)
     , m_start(start)
-    , m_preview(new ProductImageTile(QString(), QString(), kPreviewSize, kPreviewSize, kPreviewRadius))
+    , m_preview(new ProductImageTile(images, QString(), QString(), kPreviewSize, kPreviewSize, kPreviewRadius))
     , m_category(new QComboBox)
     , m_name(new QLineEdit(start.name))
     , m_reference(new QLineEdit(start.reference))
