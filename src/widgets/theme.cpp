@@ -176,6 +176,10 @@ QColor Theme::neutralSurface()
 {
     return QColor(0xFFF6F8FB);
 }
+QColor Theme::factContainer()
+{
+    return QColor(0xFFF3ECDF);
+}
 QColor Theme::noteContainer()
 {
     return QColor(0xFFFBF6EC);

@@ -107,6 +107,7 @@ public:
     static QColor neutralContainer(); // also the line around a small figure
     static QColor onNeutralContainer();
     static QColor neutralSurface(); // the cool grey of a small labelled value
+    static QColor factContainer(); // the beige chip of a plain fact (a price, a stock)
     // The beige box of a reminder or a summary inside a card, and its border.
     static QColor noteContainer();
     static QColor noteOutline();

@@ -13,12 +13,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-const QColor kInfoChipBackground(0xFFF3ECDF); // light beige
-
-} // namespace
-
 ProductCard::ProductCard(const ProductListItem &item, ImageLoader &images, QWidget *parent)
     : SurfaceCard(parent)
     , m_item(item)
@@ -63,7 +57,7 @@ ProductCard::ProductCard(const ProductListItem &item, ImageLoader &images, QWidg
     auto *chips = new FlowLayout(nullptr, Theme::kSpace2, Theme::kSpace2);
     for (const QString &text : infoTexts(product)) {
         auto *chip = new Chip(text, this);
-        chip->setColors(kInfoChipBackground, Theme::onSurface());
+        chip->setColors(Theme::factContainer(), Theme::onSurface());
         chips->addWidget(chip);
         m_chips.append(chip);
     }
