@@ -327,7 +327,7 @@ int main(int argc, char **argv)
     }
 
     // As the application does: pictures are decoded on the database's workers.
-    ProductImageTile::setDecodeWorkers(&database.readers().workers());
+    root.images().setDecodeWorkers(&database.readers().workers());
     int status = 0;
     {
         AdminShell shell(root.adminContext());
@@ -340,6 +340,6 @@ int main(int argc, char **argv)
             : products ? benchProducts(shell, out)
                        : benchOrders(shell, database, out);
     }
-    ProductImageTile::setDecodeWorkers(nullptr);
+    root.images().setDecodeWorkers(nullptr);
     return status;
 }

@@ -9,7 +9,6 @@
 #include "screens/shell/admin_shell.h"
 #include "server/local_server_config_service.h"
 #include "server/local_server_runtime_service.h"
-#include "widgets/product_image_tile.h"
 
 ApplicationRoot::ApplicationRoot(const QString &databasePath)
     : m_database(databasePath)
@@ -24,18 +23,18 @@ ApplicationRoot::~ApplicationRoot()
 {
     // The reverse of construction. First the readers: no read or picture decoding is left running, nor
     // answer left to deliver, once the window starts going away.
-    if (m_window)
-        ProductImageTile::setDecodeWorkers(nullptr);
+    m_images.setDecodeWorkers(nullptr);
     m_database.stopReaders();
     m_window.reset();
     m_backups.reset();
-    // The members follow, last declared first: the server (its polling and connections closed), the payment
-    // engine, the counters, then the database, which closes the file.
+    // The members follow, last declared first: the image loader (its downloads and pictures), the server
+    // (its polling and connections closed), the payment engine, the counters, then the database, which
+    // closes the file.
 }
 
 AdminContext ApplicationRoot::adminContext()
 {
-    return {m_database, m_payments, m_silentPayments, m_cashierSync, m_server};
+    return {m_database, m_payments, m_silentPayments, m_cashierSync, m_server, m_images};
 }
 
 std::unique_ptr<LocalServerRuntimeService> ApplicationRoot::newServerRuntime()
@@ -48,7 +47,7 @@ ServoraApp &ApplicationRoot::openWindow()
     if (m_window)
         return *m_window;
     // Pictures are decoded on the database's workers, off the window's event loop.
-    ProductImageTile::setDecodeWorkers(&m_database.readers().workers());
+    m_images.setDecodeWorkers(&m_database.readers().workers());
     m_window = std::make_unique<ServoraApp>(
         new Bootstrap([this] { runStartupSequence(m_database); }), [this] { return new AdminShell(adminContext()); },
         [this](ServoraApp &window) {

@@ -7,6 +7,7 @@
 #include "screens/shell/admin_context.h"
 #include "server/local_http_server_service.h"
 #include "services/service_dashboard_sync_service.h"
+#include "widgets/image_loader.h"
 
 #include <QString>
 
@@ -30,6 +31,7 @@ public:
     DatabaseHelper &database() { return m_database; }
     PaymentService &payments() { return m_payments; }
     LocalHttpServerService &server() { return m_server; }
+    ImageLoader &images() { return m_images; }
     AdminContext adminContext();
     // A runtime of the one server, with the machine's addresses and the stored tokens.
     std::unique_ptr<LocalServerRuntimeService> newServerRuntime();
@@ -47,6 +49,7 @@ private:
     PaymentService m_payments;
     SilentPaymentService m_silentPayments;
     LocalHttpServerService m_server;
+    ImageLoader m_images; // the products' pictures, for the window
     std::unique_ptr<DatabaseBackupService> m_backups; // and its scheduler
     std::unique_ptr<ServoraApp> m_window;
 };

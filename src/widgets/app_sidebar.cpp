@@ -56,7 +56,7 @@ public:
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        setFont(Theme::font(15, QFont::Bold));
+        setFont(Theme::font(Theme::kFontBodyLarge, QFont::Bold));
         setMinimumHeight(contentHeight());
         m_animation->setDuration(Theme::kAnimationMs);
         m_animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -167,7 +167,7 @@ protected:
             if (const int number = m_badges.value(i); number > 0) {
                 // A count at the end of the row: amber on the green, green on the amber highlight.
                 const QString text = QString::number(number);
-                const QFontMetrics metrics(Theme::font(13, QFont::Bold));
+                const QFontMetrics metrics(Theme::font(Theme::kFontLabel, QFont::Bold));
                 const int width = qMax(kBadgeHeight, metrics.horizontalAdvance(text) + 2 * kBadgePadding);
                 const QRectF pill(
                     row.right() - 12 - width, row.center().y() - kBadgeHeight / 2.0 + 0.5, width, kBadgeHeight);
@@ -175,7 +175,7 @@ protected:
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(onHighlight ? Theme::onAmber() : Theme::amber());
                 painter.drawRoundedRect(pill, kBadgeHeight / 2.0, kBadgeHeight / 2.0);
-                painter.setFont(Theme::font(13, QFont::Bold));
+                painter.setFont(Theme::font(Theme::kFontLabel, QFont::Bold));
                 painter.setPen(onHighlight ? Theme::amber() : Theme::onAmber());
                 painter.drawText(pill, Qt::AlignCenter, text);
                 painter.setFont(font());
@@ -477,7 +477,7 @@ AppSidebar::AppSidebar(const QList<AdminSection> &sections, int selectedIndex, Q
     name->setPalette(namePalette);
 
     auto *tagline = new QLabel(QStringLiteral("Prise de commande locale-first"), this);
-    tagline->setFont(Theme::font(13, QFont::Medium));
+    tagline->setFont(Theme::font(Theme::kFontLabel, QFont::Medium));
     QPalette taglinePalette = tagline->palette();
     taglinePalette.setColor(QPalette::WindowText, Theme::sidebarAccent());
     tagline->setPalette(taglinePalette);
@@ -498,7 +498,7 @@ AppSidebar::AppSidebar(const QList<AdminSection> &sections, int selectedIndex, Q
     layout->setSpacing(0);
     auto *header = new QVBoxLayout;
     header->setContentsMargins(kSideMargin + kIconInset - 2, 0, kSideMargin, 0);
-    header->setSpacing(2);
+    header->setSpacing(Theme::kSpaceHalf);
     header->addWidget(name);
     header->addWidget(tagline);
     layout->addLayout(header);

@@ -26,8 +26,8 @@ Chip::Chip(AppIcon icon, const QString &text, QWidget *parent)
     m_iconLabel->setFixedSize(kChipIconSize, kChipIconSize);
     m_iconLabel->setAccessibleName(QString());
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(Theme::kSpaceXl, Theme::kSpaceMd, Theme::kSpace2xl, Theme::kSpaceMd);
-    row->setSpacing(Theme::kSpaceMd);
+    row->setContentsMargins(Theme::kSpace3, Theme::kSpace2, Theme::kSpace4, Theme::kSpace2);
+    row->setSpacing(Theme::kSpace2);
     row->addWidget(m_iconLabel);
     row->addWidget(m_text);
     setAccessibleName(text);
@@ -39,7 +39,7 @@ Chip::Chip(const QString &text, QWidget *parent)
 {
     m_hasIcon = false;
     m_iconLabel->hide();
-    layout()->setContentsMargins(Theme::kSpaceXl, Theme::kSpaceSm, Theme::kSpaceXl, Theme::kSpaceSm);
+    layout()->setContentsMargins(Theme::kSpace3, Theme::kSpace2, Theme::kSpace3, Theme::kSpace2);
 }
 
 QString Chip::text() const

@@ -25,24 +25,24 @@ ConfirmDialog::ConfirmDialog(
     setFixedWidth(kWidth);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 22, 24, 20);
-    column->setSpacing(14);
+    column->setContentsMargins(Theme::kDialogPadding);
+    column->setSpacing(Theme::kSpace4);
     auto *heading = new QLabel(title, this);
-    heading->setFont(Theme::font(22, QFont::Bold));
+    heading->setFont(Theme::font(Theme::kFontTitleLarge, QFont::Bold));
     heading->setWordWrap(true);
     column->addWidget(heading);
     auto *text = new QLabel(message, this);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    text->setFont(Theme::font(14));
+    text->setFont(Theme::font(Theme::kFontBody));
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, Theme::onSurfaceVariant());
     text->setPalette(palette);
     column->addWidget(text);
-    column->addSpacing(6);
+    column->addSpacing(Theme::kSpace2);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(Theme::kSpace2);
     buttons->addStretch(1);
     m_cancel->setProperty("variant", QStringLiteral("text"));
     m_cancel->setAutoDefault(false);

@@ -17,7 +17,7 @@ DateField::DateField(const QString &label, AppIcon icon, const QString &actionTe
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Theme::kSpaceSm);
+    column->setSpacing(Theme::kSpace2);
 
     m_label->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     m_label->setTextFormat(Qt::PlainText);

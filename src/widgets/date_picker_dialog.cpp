@@ -19,10 +19,10 @@ DatePickerDialog::DatePickerDialog(const QString &helpText, QDate initial, QDate
     setModal(true);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 22, 24, 20);
-    column->setSpacing(14);
+    column->setContentsMargins(Theme::kDialogPadding);
+    column->setSpacing(Theme::kSpace4);
     auto *heading = new QLabel(helpText, this);
-    heading->setFont(Theme::font(16, QFont::DemiBold));
+    heading->setFont(Theme::font(Theme::kFontSubtitle, QFont::DemiBold));
     heading->setWordWrap(true);
     column->addWidget(heading);
 
@@ -37,7 +37,7 @@ DatePickerDialog::DatePickerDialog(const QString &helpText, QDate initial, QDate
     column->addWidget(m_calendar, 1);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(Theme::kSpace2);
     buttons->addStretch(1);
     m_cancel->setProperty("variant", QStringLiteral("text"));
     m_cancel->setAutoDefault(false);

@@ -66,9 +66,9 @@ EmptyState::EmptyState(AppIcon icon, const QString &title, const QString &messag
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(iconLabel, 0, Qt::AlignHCenter);
-    column->addSpacing(Theme::kSpace5xl);
+    column->addSpacing(Theme::kSpace6);
     column->addWidget(m_title);
-    column->addSpacing(Theme::kSpaceMd);
+    column->addSpacing(Theme::kSpace2);
     column->addWidget(m_message);
 
     auto *outer = new QVBoxLayout(this);

@@ -38,7 +38,7 @@ ErrorScreen::ErrorScreen(const QString &errorText, QWidget *parent)
 
     auto *title = new QLabel(QStringLiteral("Initialisation impossible"));
     title->setObjectName(QStringLiteral("errorTitle"));
-    QFont titleFont = Theme::font(22, QFont::Bold);
+    QFont titleFont = Theme::font(Theme::kFontTitleLarge, QFont::Bold);
     titleFont.setPointSize(22);
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignCenter);
@@ -53,8 +53,8 @@ ErrorScreen::ErrorScreen(const QString &errorText, QWidget *parent)
     m_message->setPalette(palette);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(16);
+    layout->setContentsMargins(Theme::kSpace6, Theme::kSpace6, Theme::kSpace6, Theme::kSpace6);
+    layout->setSpacing(Theme::kSpace4);
     layout->addStretch();
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addWidget(title, 0, Qt::AlignHCenter);

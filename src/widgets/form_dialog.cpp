@@ -55,14 +55,14 @@ FormDialog::FormDialog(const QString &title, int width, QWidget *parent, const Q
     setFixedWidth(width);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 22, 24, 20);
-    column->setSpacing(18);
+    column->setContentsMargins(Theme::kDialogPadding);
+    column->setSpacing(Theme::kSpace4);
     auto *heading = new QLabel(title, this);
-    heading->setFont(Theme::font(22, QFont::Bold));
+    heading->setFont(Theme::font(Theme::kFontTitleLarge, QFont::Bold));
     heading->setWordWrap(true);
     column->addWidget(heading);
 
-    m_content->setSpacing(6);
+    m_content->setSpacing(Theme::kSpace2);
     m_content->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_body);
     column->addStretch(1);
@@ -72,16 +72,18 @@ FormDialog::FormDialog(const QString &title, int width, QWidget *parent, const Q
     m_refusal->setWordWrap(true);
     m_refusal->setTextFormat(Qt::PlainText);
     m_refusal->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_refusal->setFont(Theme::font(13, QFont::DemiBold));
+    m_refusal->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     m_refusal->setStyleSheet(QStringLiteral("QLabel#formRefusal { background: %1; color: %2; border-radius: %3px; "
-                                            "padding: 10px 12px; }")
+                                            "padding: %4px %5px; }")
                                  .arg(Theme::errorContainer().name(), Theme::onErrorContainer().name())
-                                 .arg(Theme::kRadiusMd));
+                                 .arg(Theme::kRadiusMd)
+                                 .arg(Theme::kSpace2)
+                                 .arg(Theme::kSpace3));
     m_refusal->hide();
     column->addWidget(m_refusal);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(Theme::kSpace2);
     buttons->addStretch(1);
     m_cancel->setProperty("variant", QStringLiteral("text"));
     m_cancel->setAutoDefault(false);
@@ -117,7 +119,7 @@ void FormDialog::fitContent()
 QLabel *FormDialog::fieldLabel(const QString &text)
 {
     auto *label = new QLabel(text, m_body);
-    label->setFont(Theme::font(13, QFont::DemiBold));
+    label->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Theme::onSurfaceVariant());
     label->setPalette(palette);
@@ -135,7 +137,7 @@ void FormDialog::enableScrolling()
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     delete column->replaceWidget(m_body, m_scroll);
-    m_content->setContentsMargins(0, 0, 12, 0);
+    m_content->setContentsMargins(0, 0, Theme::kSpace3, 0);
     m_scroll->setWidget(m_body);
     m_body->setAutoFillBackground(false);
     // The scrolling part takes the room; no stretch below it.
@@ -151,22 +153,22 @@ void FormDialog::enableScrolling()
 void FormDialog::addField(const QString &label, QWidget *field, QWidget *trailing)
 {
     addFieldTo(m_content, label, field, trailing);
-    m_content->addSpacing(8);
+    m_content->addSpacing(Theme::kSpace2);
 }
 
 void FormDialog::addFieldRow(const QList<std::pair<QString, QWidget *>> &fields)
 {
     auto *row = new QHBoxLayout;
-    row->setSpacing(12);
+    row->setSpacing(Theme::kSpace3);
     for (const auto &[label, field] : fields) {
         auto *column = new QVBoxLayout;
-        column->setSpacing(6);
+        column->setSpacing(Theme::kSpace2);
         addFieldTo(column, label, field, nullptr);
         column->addStretch(1);
         row->addLayout(column, 1);
     }
     m_content->addLayout(row);
-    m_content->addSpacing(8);
+    m_content->addSpacing(Theme::kSpace2);
 }
 
 void FormDialog::addFieldTo(QVBoxLayout *column, const QString &label, QWidget *field, QWidget *trailing)
@@ -180,7 +182,7 @@ void FormDialog::addFieldTo(QVBoxLayout *column, const QString &label, QWidget *
         field->setAccessibleName(label);
 
     auto *error = new QLabel(m_body);
-    error->setFont(Theme::font(12, QFont::Medium));
+    error->setFont(Theme::font(Theme::kFontCaption, QFont::Medium));
     error->setWordWrap(true);
     error->setTextFormat(Qt::PlainText);
     QPalette palette = error->palette();
@@ -193,7 +195,7 @@ void FormDialog::addFieldTo(QVBoxLayout *column, const QString &label, QWidget *
     if (trailing) {
         trailing->setParent(m_body);
         auto *line = new QHBoxLayout;
-        line->setSpacing(10);
+        line->setSpacing(Theme::kSpace2);
         line->addWidget(field, 1);
         line->addWidget(trailing);
         column->addLayout(line);
@@ -221,7 +223,7 @@ void FormDialog::addWidget(QWidget *widget, Qt::Alignment alignment)
 {
     widget->setParent(m_body);
     m_content->addWidget(widget, 0, alignment);
-    m_content->addSpacing(8);
+    m_content->addSpacing(Theme::kSpace2);
 }
 
 void FormDialog::setFieldError(QWidget *field, const QString &message)

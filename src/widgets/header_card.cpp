@@ -37,21 +37,21 @@ HeaderCard::HeaderCard(const QString &title, const QString &subtitle, QWidget *p
     m_subtitle->setVisible(!subtitle.isEmpty());
 
     m_actionRow->setContentsMargins(0, 0, 0, 0);
-    m_actionRow->setSpacing(Theme::kSpaceLg);
+    m_actionRow->setSpacing(Theme::kSpace2);
     m_actions->hide();
 
     auto *column = new QVBoxLayout(this);
     const int margin = style == Style::Card ? 24 : 0;
     column->setContentsMargins(margin, margin - (style == Style::Card ? 2 : 0), margin, margin);
-    column->setSpacing(Theme::kSpace3xl);
-    m_texts->setSpacing(Theme::kSpaceSm);
+    column->setSpacing(Theme::kSpace4);
+    m_texts->setSpacing(Theme::kSpace2);
     m_texts->addWidget(m_title);
     m_texts->addWidget(m_subtitle);
-    m_top->setSpacing(Theme::kSpace5xl);
+    m_top->setSpacing(Theme::kSpace6);
     m_top->addLayout(m_texts, 1);
     m_top->addWidget(m_actions, 0, Qt::AlignTop);
     column->addLayout(m_top);
-    m_body->setSpacing(Theme::kSpaceXl);
+    m_body->setSpacing(Theme::kSpace3);
     column->addLayout(m_body);
 }
 

@@ -49,11 +49,13 @@ MessageBar::MessageBar(QWidget *window)
     m_close->setToolTip(QStringLiteral("Fermer le message"));
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setIconSize(QSize(Theme::kIconSm, Theme::kIconSm));
-    m_close->setStyleSheet(QStringLiteral("QToolButton { padding: 4px; border-radius: 14px; }"
-                                          "QToolButton:hover { background: rgba(255, 255, 255, 40); }"));
+    m_close->setStyleSheet(QStringLiteral("QToolButton { padding: %1px; border-radius: %2px; }"
+                                          "QToolButton:hover { background: rgba(255, 255, 255, 40); }")
+                               .arg(Theme::kSpace1)
+                               .arg(Theme::kSpace1 + Theme::kIconSm / 2)); // round
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(Theme::kSpace5xl, Theme::kSpace2xl, Theme::kSpaceLg, Theme::kSpace2xl);
-    row->setSpacing(Theme::kSpaceMd);
+    row->setContentsMargins(Theme::kSpace6, Theme::kSpace4, Theme::kSpace2, Theme::kSpace4);
+    row->setSpacing(Theme::kSpace2);
     row->addWidget(m_label, 1);
     row->addWidget(m_close, 0, Qt::AlignTop);
 

@@ -11,14 +11,14 @@ NoteBox::NoteBox(QWidget *parent)
 {
     setFrameShape(QFrame::NoFrame);
     m_layout->setContentsMargins(Theme::kNotePadding);
-    m_layout->setSpacing(Theme::kSpaceSm);
+    m_layout->setSpacing(Theme::kSpace2);
 }
 
 void NoteBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(kBorder), 1));
-    painter.setBrush(QColor(kBackground));
+    painter.setPen(QPen(Theme::noteOutline(), 1));
+    painter.setBrush(Theme::noteContainer());
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }

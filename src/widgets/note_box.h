@@ -9,8 +9,6 @@ class QVBoxLayout;
 class NoteBox : public QFrame {
     Q_OBJECT
 public:
-    static constexpr QRgb kBackground = 0xFFFBF6EC;
-    static constexpr QRgb kBorder = 0xFFE7DCC6;
     static constexpr int kRadius = 14;
 
     explicit NoteBox(QWidget *parent = nullptr);

@@ -7,18 +7,17 @@
 
 #include <optional>
 
+class ImageLoader;
 class QNetworkReply;
-class WorkerPool;
 
 // A product's picture in a rounded rectangle over an amber-to-green diagonal gradient. The source
 // may be a data URI, an http(s) address (loaded in the background) or a local file; whenever there
 // is none or it cannot be read, the tile shows the product's initials instead. It never fails.
 //
-// A data URI or a file is decoded when the tile is first painted (or asked for its state), straight
-// at the size shown, and kept in a process-wide cache: a list of hundreds of products decodes only
-// the pictures that come into view, and each of them once, even when the list is opened again. With
-// workers given (setDecodeWorkers), the decoding and scaling run on them, off the event loop: the tile
-// shows the initials meanwhile, and a picture decoded for a source replaced since is dropped.
+// The pictures come from the window's ImageLoader. A data URI or a file is decoded when the tile is
+// first painted (or asked for its state), straight at the size shown; when the loader decodes on
+// workers, the tile shows the initials meanwhile, and a picture decoded for a source replaced since is
+// dropped.
 class ProductImageTile : public QWidget {
     Q_OBJECT
 public:
@@ -28,25 +27,13 @@ public:
         Image,
     };
 
-    ProductImageTile(const QString &productName, const QString &imageSource, int width, int height, qreal radius,
-        QWidget *parent = nullptr);
+    ProductImageTile(ImageLoader &images, const QString &productName, const QString &imageSource, int width, int height,
+        qreal radius, QWidget *parent = nullptr);
     ~ProductImageTile() override;
 
     // "P" for a blank name, the first two letters of a single word, else the first letters of the
     // first and last words; always upper case.
     static QString initialsFor(const QString &productName);
-    // The bytes of a "data:" URI (base64 or percent-encoded), or nothing if it cannot be decoded.
-    static std::optional<QByteArray> decodeDataUri(const QString &uri);
-
-    // How long an http(s) transfer may stall before the tile gives up on it.
-    static int networkTimeoutMs();
-    static void setNetworkTimeoutMs(int milliseconds);
-
-    // Forgets every decoded picture (they are decoded again when next shown).
-    static void clearImageCache();
-
-    // The threads that decode pictures from now on (the application's); null: on the event loop.
-    static void setDecodeWorkers(WorkerPool *workers);
 
     State state() const;
     QString initials() const { return m_initials; }
@@ -80,6 +67,7 @@ private:
     QSize pixelSize() const;
     QPixmap coverPixmap();
 
+    ImageLoader &m_images;
     QString m_initials;
     qreal m_radius;
     QString m_source;

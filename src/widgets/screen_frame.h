@@ -17,8 +17,8 @@ class QVBoxLayout;
 class ScreenFrame : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kPagePadding = Theme::kSpace8xl;
-    static constexpr int kBlockSpacing = Theme::kSpace5xl;
+    static constexpr int kPagePadding = Theme::kSpace8;
+    static constexpr int kBlockSpacing = Theme::kSpace6;
 
     explicit ScreenFrame(QWidget *parent = nullptr);
 

@@ -10,19 +10,8 @@
 
 namespace {
 
-constexpr QRgb kGreenBackground = 0xFFDDF4E4;
-constexpr QRgb kGreenText = 0xFF14532D;
-constexpr QRgb kRedBackground = 0xFFFCE4E4;
-constexpr QRgb kRedText = 0xFF991B1B;
-constexpr QRgb kAmberBackground = 0xFFFFF4D9;
-constexpr QRgb kAmberText = 0xFF92400E;
-constexpr QRgb kPurpleBackground = 0xFFF3E8FF;
-constexpr QRgb kPurpleText = 0xFF6B21A8;
-constexpr QRgb kGreyBackground = 0xFFE5E7EB;
-constexpr QRgb kGreyText = 0xFF374151;
-
-constexpr int kHorizontalPadding = 10;
-constexpr int kVerticalPadding = 4;
+constexpr int kHorizontalPadding = Theme::kSpace2;
+constexpr int kVerticalPadding = Theme::kSpace1;
 
 } // namespace
 
@@ -40,25 +29,24 @@ StatusBadge::Look StatusBadge::lookFor(const QString &status)
     struct Entry {
         const char *value;
         const char *label;
-        QRgb background;
-        QRgb foreground;
+        QColor (*background)();
+        QColor (*foreground)();
     };
     static const Entry kTable[] = {
-        {"active", "Active", kGreenBackground, kGreenText},
-        {"inactive", "Inactive", kRedBackground, kRedText},
-        {"accepted", "Paiement accepté", kGreenBackground, kGreenText},
-        {"refused", "Paiement refusé", kRedBackground, kRedText},
-        {"expired", "Paiement expiré", kAmberBackground, kAmberText},
-        {"technical_error", "Erreur technique", kPurpleBackground, kPurpleText},
-        {"served", "Servie", kGreenBackground, kGreenText},
-        {"pending", "En attente", kAmberBackground, kAmberText},
+        {"active", "Active", Theme::successContainer, Theme::onSuccessContainer},
+        {"inactive", "Inactive", Theme::alertContainer, Theme::onAlertContainer},
+        {"accepted", "Paiement accepté", Theme::successContainer, Theme::onSuccessContainer},
+        {"refused", "Paiement refusé", Theme::alertContainer, Theme::onAlertContainer},
+        {"expired", "Paiement expiré", Theme::cautionContainer, Theme::onCautionContainer},
+        {"technical_error", "Erreur technique", Theme::faultContainer, Theme::onFaultContainer},
+        {"served", "Servie", Theme::successContainer, Theme::onSuccessContainer},
+        {"pending", "En attente", Theme::cautionContainer, Theme::onCautionContainer},
     };
     for (const Entry &entry : kTable) {
         if (status == QLatin1String(entry.value))
-            return {
-                QString::fromUtf8(entry.label), QColor::fromRgba(entry.background), QColor::fromRgba(entry.foreground)};
+            return {QString::fromUtf8(entry.label), entry.background(), entry.foreground()};
     }
-    return {status, QColor::fromRgba(kGreyBackground), QColor::fromRgba(kGreyText)};
+    return {status, Theme::neutralContainer(), Theme::onNeutralContainer()};
 }
 
 void StatusBadge::setStatus(const QString &status)

@@ -71,12 +71,12 @@ SwitchTile::SwitchTile(const QString &title, const QString &subtitle, bool check
     m_switch->setChecked(checked);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(Theme::kSpace2xs);
+    texts->setSpacing(Theme::kSpaceHalf);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, Theme::kSpaceSm, 0, Theme::kSpaceSm);
-    row->setSpacing(Theme::kSpace3xl);
+    row->setContentsMargins(0, Theme::kSpace2, 0, Theme::kSpace2);
+    row->setSpacing(Theme::kSpace4);
     row->addLayout(texts, 1);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
 

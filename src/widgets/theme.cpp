@@ -124,6 +124,70 @@ QColor Theme::onAmber()
 {
     return tone(0.50, 0.14);
 }
+QColor Theme::successContainer()
+{
+    return QColor(0xFFDDF4E4);
+}
+QColor Theme::onSuccessContainer()
+{
+    return QColor(0xFF14532D);
+}
+QColor Theme::alertContainer()
+{
+    return QColor(0xFFFCE4E4);
+}
+QColor Theme::onAlertContainer()
+{
+    return QColor(0xFF991B1B);
+}
+QColor Theme::cautionContainer()
+{
+    return QColor(0xFFFFF4D9);
+}
+QColor Theme::onCautionContainer()
+{
+    return QColor(0xFF92400E);
+}
+QColor Theme::faultContainer()
+{
+    return QColor(0xFFF3E8FF);
+}
+QColor Theme::onFaultContainer()
+{
+    return QColor(0xFF6B21A8);
+}
+QColor Theme::infoContainer()
+{
+    return QColor(0xFFDBEAFE);
+}
+QColor Theme::onInfoContainer()
+{
+    return QColor(0xFF1D4ED8);
+}
+QColor Theme::neutralContainer()
+{
+    return QColor(0xFFE5E7EB);
+}
+QColor Theme::onNeutralContainer()
+{
+    return QColor(0xFF374151);
+}
+QColor Theme::neutralSurface()
+{
+    return QColor(0xFFF6F8FB);
+}
+QColor Theme::factContainer()
+{
+    return QColor(0xFFF3ECDF);
+}
+QColor Theme::noteContainer()
+{
+    return QColor(0xFFFBF6EC);
+}
+QColor Theme::noteOutline()
+{
+    return QColor(0xFFE7DCC6);
+}
 
 QFont Theme::font(int pixelSize, QFont::Weight weight)
 {

@@ -28,27 +28,22 @@ public:
     static constexpr int kFontLabel = 13; // field labels, secondary lines
     static constexpr int kFontCaption = 12; // notes and fine print
 
-    // Spacing scale: gaps between items and the padding inside blocks, in logical pixels.
-    static constexpr int kSpace2xs = 2;
-    static constexpr int kSpaceXs = 4;
-    static constexpr int kSpaceSm = 6;
-    static constexpr int kSpaceMd = 8;
-    static constexpr int kSpaceLg = 10;
-    static constexpr int kSpaceXl = 12;
-    static constexpr int kSpace2xl = 14;
-    static constexpr int kSpace3xl = 16;
-    static constexpr int kSpace4xl = 18;
-    static constexpr int kSpace5xl = 20;
-    static constexpr int kSpace6xl = 24;
-    static constexpr int kSpace7xl = 28;
-    static constexpr int kSpace8xl = 32;
+    // Spacing scale, in logical pixels: multiples of a 4-pixel unit, and only the steps the layouts
+    // mean. Every gap and padding is one of them (the sidebar's metrics below are fitted to the window).
+    static constexpr int kSpaceHalf = 2; // between the lines of one name (a title and its date)
+    static constexpr int kSpace1 = 4; // between a caption and the line it explains
+    static constexpr int kSpace2 = 8; // inside a group: a label and its field, buttons side by side
+    static constexpr int kSpace3 = 12; // between the rows of a card, the items of a list
+    static constexpr int kSpace4 = 16; // between the blocks of a card, the cards of a list
+    static constexpr int kSpace6 = 24; // the padding of a card or a dialog, between the blocks of a page
+    static constexpr int kSpace8 = 32; // the padding of a page
 
     // The padding of the blocks that recur.
-    static constexpr QMargins kCardPadding {28, 24, 28, 26}; // a titled card of a page
-    static constexpr QMargins kPanelPadding {24, 22, 24, 24}; // a smaller titled panel
-    static constexpr QMargins kDialogPadding {24, 22, 24, 20}; // the body of a dialog
-    static constexpr QMargins kNotePadding {16, 14, 16, 14}; // a tinted box inside a card
-    static constexpr QMargins kEmptyCardPadding {24, 32, 24, 32}; // the card of an empty list
+    static constexpr QMargins kCardPadding {kSpace6, kSpace6, kSpace6, kSpace6}; // a titled card of a page
+    static constexpr QMargins kPanelPadding {kSpace6, kSpace6, kSpace6, kSpace6}; // a smaller titled panel
+    static constexpr QMargins kDialogPadding {kSpace6, kSpace6, kSpace6, kSpace6}; // the body of a dialog
+    static constexpr QMargins kNotePadding {kSpace4, kSpace4, kSpace4, kSpace4}; // a tinted box inside a card
+    static constexpr QMargins kEmptyCardPadding {kSpace6, kSpace8, kSpace6, kSpace8}; // the card of an empty list
 
     // Icon sizes.
     static constexpr int kIconSm = 18;
@@ -96,6 +91,26 @@ public:
     static QColor sidebarAccent(); // pale green of the tagline
     static QColor amber();
     static QColor onAmber();
+
+    // Tinted boxes and badges, each with its ink: what succeeded, what is refused or wrong, what waits
+    // or needs care, a technical fault, a plain figure, and what has no state.
+    static QColor successContainer();
+    static QColor onSuccessContainer();
+    static QColor alertContainer();
+    static QColor onAlertContainer(); // also the edge of a payment flagged at the cashier
+    static QColor cautionContainer();
+    static QColor onCautionContainer();
+    static QColor faultContainer();
+    static QColor onFaultContainer();
+    static QColor infoContainer();
+    static QColor onInfoContainer();
+    static QColor neutralContainer(); // also the line around a small figure
+    static QColor onNeutralContainer();
+    static QColor neutralSurface(); // the cool grey of a small labelled value
+    static QColor factContainer(); // the beige chip of a plain fact (a price, a stock)
+    // The beige box of a reminder or a summary inside a card, and its border.
+    static QColor noteContainer();
+    static QColor noteOutline();
 
     // Manrope at a pixel size (logical pixels) and weight.
     static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);

@@ -13,9 +13,9 @@ TitledCard::TitledCard(const QString &title, QWidget *parent)
 {
     setAccessibleName(title);
     m_column->setContentsMargins(Theme::kCardPadding);
-    m_column->setSpacing(Theme::kSpaceLg);
+    m_column->setSpacing(Theme::kSpace2);
     m_column->addWidget(m_title);
-    m_column->addSpacing(Theme::kSpace2xs);
+    m_column->addSpacing(Theme::kSpaceHalf);
 }
 
 QString TitledCard::title() const

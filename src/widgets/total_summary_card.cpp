@@ -31,8 +31,8 @@ struct Density {
 
 const Density kDensities[] = {
     {26, 8, 16, QMargins(14, 8, 12, 8), 6, 12, 22, 13, 11, 3, true}, // four narrow cards on a row
-    {34, 11, 20, QMargins(18, 12, 18, 12), 10, 13, 26, 16, 12, Theme::kSpaceXs, true},
-    {64, 18, 32, QMargins(24, 20, 24, 20), 18, 15, 36, 20, 12, Theme::kSpaceXs, false}, // two tall cards on a row
+    {34, 11, 20, QMargins(18, 12, 18, 12), 10, 13, 26, 16, 12, Theme::kSpace1, true},
+    {64, 18, 32, QMargins(24, 20, 24, 20), 18, 15, 36, 20, 12, Theme::kSpace1, false}, // two tall cards on a row
 };
 
 // By width alone, so that the height a card needs can be told before it is given that width.

@@ -8,6 +8,7 @@
 #include "support/catalogue_fixture.h"
 #include "support/test_database.h"
 #include "support/widget_driver.h"
+#include "widgets/image_loader.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -109,8 +110,9 @@ private Q_SLOTS:
         Category category;
         category.id = 1;
         category.name = QStringLiteral("Boissons");
+        ImageLoader images;
         ProductFormDialog form(
-            QStringLiteral("Nouveau produit"), {category}, ProductFormData::forNewProduct({category}), nullptr);
+            QStringLiteral("Nouveau produit"), {category}, ProductFormData::forNewProduct({category}), images, nullptr);
         form.show();
         QTest::mouseClick(form.browseButton(), Qt::LeftButton);
         QTRY_VERIFY(form.fileDialog() && form.fileDialog()->isVisible());

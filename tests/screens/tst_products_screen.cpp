@@ -9,6 +9,7 @@
 #include "widgets/action_menu_button.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/empty_state.h"
+#include "widgets/image_loader.h"
 #include "widgets/message_bar.h"
 #include "widgets/product_image_tile.h"
 #include "widgets/screen_frame.h"
@@ -58,10 +59,13 @@ class TestProductsScreen : public QObject {
     Q_OBJECT
 
 private:
+    // What the application's root hands the screen for its pictures.
+    ImageLoader m_images;
+
     // A shown screen whose first load has ended.
-    static std::unique_ptr<ProductsScreen> openScreen(TestDatabase &db)
+    std::unique_ptr<ProductsScreen> openScreen(TestDatabase &db)
     {
-        auto screen = std::make_unique<ProductsScreen>(db.helper());
+        auto screen = std::make_unique<ProductsScreen>(db.helper(), m_images);
         screen->resize(1100, 800);
         QSignalSpy loaded(screen.get(), &ProductsScreen::loaded);
         screen->show();
@@ -100,7 +104,7 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { ProductImageTile::clearImageCache(); }
+    void init() { m_images.clearCache(); }
 
     void cleanup()
     {
@@ -221,7 +225,7 @@ private Q_SLOTS:
         if (broken)
             db.connection().execute(QStringLiteral("ALTER TABLE categories RENAME TO old_categories"));
 
-        ProductsScreen screen(db.helper());
+        ProductsScreen screen(db.helper(), m_images);
         QSignalSpy loaded(&screen, &ProductsScreen::loaded);
         screen.resize(1000, 700);
         screen.show();

@@ -2,6 +2,7 @@
 
 #include "screens/shell/admin_context.h"
 #include "support/server_stack.h"
+#include "widgets/image_loader.h"
 
 #include <QString>
 
@@ -13,8 +14,12 @@ struct AdminStack {
     {
     }
 
-    AdminContext context() { return {database, stack.payments, stack.silentPayments, stack.cashierSync, stack.server}; }
+    AdminContext context()
+    {
+        return {database, stack.payments, stack.silentPayments, stack.cashierSync, stack.server, images};
+    }
 
     DatabaseHelper database;
     ServerStack stack;
+    ImageLoader images;
 };

@@ -4,6 +4,7 @@
 #include "widgets/empty_state.h"
 #include "widgets/error_screen.h"
 #include "widgets/header_card.h"
+#include "widgets/image_loader.h"
 #include "widgets/loading_indicator.h"
 #include "widgets/loading_screen.h"
 #include "widgets/product_image_tile.h"
@@ -40,6 +41,8 @@ Q_DECLARE_METATYPE(QList<Node>)
 // text shown is the name of a node, painted texts included, and cards are named groupings.
 class TestAccessibleWidgets : public QObject {
     Q_OBJECT
+
+    ImageLoader m_images;
 
 private Q_SLOTS:
     void textsAreNodes_data()
@@ -87,9 +90,9 @@ private Q_SLOTS:
                                      << QList<Node> {{QStringLiteral("Aucun produit")},
                                             {QStringLiteral("Aucun produit"), QAccessible::StaticText},
                                             {QStringLiteral("Créez votre premier produit."), QAccessible::StaticText}};
-        QTest::addRow("product tile without image")
-            << Build([] { return new ProductImageTile(QStringLiteral("Coca Cola Zero"), QString(), 112, 112, 20); })
-            << QList<Node> {{QStringLiteral("Coca Cola Zero"), QAccessible::Graphic}};
+        QTest::addRow("product tile without image") << Build([this] {
+            return new ProductImageTile(m_images, QStringLiteral("Coca Cola Zero"), QString(), 112, 112, 20);
+        }) << QList<Node> {{QStringLiteral("Coca Cola Zero"), QAccessible::Graphic}};
         QTest::addRow("loading indicator")
             << Build([] { return new LoadingIndicator(40); })
             << QList<Node> {{QStringLiteral("Chargement en cours"), QAccessible::ProgressBar}};

@@ -1,14 +1,16 @@
 #include "common/worker_pool.h"
+#include "widgets/image_loader.h"
 #include "widgets/product_image_tile.h"
 
 #include <QBuffer>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -102,7 +104,12 @@ QString closedPortUrl()
 class TestProductImageTile : public QObject {
     Q_OBJECT
 
+    // A fresh loader for each test: nothing downloaded or decoded yet.
+    std::unique_ptr<ImageLoader> m_images;
+
 private Q_SLOTS:
+    void init() { m_images = std::make_unique<ImageLoader>(); }
+
     void initialsOfTheName_data()
     {
         QTest::addColumn<QString>("name");
@@ -135,7 +142,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, initials);
         QCOMPARE(ProductImageTile::initialsFor(name), initials);
-        QCOMPARE(ProductImageTile(name, QString(), 112, 112, 20).initials(), initials);
+        QCOMPARE(ProductImageTile(*m_images, name, QString(), 112, 112, 20).initials(), initials);
     }
 
     // Sources resolved while the tile is built: what it shows right away.
@@ -170,7 +177,7 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(bool, showsImage);
 
-        ProductImageTile tile(QStringLiteral("Coca Cola Zero"), source, 112, 112, 20);
+        ProductImageTile tile(*m_images, QStringLiteral("Coca Cola Zero"), source, 112, 112, 20);
         QCOMPARE(tile.state(), showsImage ? ProductImageTile::State::Image : ProductImageTile::State::Placeholder);
         QCOMPARE(tile.initials(), QStringLiteral("CZ"));
         QCOMPARE(tile.image().isNull(), !showsImage);
@@ -187,15 +194,16 @@ private Q_SLOTS:
         file.write("not a jpeg");
         file.close();
 
-        QCOMPARE(ProductImageTile(QStringLiteral("x"), photo, 120, 120, 24).state(), ProductImageTile::State::Image);
-        QCOMPARE(ProductImageTile(QStringLiteral("x"), " " + photo + " ", 120, 120, 24).state(),
+        QCOMPARE(ProductImageTile(*m_images, QStringLiteral("x"), photo, 120, 120, 24).state(),
+            ProductImageTile::State::Image);
+        QCOMPARE(ProductImageTile(*m_images, QStringLiteral("x"), " " + photo + " ", 120, 120, 24).state(),
             ProductImageTile::State::Image);
 
-        ProductImageTile unreadable(QStringLiteral("x"), broken, 120, 120, 24);
+        ProductImageTile unreadable(*m_images, QStringLiteral("x"), broken, 120, 120, 24);
         QCOMPARE(unreadable.state(), ProductImageTile::State::Placeholder);
         QCOMPARE(unreadable.initials(), QStringLiteral("X"));
 
-        ProductImageTile folderPath(QStringLiteral("x"), folder.path(), 120, 120, 24);
+        ProductImageTile folderPath(*m_images, QStringLiteral("x"), folder.path(), 120, 120, 24);
         QCOMPARE(folderPath.state(), ProductImageTile::State::Placeholder);
     }
 
@@ -222,7 +230,7 @@ private Q_SLOTS:
         QFETCH(bool, decodes);
         QFETCH(QByteArray, bytes);
 
-        const auto decoded = ProductImageTile::decodeDataUri(uri);
+        const auto decoded = ImageLoader::decodeDataUri(uri);
         QCOMPARE(decoded.has_value(), decodes);
         if (decodes)
             QCOMPARE(*decoded, bytes);
@@ -232,7 +240,7 @@ private Q_SLOTS:
     {
         const QString url = closedPortUrl();
         QVERIFY(!url.isEmpty());
-        ProductImageTile tile(QStringLiteral("  "), url, 112, 112, 20);
+        ProductImageTile tile(*m_images, QStringLiteral("  "), url, 112, 112, 20);
         QSignalSpy finished(&tile, &ProductImageTile::loadFinished);
         QCOMPARE(tile.state(), ProductImageTile::State::Loading);
         QVERIFY(finished.wait(10000));
@@ -244,7 +252,7 @@ private Q_SLOTS:
     void httpImageArrivesInTheBackground()
     {
         CannedHttpServer server(CannedHttpServer::Mode::Answer, "200 OK", pngBytes(Qt::blue));
-        ProductImageTile tile(QStringLiteral("Coca"), server.url(), 112, 112, 20);
+        ProductImageTile tile(*m_images, QStringLiteral("Coca"), server.url(), 112, 112, 20);
         QCOMPARE(tile.state(), ProductImageTile::State::Loading);
         QSignalSpy finished(&tile, &ProductImageTile::loadFinished);
         QVERIFY(finished.wait(10000));
@@ -253,7 +261,7 @@ private Q_SLOTS:
         QCOMPARE(server.requests(), 1);
 
         // Opening the screen again shows the picture at once, without fetching it again.
-        ProductImageTile again(QStringLiteral("Coca"), server.url(), 112, 112, 20);
+        ProductImageTile again(*m_images, QStringLiteral("Coca"), server.url(), 112, 112, 20);
         QCOMPARE(again.state(), ProductImageTile::State::Image);
         QCOMPARE(server.requests(), 1);
     }
@@ -274,7 +282,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
 
         CannedHttpServer server(CannedHttpServer::Mode::Answer, status, body);
-        ProductImageTile tile(QStringLiteral("Jus de mangue"), server.url(), 112, 112, 20);
+        ProductImageTile tile(*m_images, QStringLiteral("Jus de mangue"), server.url(), 112, 112, 20);
         QSignalSpy finished(&tile, &ProductImageTile::loadFinished);
         QVERIFY(finished.wait(10000));
         QCOMPARE(tile.state(), ProductImageTile::State::Placeholder);
@@ -283,11 +291,10 @@ private Q_SLOTS:
 
     void stalledTransferTimesOut()
     {
-        const int previous = ProductImageTile::networkTimeoutMs();
-        ProductImageTile::setNetworkTimeoutMs(300);
+        ImageLoader images;
+        images.setTransferTimeoutMs(300);
         CannedHttpServer server(CannedHttpServer::Mode::Silent);
-        ProductImageTile tile(QStringLiteral("Coca"), server.url(), 112, 112, 20);
-        ProductImageTile::setNetworkTimeoutMs(previous);
+        ProductImageTile tile(images, QStringLiteral("Coca"), server.url(), 112, 112, 20);
 
         QSignalSpy finished(&tile, &ProductImageTile::loadFinished);
         QVERIFY(finished.wait(5000));
@@ -298,7 +305,7 @@ private Q_SLOTS:
     void tileDestroyedWhileLoading()
     {
         CannedHttpServer server(CannedHttpServer::Mode::Silent);
-        auto *tile = new ProductImageTile(QStringLiteral("Coca"), server.url(), 112, 112, 20);
+        auto *tile = new ProductImageTile(*m_images, QStringLiteral("Coca"), server.url(), 112, 112, 20);
         QTRY_COMPARE(server.requests(), 1);
         delete tile;
         QTest::qWait(50);
@@ -318,12 +325,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, source);
         QFETCH(bool, showsImage);
-        ProductImageTile::clearImageCache();
         WorkerPool workers;
-        ProductImageTile::setDecodeWorkers(&workers);
-        const auto restore = qScopeGuard([] { ProductImageTile::setDecodeWorkers(nullptr); });
+        ImageLoader images;
+        images.setDecodeWorkers(&workers);
 
-        ProductImageTile tile(QStringLiteral("Coca"), source, 112, 112, 20);
+        ProductImageTile tile(images, QStringLiteral("Coca"), source, 112, 112, 20);
         QSignalSpy finished(&tile, &ProductImageTile::loadFinished);
         // Not on the loop: the initials show until the worker's picture comes back.
         QCOMPARE(tile.state(), ProductImageTile::State::Loading);
@@ -332,16 +338,15 @@ private Q_SLOTS:
         QCOMPARE(tile.image().isNull(), !showsImage);
 
         // Decoded once: the same picture at the same size shows at once in another tile.
-        ProductImageTile again(QStringLiteral("Coca"), source, 112, 112, 20);
+        ProductImageTile again(images, QStringLiteral("Coca"), source, 112, 112, 20);
         QCOMPARE(again.state(), showsImage ? ProductImageTile::State::Image : ProductImageTile::State::Placeholder);
     }
 
     void pictureOfAReplacedSourceIsDropped()
     {
-        ProductImageTile::clearImageCache();
         WorkerPool workers;
-        ProductImageTile::setDecodeWorkers(&workers);
-        const auto restore = qScopeGuard([] { ProductImageTile::setDecodeWorkers(nullptr); });
+        ImageLoader images;
+        images.setDecodeWorkers(&workers);
         const QString red
             = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes(Qt::red).toBase64());
         const QString blue
@@ -349,7 +354,7 @@ private Q_SLOTS:
 
         // The product form's preview: the red picture is still being decoded when the source changes.
         auto hold = workers.holdNextJob();
-        ProductImageTile tile(QStringLiteral("Coca"), red, 112, 112, 20);
+        ProductImageTile tile(images, QStringLiteral("Coca"), red, 112, 112, 20);
         QCOMPARE(tile.state(), ProductImageTile::State::Loading);
         tile.setImageSource(blue);
         QCOMPARE(tile.state(), ProductImageTile::State::Loading);
@@ -364,12 +369,11 @@ private Q_SLOTS:
 
     void tileGoneBeforeItsPictureIsDecoded()
     {
-        ProductImageTile::clearImageCache();
         WorkerPool workers;
-        ProductImageTile::setDecodeWorkers(&workers);
-        const auto restore = qScopeGuard([] { ProductImageTile::setDecodeWorkers(nullptr); });
+        ImageLoader images;
+        images.setDecodeWorkers(&workers);
         auto hold = workers.holdNextJob();
-        auto *tile = new ProductImageTile(QStringLiteral("Coca"), pngDataUri(), 112, 112, 20);
+        auto *tile = new ProductImageTile(images, QStringLiteral("Coca"), pngDataUri(), 112, 112, 20);
         QCOMPARE(tile->state(), ProductImageTile::State::Loading);
         delete tile;
         hold->release();
@@ -378,7 +382,7 @@ private Q_SLOTS:
 
     void placeholderIsPaintedOverTheGradient()
     {
-        ProductImageTile tile(QStringLiteral("Coca Cola Zero"), QString(), 112, 112, 20);
+        ProductImageTile tile(*m_images, QStringLiteral("Coca Cola Zero"), QString(), 112, 112, 20);
         QImage image(tile.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         tile.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);

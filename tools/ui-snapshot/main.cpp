@@ -19,6 +19,7 @@
 #include "server/local_http_server_service.h"
 #include "widgets/data_screen.h"
 #include "widgets/empty_state.h"
+#include "widgets/image_loader.h"
 #include "widgets/loading_indicator.h"
 #include "widgets/product_image_tile.h"
 #include "widgets/status_badge.h"
@@ -83,7 +84,7 @@ QString sampleImageUri()
 }
 
 // Every shared component once, to judge them together.
-QWidget *gallery()
+QWidget *gallery(ImageLoader &images)
 {
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
@@ -100,11 +101,11 @@ QWidget *gallery()
 
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(16);
-    tiles->addWidget(new ProductImageTile(QStringLiteral("Coca Cola Zero"), QString(), 112, 112, 20));
-    tiles->addWidget(new ProductImageTile(QStringLiteral("x"), QStringLiteral("/missing.png"), 112, 112, 20));
-    tiles->addWidget(new ProductImageTile(QStringLiteral("   "), QString(), 112, 112, 20));
-    tiles->addWidget(new ProductImageTile(QStringLiteral("Pizza"), sampleImageUri(), 112, 112, 20));
-    tiles->addWidget(new ProductImageTile(QStringLiteral("Jus de mangue"), QString(), 120, 120, 24));
+    tiles->addWidget(new ProductImageTile(images, QStringLiteral("Coca Cola Zero"), QString(), 112, 112, 20));
+    tiles->addWidget(new ProductImageTile(images, QStringLiteral("x"), QStringLiteral("/missing.png"), 112, 112, 20));
+    tiles->addWidget(new ProductImageTile(images, QStringLiteral("   "), QString(), 112, 112, 20));
+    tiles->addWidget(new ProductImageTile(images, QStringLiteral("Pizza"), sampleImageUri(), 112, 112, 20));
+    tiles->addWidget(new ProductImageTile(images, QStringLiteral("Jus de mangue"), QString(), 120, 120, 24));
     tiles->addWidget(new LoadingIndicator(40), 0, Qt::AlignVCenter);
     tiles->addStretch(1);
     column->addLayout(tiles);
@@ -185,8 +186,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString output = args.value(0);
+    // Opens nothing yet: the gallery only borrows its image loader.
+    ApplicationRoot root(DatabaseHelper::defaultDatabasePath());
     if (args.value(1) == QLatin1String("--gallery")) {
-        QWidget *page = gallery();
+        QWidget *page = gallery(root.images());
         page->resize(1100, 640);
         page->show();
         settle(300);
@@ -196,7 +199,6 @@ int main(int argc, char **argv)
     const int height = args.value(2, QStringLiteral("800")).toInt();
     const int section = args.value(3, QStringLiteral("0")).toInt();
 
-    ApplicationRoot root(DatabaseHelper::defaultDatabasePath());
     root.database().database();
     if (serve) {
         const QString failure = QCoro::waitFor(startServer(root.server()));

@@ -16,10 +16,6 @@
 
 namespace {
 
-const QColor kAmberSoft = QColor::fromRgba(0xFFFFF4D9);
-const QColor kBrown = QColor::fromRgba(0xFF92400E);
-const QColor kRed = QColor::fromRgba(0xFF991B1B);
-
 QString orDash(const std::optional<QString> &value)
 {
     return value && !value->trimmed().isEmpty() ? *value : QStringLiteral("-");
@@ -31,35 +27,38 @@ QWidget *metaCell(const QString &label, const QString &value, QWidget *parent)
     auto *cell = new QFrame(parent);
     cell->setObjectName(QStringLiteral("metaCell"));
     cell->setAttribute(Qt::WA_StyledBackground, true);
-    cell->setStyleSheet(QStringLiteral("QFrame#metaCell { background: #f6f8fb; border: 1px solid %1; "
-                                       "border-radius: 10px; }")
-                            .arg(Theme::outlineVariant().name()));
+    cell->setStyleSheet(QStringLiteral("QFrame#metaCell { background: %1; border: 1px solid %2; "
+                                       "border-radius: %3px; }")
+                            .arg(Theme::neutralSurface().name(), Theme::outlineVariant().name())
+                            .arg(Theme::kRadiusSm));
     cell->setAccessibleName(label);
     auto *column = new QVBoxLayout(cell);
-    column->setContentsMargins(10, 6, 10, 7);
-    column->setSpacing(1);
-    column->addWidget(textLabel(label, Theme::font(11, QFont::Bold), Theme::onSurfaceVariant(), cell));
-    column->addWidget(textLabel(value, Theme::font(14, QFont::DemiBold), Theme::onSurface(), cell));
+    column->setContentsMargins(Theme::kSpace2, Theme::kSpace2, Theme::kSpace2, Theme::kSpace2);
+    column->setSpacing(Theme::kSpaceHalf);
+    column->addWidget(textLabel(label, Theme::font(Theme::kFontCaption, QFont::Bold), Theme::onSurfaceVariant(), cell));
+    column->addWidget(textLabel(value, Theme::font(Theme::kFontBody, QFont::DemiBold), Theme::onSurface(), cell));
     return cell;
 }
 
 // A red or amber notice under the card's head.
 QFrame *noticeBox(
-    const QString &name, const QString &background, const QColor &ink, const QString &text, QWidget *parent)
+    const QString &name, const QColor &background, const QColor &ink, const QString &text, QWidget *parent)
 {
     auto *warning = new QFrame(parent);
     warning->setObjectName(name);
     warning->setAttribute(Qt::WA_StyledBackground, true);
-    warning->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; }").arg(name, background));
+    warning->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px; }")
+                               .arg(name, background.name())
+                               .arg(Theme::kRadiusSm));
     warning->setAccessibleName(text);
     auto *row = new QHBoxLayout(warning);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(Theme::kSpace2, Theme::kSpace2, Theme::kSpace2, Theme::kSpace2);
+    row->setSpacing(Theme::kSpace2);
     auto *icon = new QLabel(warning);
-    icon->setPixmap(AppIcons::pixmap(AppIcon::Warning, 18, ink, warning->devicePixelRatioF()));
-    icon->setFixedSize(18, 18);
+    icon->setPixmap(AppIcons::pixmap(AppIcon::Warning, Theme::kIconSm, ink, warning->devicePixelRatioF()));
+    icon->setFixedSize(Theme::kIconSm, Theme::kIconSm);
     row->addWidget(icon, 0, Qt::AlignTop);
-    row->addWidget(textLabel(text, Theme::font(13, QFont::Bold), ink, warning), 1);
+    row->addWidget(textLabel(text, Theme::font(Theme::kFontLabel, QFont::Bold), ink, warning), 1);
     return warning;
 }
 
@@ -87,46 +86,51 @@ AttemptCard::AttemptCard(
     setAccessibleDescription(formatMoney(attempt.amount));
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 16, 20, 18);
-    column->setSpacing(12);
+    column->setContentsMargins(Theme::kSpace6, Theme::kSpace4, Theme::kSpace6, Theme::kSpace4);
+    column->setSpacing(Theme::kSpace3);
 
     auto *head = new QHBoxLayout;
-    head->setSpacing(10);
+    head->setSpacing(Theme::kSpace2);
     auto *names = new QVBoxLayout;
-    names->setSpacing(2);
-    names->addWidget(textLabel(attempt.tableName, Theme::font(18, QFont::Bold), Theme::onSurface(), this));
-    names->addWidget(textLabel(formatDayTime(attempt.createdAt), Theme::font(13), Theme::onSurfaceVariant(), this));
+    names->setSpacing(Theme::kSpaceHalf);
+    names->addWidget(
+        textLabel(attempt.tableName, Theme::font(Theme::kFontTitleSmall, QFont::Bold), Theme::onSurface(), this));
+    names->addWidget(
+        textLabel(formatDayTime(attempt.createdAt), Theme::font(Theme::kFontLabel), Theme::onSurfaceVariant(), this));
     head->addLayout(names, 1);
     auto *pill
         = textLabel(paidAfterRefusal ? QStringLiteral("Décision à prendre") : QStringLiteral("Paiement à confirmer"),
-            Theme::font(12, QFont::Bold), kBrown, this);
+            Theme::font(Theme::kFontCaption, QFont::Bold), Theme::onCautionContainer(), this);
     pill->setWordWrap(false);
     pill->setObjectName(QStringLiteral("pill"));
     pill->setAttribute(Qt::WA_StyledBackground, true);
-    pill->setStyleSheet(QStringLiteral("QLabel#pill { background: %1; border-radius: 11px; padding: 3px 10px; }")
-                            .arg(kAmberSoft.name()));
+    pill->setStyleSheet(QStringLiteral("QLabel#pill { background: %1; border-radius: %2px; padding: %3px %4px; }")
+                            .arg(Theme::cautionContainer().name())
+                            .arg(Theme::kRadiusMd)
+                            .arg(Theme::kSpace1)
+                            .arg(Theme::kSpace2));
     head->addWidget(pill, 0, Qt::AlignTop);
     column->addLayout(head);
 
     if (silentMinutes)
-        column->addWidget(noticeBox(QStringLiteral("silentWarning"), QStringLiteral("#fce4e4"), kRed,
+        column->addWidget(noticeBox(QStringLiteral("silentWarning"), Theme::alertContainer(), Theme::onAlertContainer(),
             SilentPayment::flagText(*silentMinutes), this));
     if (paidAfterRefusal) {
         const std::optional<QString> reference
             = attempt.customerPaymentReference && !attempt.customerPaymentReference->trimmed().isEmpty()
             ? attempt.customerPaymentReference
             : attempt.providerReference;
-        column->addWidget(noticeBox(QStringLiteral("lateWarning"), QStringLiteral("#fce4e4"), kRed,
+        column->addWidget(noticeBox(QStringLiteral("lateWarning"), Theme::alertContainer(), Theme::onAlertContainer(),
             PaymentAttemptDetails::paidAfterRefusalText(
                 formatMoney(attempt.amount), mobileMoneyOperatorName(attempt.paymentProvider), orDash(reference)),
             this));
     } else if (!silentMinutes && attempt.reservationExpired) {
-        column->addWidget(noticeBox(QStringLiteral("expiredWarning"), kAmberSoft.name(), kBrown,
-            PaymentAttemptDetails::reservationExpiredText(), this));
+        column->addWidget(noticeBox(QStringLiteral("expiredWarning"), Theme::cautionContainer(),
+            Theme::onCautionContainer(), PaymentAttemptDetails::reservationExpiredText(), this));
     }
 
     auto *meta = new QGridLayout;
-    meta->setSpacing(8);
+    meta->setSpacing(Theme::kSpace2);
     const QList<QWidget *> cells = {
         metaCell(QStringLiteral("Référence client"), orDash(attempt.customerPaymentReference), this),
         metaCell(QStringLiteral("Référence interne"), orDash(attempt.providerReference), this),
@@ -139,13 +143,13 @@ AttemptCard::AttemptCard(
     column->addLayout(meta);
 
     auto *items = new QVBoxLayout;
-    items->setSpacing(4);
+    items->setSpacing(Theme::kSpace1);
     for (const PaymentAttemptDetailsItem &item : attempt.items) {
         auto *line = new QHBoxLayout;
         line->addWidget(textLabel(item.productName + QStringLiteral(" x ") + formatQuantity(item.quantity),
-                            Theme::font(14), Theme::onSurface(), this),
+                            Theme::font(Theme::kFontBody), Theme::onSurface(), this),
             1);
-        auto *total = textLabel(formatMoney(item.total), Theme::font(14), Theme::onSurface(), this);
+        auto *total = textLabel(formatMoney(item.total), Theme::font(Theme::kFontBody), Theme::onSurface(), this);
         total->setWordWrap(false);
         line->addWidget(total);
         items->addLayout(line);
@@ -153,20 +157,22 @@ AttemptCard::AttemptCard(
         if (item.stockShortfall > 0)
             items->addWidget(textLabel(QStringLiteral("Stock insuffisant : ") + formatQuantity(item.stockShortfall)
                     + QStringLiteral(" manquant(s)"),
-                Theme::font(13, QFont::Bold), Theme::error(), this));
+                Theme::font(Theme::kFontLabel, QFont::Bold), Theme::error(), this));
     }
     column->addLayout(items);
 
     auto *totalLine = new QHBoxLayout;
-    totalLine->addWidget(
-        textLabel(QStringLiteral("Total"), Theme::font(15, QFont::DemiBold), Theme::onSurface(), this), 1);
-    auto *amount = textLabel(formatMoney(attempt.amount), Theme::font(19, QFont::Bold), Theme::onSurface(), this);
+    totalLine->addWidget(textLabel(QStringLiteral("Total"), Theme::font(Theme::kFontBodyLarge, QFont::DemiBold),
+                             Theme::onSurface(), this),
+        1);
+    auto *amount
+        = textLabel(formatMoney(attempt.amount), Theme::font(Theme::kFontTitle, QFont::Bold), Theme::onSurface(), this);
     amount->setWordWrap(false);
     totalLine->addWidget(amount);
     column->addLayout(totalLine);
 
     auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
+    actions->setSpacing(Theme::kSpace2);
     if (m_paidAfterRefusal) {
         m_createOrder = new QPushButton(QStringLiteral("Créer la commande"), this);
         m_createOrder->setIcon(AppIcons::icon(AppIcon::Check, Theme::onPrimary()));
@@ -246,7 +252,7 @@ void AttemptCard::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     // The amber edge of a waiting payment, and a ring while the card has the keyboard focus.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_flagged ? kRed : Theme::amber());
+    painter.setBrush(m_flagged ? Theme::onAlertContainer() : Theme::amber());
     painter.drawRoundedRect(QRectF(0, 0, 6, height()), 3, 3);
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);

@@ -33,7 +33,7 @@ RecordListTexts categoryTexts()
 } // namespace
 
 CategoriesScreen::CategoriesScreen(DatabaseHelper &database, QWidget *parent)
-    : RecordListScreen(categoryTexts(), {.cardSpacing = Theme::kSpace2xl, .gapBelowHeader = Theme::kSpaceSm}, parent)
+    : RecordListScreen(categoryTexts(), {.cardSpacing = Theme::kSpace4, .gapBelowHeader = Theme::kSpace2}, parent)
     , m_service(database)
 {
 }
@@ -50,11 +50,11 @@ QWidget *CategoriesScreen::recordCard(const Category &category, QWidget *parent)
     card->setAccessibleName(category.name);
 
     auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(Theme::kSpace6xl, Theme::kSpace4xl, Theme::kSpace2xl, Theme::kSpace4xl);
-    row->setSpacing(Theme::kSpace2xl);
+    row->setContentsMargins(Theme::kSpace6, Theme::kSpace4, Theme::kSpace4, Theme::kSpace4);
+    row->setSpacing(Theme::kSpace4);
 
     auto *categoryTexts = new QVBoxLayout;
-    categoryTexts->setSpacing(Theme::kSpaceXs);
+    categoryTexts->setSpacing(Theme::kSpace1);
     categoryTexts->addWidget(
         textLabel(category.name, Theme::font(Theme::kFontTitleSmall, QFont::ExtraBold), Theme::onSurface(), card));
     categoryTexts->addWidget(textLabel(QStringLiteral("Ordre d’affichage : %1").arg(category.displayOrder),

@@ -32,8 +32,8 @@ BarRow::BarRow(const QString &label, const QString &value, qreal fraction, QWidg
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(Theme::kSpaceXl);
-    grid->setVerticalSpacing(Theme::kSpaceMd);
+    grid->setHorizontalSpacing(Theme::kSpace3);
+    grid->setVerticalSpacing(Theme::kSpace2);
     grid->addWidget(m_label, 0, 0);
     grid->addWidget(m_value, 0, 1, Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(m_bar, 1, 0, 1, 2);

@@ -15,7 +15,7 @@ ClosingsPanel::ClosingsPanel(const QList<DayClosing> &closings, QWidget *parent)
 {
     if (closings.isEmpty()) {
         contentLayout()->addWidget(textLabel(QStringLiteral("Aucune clôture enregistrée pour le moment."),
-            Theme::font(14), Theme::onSurfaceVariant(), this));
+            Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), this));
         return;
     }
     for (const DayClosing &closing : closings) {
@@ -24,23 +24,23 @@ ClosingsPanel::ClosingsPanel(const QList<DayClosing> &closings, QWidget *parent)
         row->setAccessibleName(day);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(12);
+        layout->setSpacing(Theme::kSpace3);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(textLabel(day, Theme::font(15, QFont::Bold), Theme::onSurface(), row));
+        texts->setSpacing(Theme::kSpaceHalf);
+        texts->addWidget(textLabel(day, Theme::font(Theme::kFontBodyLarge, QFont::Bold), Theme::onSurface(), row));
         texts->addWidget(
             textLabel(QStringLiteral("Total %1 · espèces attendues %2 · comptées %3 · écart %4")
                           .arg(formatMoney(closing.totals.totalRevenue), formatMoneyExact(closing.totals.cashTotal),
                               formatMoneyExact(closing.countedCash), formatCashDifference(closing.cashDifference)),
-                Theme::font(13), Theme::onSurfaceVariant(), row));
+                Theme::font(Theme::kFontLabel), Theme::onSurfaceVariant(), row));
         if (!closing.note.isEmpty())
-            texts->addWidget(textLabel(closing.note, Theme::font(13), Theme::onSurfaceVariant(), row));
+            texts->addWidget(textLabel(closing.note, Theme::font(Theme::kFontLabel), Theme::onSurfaceVariant(), row));
         if (closing.totals.refundDueTotal > 0)
             texts->addWidget(textLabel(QStringLiteral("À rembourser : ") + formatMoney(closing.totals.refundDueTotal),
-                Theme::font(13, QFont::Bold), Theme::error(), row));
+                Theme::font(Theme::kFontLabel, QFont::Bold), Theme::error(), row));
         if (closing.ordersAfterClosing > 0)
             texts->addWidget(textLabel(DayClosing::ordersAfterClosingText(closing.ordersAfterClosing),
-                Theme::font(13, QFont::Bold), Theme::error(), row));
+                Theme::font(Theme::kFontLabel, QFont::Bold), Theme::error(), row));
         layout->addLayout(texts, 1);
 
         if (closing.ordersAfterClosing > 0) {

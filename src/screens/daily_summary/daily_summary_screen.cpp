@@ -42,12 +42,6 @@ constexpr int kDayWatchMs = 30 * 1000;
 // How many saved closings the screen lists.
 constexpr int kListedClosings = 14;
 
-const QColor kAmberTrack = QColor::fromRgba(0xFFFFF4D9);
-const QColor kBlueBackground = QColor::fromRgba(0xFFDBEAFE);
-const QColor kBlueText = QColor::fromRgba(0xFF1D4ED8);
-const QColor kRedBackground = QColor::fromRgba(0xFFFCE4E4);
-const QColor kRedText = QColor::fromRgba(0xFF991B1B);
-
 QLabel *mutedLine(const QString &text, QWidget *parent)
 {
     return textLabel(text, Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), parent);
@@ -66,16 +60,17 @@ QWidget *outOfStockBox(const QString &name, QWidget *parent)
     box->setObjectName(QStringLiteral("outOfStockBox"));
     box->setAttribute(Qt::WA_StyledBackground, true);
     box->setStyleSheet(QStringLiteral("QFrame#outOfStockBox { background: %1; border-radius: %2px; }")
-                           .arg(kRedBackground.name(QColor::HexRgb))
+                           .arg(Theme::alertContainer().name(QColor::HexRgb))
                            .arg(Theme::kRadiusMd));
     auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(Theme::kSpace2xl, Theme::kSpaceLg, Theme::kSpace2xl, Theme::kSpaceLg);
-    row->setSpacing(Theme::kSpaceLg);
+    row->setContentsMargins(Theme::kSpace4, Theme::kSpace2, Theme::kSpace4, Theme::kSpace2);
+    row->setSpacing(Theme::kSpace2);
     auto *icon = new QLabel(box);
-    icon->setPixmap(AppIcons::pixmap(AppIcon::Warning, Theme::kIconMd, kRedText, box->devicePixelRatioF()));
+    icon->setPixmap(
+        AppIcons::pixmap(AppIcon::Warning, Theme::kIconMd, Theme::onAlertContainer(), box->devicePixelRatioF()));
     icon->setFixedSize(Theme::kIconMd, Theme::kIconMd);
     row->addWidget(icon, 0, Qt::AlignTop);
-    row->addWidget(textLabel(name, Theme::font(Theme::kFontBody, QFont::DemiBold), kRedText, box), 1);
+    row->addWidget(textLabel(name, Theme::font(Theme::kFontBody, QFont::DemiBold), Theme::onAlertContainer(), box), 1);
     return box;
 }
 
@@ -337,7 +332,7 @@ QWidget *DailySummaryScreen::headerBlock(QWidget *page)
         page);
 
     auto *controls = new QWidget(header);
-    auto *flow = new FlowLayout(controls, Theme::kSpaceXl, Theme::kSpaceLg);
+    auto *flow = new FlowLayout(controls, Theme::kSpace3, Theme::kSpace2);
     m_dateButton = new QPushButton(QStringLiteral("Choisir une date"), controls);
     m_dateButton->setProperty("variant", QStringLiteral("outlined"));
     m_dateButton->setIcon(AppIcons::icon(AppIcon::Calendar, Theme::primary()));
@@ -377,7 +372,7 @@ QWidget *DailySummaryScreen::serviceCard(const DailySummary &summary, QWidget *p
     auto *panel = new SummaryPanel(QStringLiteral("Cadence de service"), page);
 
     auto *pills = new QHBoxLayout;
-    pills->setSpacing(Theme::kSpaceXl);
+    pills->setSpacing(Theme::kSpace3);
     const StatusBadge::Look pending = StatusBadge::lookFor(QStringLiteral("pending"));
     const StatusBadge::Look served = StatusBadge::lookFor(QStringLiteral("served"));
     const QList<StatPill *> row = {
@@ -385,8 +380,8 @@ QWidget *DailySummaryScreen::serviceCard(const DailySummary &summary, QWidget *p
             pending.foreground, panel),
         new StatPill(QStringLiteral("Traitées"), QString::number(summary.servedCount), served.background,
             served.foreground, panel),
-        new StatPill(QStringLiteral("Tables actives"), QString::number(summary.activeTableCount), kBlueBackground,
-            kBlueText, panel),
+        new StatPill(QStringLiteral("Tables actives"), QString::number(summary.activeTableCount),
+            Theme::infoContainer(), Theme::onInfoContainer(), panel),
     };
     for (StatPill *pill : row) {
         // Equal widths whatever the figures: the room is shared by the stretch factors alone.
@@ -396,12 +391,12 @@ QWidget *DailySummaryScreen::serviceCard(const DailySummary &summary, QWidget *p
     panel->contentLayout()->addLayout(pills);
 
     const qreal rate = serviceRate(summary);
-    panel->contentLayout()->addSpacing(Theme::kSpaceXs);
+    panel->contentLayout()->addSpacing(Theme::kSpace1);
     panel->contentLayout()->addWidget(
         textLabel(QStringLiteral("Taux de commandes servies le ") + formatDay(m_selectedDate) + QStringLiteral(": ")
                 + QString::number(qRound(rate * 100)) + QStringLiteral("%"),
             Theme::font(Theme::kFontBodyLarge, QFont::Bold), Theme::onSurface(), panel));
-    m_serviceBar = new ProgressTrack(kServiceBarThickness, kAmberTrack, Theme::primary(), panel);
+    m_serviceBar = new ProgressTrack(kServiceBarThickness, Theme::cautionContainer(), Theme::primary(), panel);
     m_serviceBar->setFraction(rate);
     panel->contentLayout()->addWidget(m_serviceBar);
     return panel;
@@ -411,7 +406,7 @@ QWidget *DailySummaryScreen::outOfStockCard(const DailySummary &summary, QWidget
 {
     auto *panel = new SummaryPanel(QStringLiteral("Ruptures de stock"), page);
     QVBoxLayout *content = panel->contentLayout();
-    content->setSpacing(Theme::kSpaceLg);
+    content->setSpacing(Theme::kSpace2);
     content->addWidget(
         mutedLine(QStringLiteral("État actuel du stock. Cet encart reste basé sur le stock courant."), panel));
     if (summary.outOfStockProducts.isEmpty()) {
@@ -455,9 +450,9 @@ QWidget *DailySummaryScreen::tableSalesPanel(const DailySummary &summary, QWidge
         row->setAccessibleName(table.tableName);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(Theme::kSpaceXl);
+        line->setSpacing(Theme::kSpace3);
         auto *names = new QVBoxLayout;
-        names->setSpacing(Theme::kSpace2xs);
+        names->setSpacing(Theme::kSpaceHalf);
         names->addWidget(
             textLabel(table.tableName, Theme::font(Theme::kFontBodyLarge, QFont::Bold), Theme::onSurface(), row));
         names->addWidget(mutedLine(QString::number(table.orderCount) + QStringLiteral(" commandes"), row));

@@ -19,7 +19,7 @@ QLabel *cell(const QString &text, bool bold, QWidget *parent, Qt::Alignment alig
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(Theme::font(14, bold ? QFont::Bold : QFont::Normal));
+    label->setFont(Theme::font(Theme::kFontBody, bold ? QFont::Bold : QFont::Normal));
     label->setAlignment(alignment | Qt::AlignVCenter);
     return label;
 }
@@ -46,7 +46,7 @@ DayClosingDialog::DayClosingDialog(const DayClosingTotals &totals, const QString
     auto *figures = new QWidget(this);
     figures->setAccessibleName(QStringLiteral("Encaissements par mode de paiement"));
     auto *grid = new QGridLayout(figures);
-    grid->setContentsMargins(0, 0, 0, 4);
+    grid->setContentsMargins(0, 0, 0, Theme::kSpace1);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(6);
     int row = 0;

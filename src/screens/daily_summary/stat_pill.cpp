@@ -32,7 +32,7 @@ StatPill::StatPill(
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Theme::kNotePadding);
-    column->setSpacing(Theme::kSpace2xs);
+    column->setSpacing(Theme::kSpaceHalf);
     column->addWidget(m_value);
     column->addWidget(m_label);
     column->addStretch(1);

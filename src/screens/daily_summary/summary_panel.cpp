@@ -17,9 +17,9 @@ SummaryPanel::SummaryPanel(const QString &title, QWidget *parent)
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Theme::kPanelPadding);
-    column->setSpacing(Theme::kSpace3xl);
+    column->setSpacing(Theme::kSpace4);
     column->addWidget(m_title);
-    m_content->setSpacing(Theme::kSpace2xl);
+    m_content->setSpacing(Theme::kSpace4);
     column->addLayout(m_content);
     column->addStretch(1);
 }

@@ -35,12 +35,12 @@ HistoryExportCard::HistoryExportCard(
     column->setContentsMargins(Theme::kCardPadding);
     column->setSpacing(0);
     column->addWidget(m_title);
-    column->addSpacing(Theme::kSpaceMd);
+    column->addSpacing(Theme::kSpace2);
     column->addWidget(textLabel(description, Theme::font(Theme::kFontBodyLarge), Theme::onSurfaceVariant(), this));
-    column->addSpacing(Theme::kSpace6xl);
+    column->addSpacing(Theme::kSpace6);
 
     auto *controls = new QWidget(this);
-    auto *flow = new FlowLayout(controls, Theme::kSpace3xl, Theme::kSpace3xl);
+    auto *flow = new FlowLayout(controls, Theme::kSpace4, Theme::kSpace4);
     flow->setLineAlignment(Qt::AlignBottom);
     flow->addWidget(m_from);
     flow->addWidget(m_to);
@@ -49,7 +49,7 @@ HistoryExportCard::HistoryExportCard(
     m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     flow->addWidget(m_button);
     column->addWidget(controls);
-    column->addSpacing(Theme::kSpace5xl);
+    column->addSpacing(Theme::kSpace6);
 
     auto *note = new NoteBox(this);
     m_summary = textLabel(QString(), Theme::font(Theme::kFontBody, QFont::Medium), Theme::onSurface(), note);

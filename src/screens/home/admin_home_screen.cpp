@@ -25,7 +25,7 @@ constexpr qreal kCardRatio = 1.5;
 // A small filled circle that starts each line of the welcome card.
 class Bullet : public QWidget {
 public:
-    static constexpr int kDiameter = Theme::kSpaceMd;
+    static constexpr int kDiameter = Theme::kSpace2;
 
     explicit Bullet(QWidget *parent)
         : QWidget(parent)
@@ -50,10 +50,10 @@ QWidget *welcomeCard(QWidget *parent)
     card->setAccessibleName(QStringLiteral("Bienvenue dans servora"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(Theme::kCardPadding);
-    column->setSpacing(Theme::kSpaceXl);
+    column->setSpacing(Theme::kSpace3);
     column->addWidget(textLabel(QStringLiteral("Bienvenue dans servora"),
         Theme::font(Theme::kFontTitleSmall, QFont::Bold), Theme::onSurface(), card));
-    column->addSpacing(Theme::kSpace2xs);
+    column->addSpacing(Theme::kSpaceHalf);
     const QStringList lines = {
         QStringLiteral("Pour commencer : créez des catégories"),
         QStringLiteral("Créez des produits à l'intérieur des catégories"),
@@ -63,7 +63,7 @@ QWidget *welcomeCard(QWidget *parent)
     };
     for (const QString &text : lines) {
         auto *row = new QHBoxLayout;
-        row->setSpacing(Theme::kSpace2xl);
+        row->setSpacing(Theme::kSpace4);
         row->addWidget(new Bullet(card), 0, Qt::AlignTop);
         row->addWidget(textLabel(text, Theme::font(Theme::kFontBody, QFont::Medium), Theme::onSurface(), card), 1);
         column->addLayout(row);
@@ -106,7 +106,7 @@ NoteBox *AdminHomeScreen::silentNoticeBox(int silentPayments, QWidget *page)
     auto *notice = new NoteBox(page);
     notice->setAccessibleName(QStringLiteral("Paiements mobiles sans réponse"));
     auto *row = new QHBoxLayout;
-    row->setSpacing(Theme::kSpaceMd);
+    row->setSpacing(Theme::kSpace2);
     auto *icon = new QLabel(notice);
     icon->setPixmap(AppIcons::pixmap(AppIcon::Warning, 22, Theme::error(), devicePixelRatioF()));
     icon->setFixedSize(22, 22);
@@ -134,15 +134,15 @@ void AdminHomeScreen::load()
 
     column->addWidget(textLabel(QStringLiteral("Vue d'ensemble"), Theme::font(Theme::kFontDisplay, QFont::ExtraBold),
         Theme::onSurface(), page));
-    column->addSpacing(Theme::kSpaceMd);
+    column->addSpacing(Theme::kSpace2);
     column->addWidget(textLabel(QStringLiteral("Base admin pour le MVP local-first. Les données sont préparées pour "
                                                "catégories, stock, commandes, QR et résumé."),
         Theme::font(Theme::kFontBodyLarge), Theme::onSurfaceVariant(), page));
-    column->addSpacing(Theme::kSpace7xl);
+    column->addSpacing(Theme::kSpace6);
 
     if (silentPayments > 0) {
         column->addWidget(silentNoticeBox(silentPayments, page));
-        column->addSpacing(Theme::kSpace6xl);
+        column->addSpacing(Theme::kSpace6);
     }
 
     m_grid = TotalSummaryCard::grid(kCardRatio, page);
@@ -162,7 +162,7 @@ void AdminHomeScreen::load()
     for (TotalSummaryCard *card : std::as_const(m_cards))
         m_grid->addCard(card);
     column->addWidget(m_grid);
-    column->addSpacing(Theme::kSpace6xl);
+    column->addSpacing(Theme::kSpace6);
     column->addWidget(welcomeCard(page));
     column->addStretch(1);
     frame()->showPage();

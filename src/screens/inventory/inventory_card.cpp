@@ -32,8 +32,8 @@ public:
         palette.setColor(QPalette::WindowText, Theme::onSurfaceVariant());
         caption->setPalette(palette);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(Theme::kSpaceXl, Theme::kSpaceLg, Theme::kSpaceXl, Theme::kSpaceLg);
-        column->setSpacing(Theme::kSpace2xs);
+        column->setContentsMargins(Theme::kSpace3, Theme::kSpace2, Theme::kSpace3, Theme::kSpace2);
+        column->setSpacing(Theme::kSpaceHalf);
         column->addWidget(m_value);
         column->addWidget(caption);
         setMinimumWidth(84);
@@ -47,7 +47,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0xFFE4E7EB), 1));
+        painter.setPen(QPen(Theme::neutralContainer(), 1));
         painter.setBrush(Qt::white);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::kRadiusMd, Theme::kRadiusMd);
     }
@@ -65,11 +65,11 @@ InventoryCard::InventoryCard(const InventoryRow &row, QWidget *parent)
 {
     setAccessibleName(row.name);
     auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(Theme::kSpace6xl, Theme::kSpace4xl, Theme::kSpace4xl, Theme::kSpace4xl);
-    line->setSpacing(Theme::kSpace3xl);
+    line->setContentsMargins(Theme::kSpace6, Theme::kSpace4, Theme::kSpace4, Theme::kSpace4);
+    line->setSpacing(Theme::kSpace4);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(Theme::kSpaceXs);
+    texts->setSpacing(Theme::kSpace1);
     auto *name = new QLabel(row.name, this);
     name->setFont(Theme::font(Theme::kFontTitleSmall, QFont::ExtraBold));
     name->setWordWrap(true);
@@ -86,7 +86,7 @@ InventoryCard::InventoryCard(const InventoryRow &row, QWidget *parent)
     texts->addStretch(1);
     line->addLayout(texts, 2);
 
-    auto *figures = new FlowLayout(nullptr, Theme::kSpaceLg, Theme::kSpaceLg);
+    auto *figures = new FlowLayout(nullptr, Theme::kSpace2, Theme::kSpace2);
     figures->setAlignment(Qt::AlignRight);
     const QList<std::pair<QString, double>> values = {
         {QStringLiteral("Stock"), row.stockQuantity},

@@ -14,8 +14,12 @@ namespace {
 
 // The colours of the "waiting" badge: a caution, not a refusal. The box carries the padding, so that
 // the wrapped note is measured on the width it really has.
-const QString kNoteBoxStyle = QStringLiteral("QFrame#reservationNoteBox { background: #FFF4D9; border-radius: 10px; }");
-const QColor kNoteInk(0xFF92400E);
+QString noteBoxStyle()
+{
+    return QStringLiteral("QFrame#reservationNoteBox { background: %1; border-radius: %2px; }")
+        .arg(Theme::cautionContainer().name())
+        .arg(Theme::kRadiusSm);
+}
 
 QString units(double quantity)
 {
@@ -40,14 +44,14 @@ StockAdjustmentDialog::StockAdjustmentDialog(const QString &productName, double 
     m_quantity = addTextField(QStringLiteral("Quantité"));
     m_quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_noteBox->setObjectName(QStringLiteral("reservationNoteBox"));
-    m_noteBox->setStyleSheet(kNoteBoxStyle);
+    m_noteBox->setStyleSheet(noteBoxStyle());
     auto *noteLayout = new QVBoxLayout(m_noteBox);
-    noteLayout->setContentsMargins(Theme::kSpaceLg, Theme::kSpaceMd, Theme::kSpaceLg, Theme::kSpaceMd);
+    noteLayout->setContentsMargins(Theme::kSpace2, Theme::kSpace2, Theme::kSpace2, Theme::kSpace2);
     m_reservationNote->setParent(m_noteBox);
     m_reservationNote->setWordWrap(true);
     m_reservationNote->setTextFormat(Qt::PlainText);
     QPalette notePalette = m_reservationNote->palette();
-    notePalette.setColor(QPalette::WindowText, kNoteInk);
+    notePalette.setColor(QPalette::WindowText, Theme::onCautionContainer());
     m_reservationNote->setPalette(notePalette);
     noteLayout->addWidget(m_reservationNote);
     m_noteBox->hide();

@@ -10,15 +10,15 @@
 
 namespace {
 
-constexpr int kPaddingX = Theme::kSpace6xl;
-constexpr int kPaddingY = Theme::kSpace5xl;
-constexpr int kAfterTitle = Theme::kSpaceSm;
-constexpr int kBlockGap = Theme::kSpaceLg;
+constexpr int kPaddingX = Theme::kSpace6;
+constexpr int kPaddingY = Theme::kSpace6;
+constexpr int kAfterTitle = Theme::kSpace2;
+constexpr int kBlockGap = Theme::kSpace2;
 constexpr int kLineGap = 3;
-constexpr int kBadgeGap = Theme::kSpaceMd;
-constexpr int kBadgePaddingX = Theme::kSpaceLg;
-constexpr int kBadgePaddingY = Theme::kSpaceXs;
-constexpr int kTitleToBadges = Theme::kSpace3xl;
+constexpr int kBadgeGap = Theme::kSpace2;
+constexpr int kBadgePaddingX = Theme::kSpace2;
+constexpr int kBadgePaddingY = Theme::kSpace1;
+constexpr int kTitleToBadges = Theme::kSpace4;
 
 int lineHeight(const QFont &font)
 {

@@ -15,7 +15,7 @@ class OrderCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     // Space left between two cards.
-    static constexpr int kCardGap = Theme::kSpace2xl;
+    static constexpr int kCardGap = Theme::kSpace4;
 
     explicit OrderCardDelegate(QObject *parent = nullptr);
 

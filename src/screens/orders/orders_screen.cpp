@@ -39,7 +39,7 @@ QComboBox *labelledDropDown(const QString &label, FlowLayout *row, QWidget *pare
     auto *field = new QWidget(parent);
     auto *column = new QVBoxLayout(field);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Theme::kSpaceSm);
+    column->setSpacing(Theme::kSpace2);
     auto *title = new QLabel(label, field);
     title->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     title->setTextFormat(Qt::PlainText);
@@ -116,7 +116,7 @@ void OrdersScreen::buildPage()
             "Filtrez les commandes par statut de service et par table pour retrouver plus vite la bonne file."),
         page);
     auto *filters = new QWidget(m_header);
-    auto *row = new FlowLayout(filters, Theme::kSpace3xl, Theme::kSpaceXl);
+    auto *row = new FlowLayout(filters, Theme::kSpace4, Theme::kSpace3);
     row->setLineAlignment(Qt::AlignBottom);
 
     m_statusFilter = labelledDropDown(QStringLiteral("Statut"), row, filters);

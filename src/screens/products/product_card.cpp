@@ -13,17 +13,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-const QColor kInfoChipBackground(0xFFF3ECDF); // light beige
-
-} // namespace
-
-ProductCard::ProductCard(const ProductListItem &item, QWidget *parent)
+ProductCard::ProductCard(const ProductListItem &item, ImageLoader &images, QWidget *parent)
     : SurfaceCard(parent)
     , m_item(item)
-    , m_tile(new ProductImageTile(
-          item.product.name, item.product.imageUri.value_or(QString()), kTileSize, kTileSize, kTileRadius, this))
+    , m_tile(new ProductImageTile(images, item.product.name, item.product.imageUri.value_or(QString()), kTileSize,
+          kTileSize, kTileRadius, this))
     , m_subtitle(textLabel(item.categoryName + QStringLiteral(" - ") + item.product.reference,
           Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), this))
     , m_badge(new StatusBadge(item.product.isActive ? QStringLiteral("active") : QStringLiteral("inactive"), this))
@@ -33,16 +27,16 @@ ProductCard::ProductCard(const ProductListItem &item, QWidget *parent)
     setAccessibleName(product.name);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(Theme::kSpace4xl, Theme::kSpace4xl, Theme::kSpace2xl, Theme::kSpace4xl);
-    row->setSpacing(Theme::kSpace4xl);
+    row->setContentsMargins(Theme::kSpace4, Theme::kSpace4, Theme::kSpace4, Theme::kSpace4);
+    row->setSpacing(Theme::kSpace4);
     row->addWidget(m_tile, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
-    column->setSpacing(Theme::kSpaceSm);
+    column->setSpacing(Theme::kSpace2);
     auto *top = new QHBoxLayout;
-    top->setSpacing(Theme::kSpaceLg);
+    top->setSpacing(Theme::kSpace2);
     auto *titles = new QVBoxLayout;
-    titles->setSpacing(Theme::kSpaceXs);
+    titles->setSpacing(Theme::kSpace1);
     titles->addWidget(
         textLabel(product.name, Theme::font(Theme::kFontTitleSmall, QFont::Bold), Theme::onSurface(), this));
     titles->addWidget(m_subtitle);
@@ -56,18 +50,18 @@ ProductCard::ProductCard(const ProductListItem &item, QWidget *parent)
     const QString description = product.description.value_or(QString());
     if (!description.trimmed().isEmpty()) {
         m_description = textLabel(description, Theme::font(Theme::kFontBody), Theme::onSurface(), this);
-        column->addSpacing(Theme::kSpace2xs);
+        column->addSpacing(Theme::kSpaceHalf);
         column->addWidget(m_description);
     }
 
-    auto *chips = new FlowLayout(nullptr, Theme::kSpaceMd, Theme::kSpaceMd);
+    auto *chips = new FlowLayout(nullptr, Theme::kSpace2, Theme::kSpace2);
     for (const QString &text : infoTexts(product)) {
         auto *chip = new Chip(text, this);
-        chip->setColors(kInfoChipBackground, Theme::onSurface());
+        chip->setColors(Theme::factContainer(), Theme::onSurface());
         chips->addWidget(chip);
         m_chips.append(chip);
     }
-    column->addSpacing(Theme::kSpaceSm);
+    column->addSpacing(Theme::kSpace2);
     column->addLayout(chips);
     row->addLayout(column, 1);
 

@@ -7,6 +7,7 @@
 
 class ActionMenuButton;
 class Chip;
+class ImageLoader;
 class ProductImageTile;
 class QLabel;
 class StatusBadge;
@@ -20,7 +21,7 @@ public:
     static constexpr int kTileSize = 112;
     static constexpr int kTileRadius = 20;
 
-    ProductCard(const ProductListItem &item, QWidget *parent = nullptr);
+    ProductCard(const ProductListItem &item, ImageLoader &images, QWidget *parent = nullptr);
 
     const ProductListItem &item() const { return m_item; }
     ProductImageTile *tile() const { return m_tile; }

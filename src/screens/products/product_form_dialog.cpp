@@ -84,11 +84,11 @@ ProductFormData ProductFormData::forProduct(const Product &product)
     return data;
 }
 
-ProductFormDialog::ProductFormDialog(
-    const QString &title, const QList<Category> &categories, const ProductFormData &start, QWidget *parent)
+ProductFormDialog::ProductFormDialog(const QString &title, const QList<Category> &categories,
+    const ProductFormData &start, ImageLoader &images, QWidget *parent)
     : FormDialog(title, kWidth, parent)
     , m_start(start)
-    , m_preview(new ProductImageTile(QString(), QString(), kPreviewSize, kPreviewSize, kPreviewRadius))
+    , m_preview(new ProductImageTile(images, QString(), QString(), kPreviewSize, kPreviewSize, kPreviewRadius))
     , m_category(new QComboBox)
     , m_name(new QLineEdit(start.name))
     , m_reference(new QLineEdit(start.reference))
@@ -109,8 +109,8 @@ ProductFormDialog::ProductFormDialog(
     // 1. The preview and its hint.
     auto *previewRow = new QWidget;
     auto *previewLayout = new QHBoxLayout(previewRow);
-    previewLayout->setContentsMargins(0, 0, 0, Theme::kSpaceMd);
-    previewLayout->setSpacing(Theme::kSpace4xl);
+    previewLayout->setContentsMargins(0, 0, 0, Theme::kSpace2);
+    previewLayout->setSpacing(Theme::kSpace4);
     m_preview->setParent(previewRow);
     previewLayout->addWidget(m_preview, 0, Qt::AlignTop);
     previewLayout->addWidget(
@@ -148,7 +148,7 @@ ProductFormDialog::ProductFormDialog(
     auto *removal = new QWidget;
     auto *removalLayout = new QVBoxLayout(removal);
     removalLayout->setContentsMargins(0, 0, 0, 0);
-    removalLayout->setSpacing(Theme::kSpaceXs);
+    removalLayout->setSpacing(Theme::kSpace1);
     m_removeImage->setParent(removal);
     m_removeImage->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_removeImage->setChecked(start.removeImage);

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class ImageLoader;
 class ProductImageTile;
 class QCheckBox;
 class QFileDialog;
@@ -47,8 +48,8 @@ public:
     // A web address typed in the image field is previewed once typing pauses this long.
     static constexpr int kAddressPreviewDelayMs = 500;
 
-    ProductFormDialog(
-        const QString &title, const QList<Category> &categories, const ProductFormData &start, QWidget *parent);
+    ProductFormDialog(const QString &title, const QList<Category> &categories, const ProductFormData &start,
+        ImageLoader &images, QWidget *parent);
 
     // The form's current values (meaningful once accepted).
     ProductFormData result() const;

@@ -15,9 +15,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ProductsScreen::ProductsScreen(DatabaseHelper &database, QWidget *parent)
+ProductsScreen::ProductsScreen(DatabaseHelper &database, ImageLoader &imageLoader, QWidget *parent)
     : DataScreen(parent)
     , m_database(database)
+    , m_imageLoader(imageLoader)
     , m_products(database)
 {
 }
@@ -86,7 +87,7 @@ void ProductsScreen::showProducts(const QList<ProductListItem> &products)
         m_list = new LazyCardColumn(ScreenFrame::kBlockSpacing, page);
         m_list->setItems(int(products.size()), [this](int index, QWidget *parent) -> QWidget * {
             const ProductListItem item = m_items.at(index);
-            auto *card = new ProductCard(item, parent);
+            auto *card = new ProductCard(item, m_imageLoader, parent);
             connect(card, &ProductCard::editRequested, this, [this, item] { openProductDialog(item); });
             connect(card, &ProductCard::deleteRequested, this, [this, item] { deleteProduct(item); });
             return card;
@@ -113,8 +114,9 @@ void ProductsScreen::openProductDialog(const std::optional<ProductListItem> &ent
 
     const ProductFormData start
         = entry ? ProductFormData::forProduct(entry->product) : ProductFormData::forNewProduct(categories);
-    auto *dialog = new ProductFormDialog(
-        entry ? QStringLiteral("Modifier le produit") : QStringLiteral("Nouveau produit"), categories, start, this);
+    auto *dialog
+        = new ProductFormDialog(entry ? QStringLiteral("Modifier le produit") : QStringLiteral("Nouveau produit"),
+            categories, start, m_imageLoader, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Saved before the dialog closes: a refusal stays in it with everything typed.
     dialog->setSaver([this, dialog, entry] { saveProduct(dialog->result(), entry); });

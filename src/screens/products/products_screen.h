@@ -11,6 +11,7 @@
 
 class DatabaseHelper;
 class EmptyState;
+class ImageLoader;
 class LazyCardColumn;
 class ProductCard;
 class QPushButton;
@@ -22,7 +23,7 @@ struct ProductFormData;
 class ProductsScreen : public DataScreen {
     Q_OBJECT
 public:
-    explicit ProductsScreen(DatabaseHelper &database, QWidget *parent = nullptr);
+    ProductsScreen(DatabaseHelper &database, ImageLoader &imageLoader, QWidget *parent = nullptr);
 
     // The "Aucun produit" panel of an empty catalogue, else null.
     EmptyState *emptyState() const { return m_empty; }
@@ -45,6 +46,7 @@ private:
     void deleteProduct(const ProductListItem &entry);
 
     DatabaseHelper &m_database;
+    ImageLoader &m_imageLoader;
     ProductAdminService m_products;
     ProductImageService m_images;
     QPushButton *m_newProduct = nullptr;

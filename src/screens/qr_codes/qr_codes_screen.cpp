@@ -96,21 +96,21 @@ QWidget *QrCodesScreen::publicationCard(QWidget *page)
     card->setAccessibleName(QStringLiteral("Publication locale"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(Theme::kCardPadding);
-    column->setSpacing(Theme::kSpaceXl);
+    column->setSpacing(Theme::kSpace3);
     column->addWidget(textLabel(
         QStringLiteral("Publication locale"), Theme::font(Theme::kFontTitle, QFont::Bold), Theme::onSurface(), card));
     column->addWidget(mutedQrLabel(QStringLiteral("Choisissez l'adresse que les clients du réseau local devront "
                                                   "scanner. Le port actuel reste %1.")
                                        .arg(m_config->port),
         card));
-    column->addSpacing(Theme::kSpaceXs);
+    column->addSpacing(Theme::kSpace1);
 
     auto *controls = new QWidget(card);
-    auto *flow = new FlowLayout(controls, Theme::kSpaceXl, Theme::kSpaceXl);
+    auto *flow = new FlowLayout(controls, Theme::kSpace3, Theme::kSpace3);
     auto *hostBox = new QWidget(controls);
     auto *hostRow = new QHBoxLayout(hostBox);
     hostRow->setContentsMargins(0, 0, 0, 0);
-    hostRow->setSpacing(Theme::kSpaceLg);
+    hostRow->setSpacing(Theme::kSpace2);
     auto *hostLabel = new QLabel(QStringLiteral("Adresse locale"), hostBox);
     hostLabel->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     m_hostChoice = new QComboBox(hostBox);
@@ -157,8 +157,8 @@ QWidget *QrCodesScreen::tableCard(const AppTable &table, QWidget *parent)
     auto *card = new SurfaceCard(parent);
     card->setAccessibleName(table.name);
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(Theme::kSpace4xl, Theme::kSpace4xl, Theme::kSpace4xl, Theme::kSpace4xl);
-    column->setSpacing(Theme::kSpaceLg);
+    column->setContentsMargins(Theme::kSpace4, Theme::kSpace4, Theme::kSpace4, Theme::kSpace4);
+    column->setSpacing(Theme::kSpace2);
     column->addStretch(1);
 
     auto *name = textLabel(table.name, Theme::font(Theme::kFontTitleSmall, QFont::Bold), Theme::onSurface(), card);
@@ -166,7 +166,7 @@ QWidget *QrCodesScreen::tableCard(const AppTable &table, QWidget *parent)
     column->addWidget(name);
 
     auto *code = new QrLinkView(QStringLiteral("QR code ") + table.name, QrLinkView::LinkPlace::BelowCode, card);
-    code->setSpacing(Theme::kSpaceLg);
+    code->setSpacing(Theme::kSpace2);
     for (QLabel *label : {code->linkLabel(), code->captionLabel()})
         label->setFont(Theme::font(Theme::kFontLabel));
     code->linkLabel()->setAlignment(Qt::AlignHCenter);

@@ -28,7 +28,7 @@ public:
     static constexpr int kQrCodeSize = QrLinkView::kCodeSize;
     static constexpr int kCardMaxWidth = 360;
     static constexpr qreal kCardAspectRatio = 0.9;
-    static constexpr int kCardSpacing = Theme::kSpace3xl;
+    static constexpr int kCardSpacing = Theme::kSpace4;
 
     QrCodesScreen(DatabaseHelper &database, LocalServerConfigService config, QWidget *parent = nullptr);
     ~QrCodesScreen() override;

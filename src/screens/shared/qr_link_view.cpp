@@ -18,7 +18,7 @@ QrLinkView::QrLinkView(const QString &codeName, LinkPlace place, QWidget *parent
     , m_caption(textLabel(QString(), Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), this))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(Theme::kSpaceXl);
+    m_column->setSpacing(Theme::kSpace3);
     m_link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_link->setCursor(Qt::IBeamCursor);
     m_code->setFixedSize(kCodeSize, kCodeSize);

@@ -35,8 +35,8 @@ struct RecordListTexts {
 
 // How the cards stand: one under the other, or in a grid when `maxCardWidth` is set.
 struct RecordListLayout {
-    int cardSpacing = Theme::kSpace2xl;
-    int gapBelowHeader = Theme::kSpaceSm;
+    int cardSpacing = Theme::kSpace4;
+    int gapBelowHeader = Theme::kSpace2;
     int maxCardWidth = 0;
     qreal cardRatio = 1.0;
 };
@@ -103,7 +103,7 @@ private:
         const QList<Record> records = readRecords();
         QWidget *page = frame()->newPage();
         QVBoxLayout *column = frame()->pageLayout();
-        column->setContentsMargins(Theme::kSpace6xl, Theme::kSpace6xl, Theme::kSpace6xl, Theme::kSpace6xl);
+        column->setContentsMargins(Theme::kSpace6, Theme::kSpace6, Theme::kSpace6, Theme::kSpace6);
         column->setSpacing(m_layout.cardSpacing);
 
         auto *header = new HeaderCard(m_texts.title, m_texts.subtitle, page);

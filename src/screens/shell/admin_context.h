@@ -2,6 +2,7 @@
 
 class CashierDashboardSyncService;
 class DatabaseHelper;
+class ImageLoader;
 class LocalHttpServerService;
 class PaymentService;
 class SilentPaymentService;
@@ -14,4 +15,5 @@ struct AdminContext {
     SilentPaymentService &silentPayments;
     CashierDashboardSyncService &cashierSync;
     LocalHttpServerService &server;
+    ImageLoader &images; // the products' pictures
 };

@@ -61,7 +61,7 @@ QList<AdminSection> adminSections(const AdminContext &context)
             }},
         {QStringLiteral("Produits"), AppIcon::Lunch,
             [context](QWidget *parent) -> QWidget * {
-                return new ProductsScreen(context.database, parent);
+                return new ProductsScreen(context.database, context.images, parent);
             }},
         {QStringLiteral("Inventaire"), AppIcon::Inventory,
             [context](QWidget *parent) -> QWidget * {

@@ -59,8 +59,8 @@ AdminShell::AdminShell(const AdminContext &context, QWidget *parent)
 
     m_topBar->setFixedHeight(kTopBarHeight);
     auto *bar = new QHBoxLayout(m_topBar);
-    bar->setContentsMargins(Theme::kSpaceXl, 0, Theme::kSpace6xl, 0);
-    bar->setSpacing(Theme::kSpaceMd);
+    bar->setContentsMargins(Theme::kSpace3, 0, Theme::kSpace6, 0);
+    bar->setSpacing(Theme::kSpace2);
     bar->addWidget(m_menuButton);
     bar->addWidget(m_title, 1);
 

@@ -19,22 +19,22 @@ SupportInfoCard::SupportInfoCard(AppIcon icon, const QString &title, const QList
     column->setSpacing(0);
 
     auto *heading = new QHBoxLayout;
-    heading->setSpacing(Theme::kSpace2xl);
+    heading->setSpacing(Theme::kSpace4);
     auto *badge = new QLabel(this);
     badge->setFixedSize(kBadgeSize, kBadgeSize);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(AppIcons::pixmap(icon, Theme::kIconLg, QColor(kIconColor), devicePixelRatioF()));
+    badge->setPixmap(AppIcons::pixmap(icon, Theme::kIconLg, Theme::onInfoContainer(), devicePixelRatioF()));
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                             .arg(QColor(kIconBackground).name(QColor::HexRgb))
+                             .arg(Theme::infoContainer().name(QColor::HexRgb))
                              .arg(Theme::kRadiusMd));
     heading->addWidget(badge, 0, Qt::AlignTop);
     heading->addWidget(m_title, 1, Qt::AlignVCenter);
     column->addLayout(heading);
-    column->addSpacing(Theme::kSpace4xl);
+    column->addSpacing(Theme::kSpace4);
 
     for (qsizetype i = 0; i < lines.size(); ++i) {
         auto *box = new NoteBox(this);
-        box->contentLayout()->setSpacing(Theme::kSpaceXs);
+        box->contentLayout()->setSpacing(Theme::kSpace1);
         box->contentLayout()->addWidget(textLabel(
             lines.at(i).label, Theme::font(Theme::kFontLabel, QFont::DemiBold), Theme::onSurfaceVariant(), box));
         QLabel *value

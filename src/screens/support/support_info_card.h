@@ -20,10 +20,8 @@ public:
         QString value;
     };
 
-    static constexpr int kLineSpacing = Theme::kSpaceXl;
+    static constexpr int kLineSpacing = Theme::kSpace3;
     static constexpr int kBadgeSize = 44;
-    static constexpr QRgb kIconBackground = 0xFFE3EEFB;
-    static constexpr QRgb kIconColor = 0xFF1D5FBF;
 
     SupportInfoCard(AppIcon icon, const QString &title, const QList<Line> &lines, QWidget *parent = nullptr);
 

@@ -23,15 +23,15 @@ QWidget *introductionCard(QWidget *parent)
     column->setSpacing(0);
     column->addWidget(textLabel(
         QStringLiteral("Support"), Theme::font(Theme::kFontDisplay, QFont::ExtraBold), Theme::onSurface(), card));
-    column->addSpacing(Theme::kSpaceMd);
+    column->addSpacing(Theme::kSpace2);
     column->addWidget(textLabel(QStringLiteral("Retrouvez ici les bons contacts pour signaler un bug, demander une "
                                                "version plus avancée, ou échanger directement avec le support."),
         Theme::font(Theme::kFontBodyLarge), Theme::onSurfaceVariant(), card));
-    column->addSpacing(Theme::kSpace5xl);
+    column->addSpacing(Theme::kSpace6);
 
     auto *note = new NoteBox(card);
     auto *row = new QHBoxLayout;
-    row->setSpacing(Theme::kSpace2xl);
+    row->setSpacing(Theme::kSpace4);
     auto *icon = new QLabel(note);
     icon->setPixmap(
         AppIcons::pixmap(AppIcon::SupportAgent, Theme::kIconXl, Theme::primary(), card->devicePixelRatioF()));

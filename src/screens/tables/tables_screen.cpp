@@ -34,7 +34,7 @@ RecordListTexts texts()
 TablesScreen::TablesScreen(DatabaseHelper &database, QWidget *parent)
     : RecordListScreen(texts(),
         {.cardSpacing = kCardSpacing,
-            .gapBelowHeader = Theme::kSpaceXs,
+            .gapBelowHeader = Theme::kSpace1,
             .maxCardWidth = kMaxCardWidth,
             .cardRatio = kCardRatio},
         parent)
@@ -54,18 +54,18 @@ QWidget *TablesScreen::recordCard(const AppTable &table, QWidget *parent)
     card->setAccessibleName(table.name);
 
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(Theme::kSpace5xl, Theme::kSpaceLg, Theme::kSpaceLg, Theme::kSpace4xl);
-    column->setSpacing(Theme::kSpaceMd);
+    column->setContentsMargins(Theme::kSpace6, Theme::kSpace2, Theme::kSpace2, Theme::kSpace4);
+    column->setSpacing(Theme::kSpace2);
 
     // The name may wrap: the badge and the menu stay beside its first line.
     auto *top = new QHBoxLayout;
-    top->setSpacing(Theme::kSpaceLg);
+    top->setSpacing(Theme::kSpace2);
     QLabel *name
         = textLabel(table.name, Theme::font(Theme::kFontTitleSmall, QFont::ExtraBold), Theme::onSurface(), card);
-    name->setContentsMargins(0, Theme::kSpaceMd, 0, 0);
+    name->setContentsMargins(0, Theme::kSpace2, 0, 0);
     top->addWidget(name, 1, Qt::AlignTop);
     auto *badgeColumn = new QVBoxLayout;
-    badgeColumn->addSpacing(Theme::kSpaceMd);
+    badgeColumn->addSpacing(Theme::kSpace2);
     badgeColumn->addWidget(
         new StatusBadge(table.isActive ? QStringLiteral("active") : QStringLiteral("inactive"), card));
     badgeColumn->addStretch(1);
@@ -74,8 +74,8 @@ QWidget *TablesScreen::recordCard(const AppTable &table, QWidget *parent)
     column->addLayout(top);
 
     auto *details = new QVBoxLayout;
-    details->setContentsMargins(0, 0, Theme::kSpaceMd, 0);
-    details->setSpacing(Theme::kSpaceSm);
+    details->setContentsMargins(0, 0, Theme::kSpace2, 0);
+    details->setSpacing(Theme::kSpace2);
     const QString reference = table.reference.value_or(QString());
     details->addWidget(
         textLabel(QStringLiteral("Référence : %1").arg(reference.isEmpty() ? QStringLiteral("-") : reference),
@@ -91,7 +91,7 @@ QWidget *TablesScreen::recordCard(const AppTable &table, QWidget *parent)
     auto *note = textLabel(QStringLiteral("Une table inactive ne doit plus accepter de commande. Le token QR reste "
                                           "stable tant que la table existe."),
         Theme::font(Theme::kFontCaption), Theme::onSurfaceVariant(), card);
-    note->setContentsMargins(0, 0, Theme::kSpaceMd, 0);
+    note->setContentsMargins(0, 0, Theme::kSpace2, 0);
     column->addWidget(note);
     return card;
 }

@@ -15,7 +15,7 @@ class TablesScreen : public RecordListScreen<AppTable, TableFormDialog> {
 public:
     static constexpr int kMaxCardWidth = 340;
     static constexpr qreal kCardRatio = 1.28;
-    static constexpr int kCardSpacing = Theme::kSpace3xl;
+    static constexpr int kCardSpacing = Theme::kSpace4;
 
     explicit TablesScreen(DatabaseHelper &database, QWidget *parent = nullptr);
 

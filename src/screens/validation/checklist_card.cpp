@@ -23,10 +23,10 @@ ChecklistCard::ChecklistCard(QWidget *parent)
     };
     for (const QString &line : lines) {
         auto *row = new QHBoxLayout;
-        row->setSpacing(Theme::kSpaceXl);
+        row->setSpacing(Theme::kSpace3);
         auto *icon = new QLabel(this);
         icon->setPixmap(AppIcons::pixmap(AppIcon::Checklist, Theme::kIconMd, Theme::primary(), devicePixelRatioF()));
-        icon->setFixedSize(Theme::kIconMd, Theme::kIconMd + Theme::kSpace2xs);
+        icon->setFixedSize(Theme::kIconMd, Theme::kIconMd + Theme::kSpaceHalf);
         row->addWidget(icon, 0, Qt::AlignTop);
         row->addWidget(textLabel(line, Theme::font(Theme::kFontBody), Theme::onSurface(), this), 1);
         column()->addLayout(row);

@@ -61,11 +61,11 @@ MobileMoneyCard::MobileMoneyCard(DatabaseHelper &database, QWidget *parent)
         m_statusLines.append(mutedCardLabel(this));
         column()->addWidget(m_statusLines.last());
     }
-    column()->addSpacing(Theme::kSpaceXs);
+    column()->addSpacing(Theme::kSpace1);
     column()->addWidget(m_journey);
     column()->addWidget(m_mobileMoney);
     connect(m_mobileMoney, &SwitchTile::toggled, this, &MobileMoneyCard::setMobileMoneyEnabled);
-    column()->addSpacing(Theme::kSpaceXs);
+    column()->addSpacing(Theme::kSpace1);
     m_button->setIcon(AppIcons::icon(AppIcon::Settings, Theme::onPrimary()));
     column()->addWidget(m_button, 0, Qt::AlignLeft);
     connect(m_button, &QPushButton::clicked, this, &MobileMoneyCard::openDialog);

@@ -44,7 +44,7 @@ PapiSettingsDialog::PapiSettingsDialog(const PapiSettings &shown, QWidget *paren
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Theme::kDialogPadding);
-    column->setSpacing(Theme::kSpace2xl);
+    column->setSpacing(Theme::kSpace4);
     auto *heading = new QLabel(windowTitle(), this);
     heading->setFont(Theme::font(Theme::kFontTitleLarge, QFont::Bold));
     column->addWidget(heading);
@@ -55,8 +55,8 @@ PapiSettingsDialog::PapiSettingsDialog(const PapiSettings &shown, QWidget *paren
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *fields = new QWidget(scroll);
     auto *fieldColumn = new QVBoxLayout(fields);
-    fieldColumn->setContentsMargins(0, 0, Theme::kSpaceXl, 0);
-    fieldColumn->setSpacing(Theme::kSpaceSm);
+    fieldColumn->setContentsMargins(0, 0, Theme::kSpace3, 0);
+    fieldColumn->setSpacing(Theme::kSpace2);
 
     addField(fieldColumn, kApiKey, shown.apiKey, true);
     addField(fieldColumn, kTestReason, shown.testReason);
@@ -65,7 +65,7 @@ PapiSettingsDialog::PapiSettingsDialog(const PapiSettings &shown, QWidget *paren
                        "isTestMode=false."),
         shown.isTestMode, fields);
     fieldColumn->addWidget(m_testMode);
-    fieldColumn->addSpacing(Theme::kSpaceMd);
+    fieldColumn->addSpacing(Theme::kSpace2);
     addField(fieldColumn, kWebhookSiteUrl, shown.webhookSiteUrl);
     addField(fieldColumn, kWebhookSiteProxyUrl, shown.webhookSiteProxyUrl);
     // The stored capture key is never put back on screen: the field opens empty.
@@ -91,7 +91,7 @@ PapiSettingsDialog::PapiSettingsDialog(const PapiSettings &shown, QWidget *paren
     column->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(Theme::kSpaceMd);
+    buttons->setSpacing(Theme::kSpace2);
     buttons->addStretch(1);
     m_cancel->setProperty("variant", QStringLiteral("text"));
     m_cancel->setAutoDefault(false);
@@ -121,7 +121,7 @@ QLineEdit *PapiSettingsDialog::addField(QVBoxLayout *column, const QString &labe
     }
     column->addWidget(title);
     column->addWidget(edit);
-    column->addSpacing(Theme::kSpaceLg);
+    column->addSpacing(Theme::kSpace2);
     m_fields.insert(label, edit);
     return edit;
 }

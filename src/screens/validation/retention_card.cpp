@@ -32,7 +32,7 @@ RetentionCard::RetentionCard(DatabaseHelper &database, QWidget *parent)
         Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), this));
     m_error->hide();
     column()->addWidget(m_error);
-    column()->addSpacing(Theme::kSpaceXs);
+    column()->addSpacing(Theme::kSpace1);
     auto *configure = new QPushButton(QStringLiteral("Configurer la retention"), this);
     configure->setIcon(AppIcons::icon(AppIcon::Tune, Theme::onPrimary()));
     column()->addWidget(configure, 0, Qt::AlignLeft);

@@ -22,12 +22,6 @@
 namespace {
 
 constexpr int kHostChoiceMaxWidth = 320;
-constexpr QRgb kErrorBoxBackground = 0xFFFCE4E4;
-constexpr QRgb kErrorBoxText = 0xFF991B1B;
-constexpr QRgb kRunningBackground = 0xFFDDF4E4;
-constexpr QRgb kRunningText = 0xFF14532D;
-constexpr QRgb kWarningBoxBackground = 0xFFFFF4DB;
-constexpr QRgb kWarningBoxText = 0xFF8A4B08;
 
 // Keeps the runtime alive until its command has ended, even when the screen is left meanwhile.
 QCoro::Task<> keepAliveUntilDone(std::shared_ptr<LocalServerRuntimeService> runtime, QCoro::Task<> command)
@@ -46,24 +40,23 @@ ServerCard::ServerCard(std::shared_ptr<LocalServerRuntimeService> runtime, Datab
     setAccessibleName(QStringLiteral("Validation terrain"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Theme::kCardPadding);
-    column->setSpacing(Theme::kSpaceXl);
+    column->setSpacing(Theme::kSpace3);
     column->addWidget(textLabel(QStringLiteral("Validation terrain"),
         Theme::font(Theme::kFontDisplay, QFont::ExtraBold), Theme::onSurface(), this));
     column->addWidget(textLabel(QStringLiteral("Utilisez cet espace pour lancer le serveur local, vérifier les URLs "
                                                "réseau et suivre la checklist des validations manuelles restantes."),
         Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), this));
-    column->addSpacing(Theme::kSpaceSm);
+    column->addSpacing(Theme::kSpace2);
     column->addWidget(controls());
 
-    m_serverError
-        = textLabel(QString(), Theme::font(Theme::kFontBody, QFont::Medium), QColor::fromRgba(kErrorBoxText), this);
+    m_serverError = textLabel(QString(), Theme::font(Theme::kFontBody, QFont::Medium), Theme::onAlertContainer(), this);
     m_serverError->setObjectName(QStringLiteral("serverError"));
-    m_serverError->setStyleSheet(QStringLiteral("QLabel#serverError { background: #%1; border-radius: %2px; "
+    m_serverError->setStyleSheet(QStringLiteral("QLabel#serverError { background: %1; border-radius: %2px; "
                                                 "padding: %3px %4px; }")
-                                     .arg(kErrorBoxBackground & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                     .arg(Theme::alertContainer().name())
                                      .arg(Theme::kRadiusMd)
-                                     .arg(Theme::kSpaceXl)
-                                     .arg(Theme::kSpace2xl));
+                                     .arg(Theme::kSpace3)
+                                     .arg(Theme::kSpace4));
     m_serverError->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_serverError->hide();
     column->addWidget(m_serverError);
@@ -75,7 +68,7 @@ ServerCard::ServerCard(std::shared_ptr<LocalServerRuntimeService> runtime, Datab
     } catch (const std::exception &) {
         autoStartKnown = false;
     }
-    column->addSpacing(Theme::kSpaceXs);
+    column->addSpacing(Theme::kSpace1);
     m_autoStart = new SwitchTile(QStringLiteral("Démarrer le serveur à l'ouverture"),
         QStringLiteral("Au lancement de servora, le serveur local démarre tout seul, comme avec le bouton "
                        "\"Demarrer le serveur\" : les QR des tables fonctionnent de nouveau après une coupure de "
@@ -116,13 +109,12 @@ void ServerCard::showNewestGoodBackup(const std::optional<BackupEntry> &newest)
     }
     m_backupWarning = !recent;
     if (m_backupWarning) {
-        m_backupLine->setStyleSheet(QStringLiteral("QLabel#backupLine { color: #%1; background: #%2; "
+        m_backupLine->setStyleSheet(QStringLiteral("QLabel#backupLine { color: %1; background: %2; "
                                                    "border-radius: %3px; padding: %4px %5px; }")
-                                        .arg(kWarningBoxText & 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                                        .arg(kWarningBoxBackground & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                        .arg(Theme::onCautionContainer().name(), Theme::cautionContainer().name())
                                         .arg(Theme::kRadiusMd)
-                                        .arg(Theme::kSpaceXl)
-                                        .arg(Theme::kSpace2xl));
+                                        .arg(Theme::kSpace3)
+                                        .arg(Theme::kSpace4));
     }
     Q_EMIT backupChecked();
 }
@@ -132,13 +124,13 @@ QWidget *ServerCard::controls()
     // One row when the card is wide enough (the address's label stands above its field, as in the
     // forms, to leave the room to the commands); narrower, it wraps, the two commands staying together.
     auto *controls = new QWidget(this);
-    auto *flow = new FlowLayout(controls, Theme::kSpaceXl, Theme::kSpaceXl);
+    auto *flow = new FlowLayout(controls, Theme::kSpace3, Theme::kSpace3);
     flow->setLineAlignment(Qt::AlignBottom);
 
     m_hostBox = new QWidget(controls);
     auto *hostColumn = new QVBoxLayout(m_hostBox);
     hostColumn->setContentsMargins(0, 0, 0, 0);
-    hostColumn->setSpacing(Theme::kSpaceXs);
+    hostColumn->setSpacing(Theme::kSpace1);
     auto *hostLabel = new QLabel(QStringLiteral("Adresse a tester"), m_hostBox);
     hostLabel->setFont(Theme::font(Theme::kFontLabel, QFont::DemiBold));
     m_hostChoice = new QComboBox(m_hostBox);
@@ -164,7 +156,7 @@ QWidget *ServerCard::controls()
     auto *commands = new QWidget(controls);
     auto *commandRow = new QHBoxLayout(commands);
     commandRow->setContentsMargins(0, 0, 0, 0);
-    commandRow->setSpacing(Theme::kSpaceXl);
+    commandRow->setSpacing(Theme::kSpace3);
     m_startButton = new QPushButton(QStringLiteral("Demarrer le serveur"), commands);
     m_startButton->setIcon(AppIcons::icon(AppIcon::PlayArrow, Theme::onPrimary()));
     commandRow->addWidget(m_startButton);
@@ -206,7 +198,7 @@ void ServerCard::refresh()
     if (runtime.isRunning()) {
         m_serverChip->setIcon(AppIcon::CloudDone);
         m_serverChip->setText(QStringLiteral("Serveur actif sur le port %1").arg(runtime.port()));
-        m_serverChip->setColors(QColor::fromRgba(kRunningBackground), QColor::fromRgba(kRunningText));
+        m_serverChip->setColors(Theme::successContainer(), Theme::onSuccessContainer());
     } else {
         m_serverChip->setIcon(AppIcon::CloudOff);
         m_serverChip->setText(QStringLiteral("Serveur arrete"));

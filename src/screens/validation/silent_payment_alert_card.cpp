@@ -35,7 +35,7 @@ SilentPaymentAlertCard::SilentPaymentAlertCard(DatabaseHelper &database, QWidget
         Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), this));
     m_error->hide();
     column()->addWidget(m_error);
-    column()->addSpacing(Theme::kSpaceXs);
+    column()->addSpacing(Theme::kSpace1);
     m_change->setIcon(AppIcons::icon(AppIcon::Tune, Theme::onPrimary()));
     column()->addWidget(m_change, 0, Qt::AlignLeft);
     connect(m_change, &QPushButton::clicked, this, &SilentPaymentAlertCard::openDialog);

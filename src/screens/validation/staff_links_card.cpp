@@ -55,14 +55,14 @@ StaffLinksCard::StaffLinksCard(LocalServerRuntimeService &runtime, QWidget *pare
         Section &section = m_sections[which];
         section.box = new QWidget(this);
         auto *box = new QVBoxLayout(section.box);
-        box->setContentsMargins(0, which == Service ? 0 : Theme::kSpace4xl, 0, 0);
-        box->setSpacing(Theme::kSpaceMd);
+        box->setContentsMargins(0, which == Service ? 0 : Theme::kSpace4, 0, 0);
+        box->setSpacing(Theme::kSpace2);
         box->addWidget(textLabel(
             utf8(texts.title), Theme::font(Theme::kFontSubtitle, QFont::Bold), Theme::onSurface(), section.box));
 
         section.view = new QrLinkView(
             QStringLiteral("QR code ") + utf8(texts.title), QrLinkView::LinkPlace::AboveCode, section.box);
-        section.view->setSpacing(Theme::kSpaceMd);
+        section.view->setSpacing(Theme::kSpace2);
         QLabel *uri = section.view->linkLabel();
         uri->setFont(Theme::font(Theme::kFontBody, QFont::DemiBold));
         QPalette palette = uri->palette();

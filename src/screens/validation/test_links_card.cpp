@@ -17,8 +17,8 @@ TestLinksCard::TestLinksCard(const QList<AppTable> &tables, QWidget *parent)
         auto *entry = new QWidget(this);
         entry->setAccessibleName(table.name);
         auto *lines = new QVBoxLayout(entry);
-        lines->setContentsMargins(0, Theme::kSpaceXs, 0, Theme::kSpaceXs);
-        lines->setSpacing(Theme::kSpace2xs);
+        lines->setContentsMargins(0, Theme::kSpace1, 0, Theme::kSpace1);
+        lines->setSpacing(Theme::kSpaceHalf);
         lines->addWidget(
             textLabel(table.name, Theme::font(Theme::kFontBodyLarge, QFont::Bold), Theme::onSurface(), entry));
         QLabel *uri = textLabel(QString(), Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), entry);
