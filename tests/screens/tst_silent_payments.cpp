@@ -277,7 +277,8 @@ private Q_SLOTS:
         AttemptCard *card = m_screen->cards().first();
         QVERIFY(card->isPaidAfterRefusal());
         const QStringList names = accessibleNames(card);
-        QVERIFY2(names.join(u'|').contains(QStringLiteral("Payé après refus — ") + formatMoney(3000).trimmed() + QStringLiteral(", ")),
+        QVERIFY2(names.join(u'|').contains(
+                     QStringLiteral("Payé après refus — ") + formatMoney(3000).trimmed() + QStringLiteral(", ")),
             qPrintable(names.join(u'|')));
         QVERIFY(names.contains(QStringLiteral("Créer la commande")));
         QVERIFY(names.contains(QStringLiteral("À rembourser")));
