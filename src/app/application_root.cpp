@@ -14,7 +14,7 @@ ApplicationRoot::ApplicationRoot(const QString &databasePath)
     : m_database(databasePath)
     , m_payments(m_database, m_cashierSync, m_serviceSync)
     , m_silentPayments(m_payments, m_database)
-    , m_server(m_database, m_payments, m_silentPayments, m_cashierSync, m_serviceSync,
+    , m_server(m_database, m_payments, m_silentPayments, m_cashierSync, m_serviceSync, m_stationPresence,
           LocalServerConfigService::configuredPort())
 {
 }
@@ -34,7 +34,8 @@ ApplicationRoot::~ApplicationRoot()
 
 AdminContext ApplicationRoot::adminContext()
 {
-    return {m_database, m_payments, m_silentPayments, m_cashierSync, m_server, m_images};
+    return {
+        m_database, m_payments, m_silentPayments, m_cashierSync, m_serviceSync, m_stationPresence, m_server, m_images};
 }
 
 std::unique_ptr<LocalServerRuntimeService> ApplicationRoot::newServerRuntime()

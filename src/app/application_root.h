@@ -7,6 +7,7 @@
 #include "screens/shell/admin_context.h"
 #include "server/local_http_server_service.h"
 #include "services/service_dashboard_sync_service.h"
+#include "services/station_presence.h"
 #include "widgets/image_loader.h"
 
 #include <QString>
@@ -46,6 +47,7 @@ private:
     DatabaseHelper m_database;
     CashierDashboardSyncService m_cashierSync;
     ServiceDashboardSyncService m_serviceSync;
+    StationPresence m_stationPresence;
     PaymentService m_payments;
     SilentPaymentService m_silentPayments;
     LocalHttpServerService m_server;

@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "database/database_helper.h"
 #include "server/local_server_runtime_service.h"
+#include "services/station_service.h"
 #include "services/table_admin_service.h"
 
 #include <QCoreApplication>
@@ -84,6 +85,15 @@ int runHeadlessServer(QCoreApplication &app, ApplicationRoot &root)
     }
     if (const std::optional<QUrl> link = runtime.buildServiceUri())
         out << "Service: " << link->toString(QUrl::FullyEncoded) << '\n';
+    // Each preparation station's screen, for its tablet.
+    try {
+        for (const Station &station : StationService(root.database()).listStations()) {
+            if (const std::optional<QUrl> link = runtime.buildStationUri(station.accessToken))
+                out << "Poste " << station.name << ": " << link->toString(QUrl::FullyEncoded) << '\n';
+        }
+    } catch (const std::exception &error) {
+        err << "servora: " << describeError(error) << '\n';
+    }
     if (const std::optional<QUrl> link = runtime.buildCashierUri())
         out << "Caisse: " << link->toString(QUrl::FullyEncoded) << '\n';
     out.flush();

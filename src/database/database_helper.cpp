@@ -157,6 +157,13 @@ void DatabaseHelper::onCreate(SqliteConnection &connection, int)
     connection.executeScript(QString::fromLatin1(Schema::kCreateDayClosings));
     createUpdatedAtTriggers(connection);
     upgradeToVersion10(connection);
+    upgradeToVersion11(connection);
+}
+
+void DatabaseHelper::upgradeToVersion11(SqliteConnection &connection)
+{
+    for (const char *statement : Schema::kVersion11)
+        connection.executeScript(QString::fromLatin1(statement));
 }
 
 void DatabaseHelper::upgradeToVersion10(SqliteConnection &connection)
@@ -202,6 +209,8 @@ void DatabaseHelper::onUpgrade(SqliteConnection &connection, int oldVersion, int
         run({Schema::kCreateDayClosings});
     if (oldVersion < 10)
         upgradeToVersion10(connection);
+    if (oldVersion < 11)
+        upgradeToVersion11(connection);
 }
 
 void DatabaseHelper::createUpdatedAtTriggers(SqliteConnection &connection)
@@ -238,6 +247,9 @@ void DatabaseHelper::seedDemoData()
         "INSERT INTO categories (name, display_order, is_active, created_at, updated_at) VALUES (?, ?, 1, ?, ?)");
     const qint64 drinks = connection.insert(insertCategory, {QStringLiteral("Boissons"), 1, now, now});
     const qint64 snacks = connection.insert(insertCategory, {QStringLiteral("Snacks"), 2, now, now});
+    connection.execute(QStringLiteral("UPDATE categories SET station_id = (SELECT id FROM stations WHERE name = ? "
+                                      "AND removed_at IS NULL ORDER BY position LIMIT 1) WHERE id = ?"),
+        {QStringLiteral("Bar"), drinks});
 
     const QString insertTable = QStringLiteral("INSERT INTO tables (name, reference, qr_token, is_active, "
                                                "created_at, updated_at) VALUES (?, ?, ?, 1, ?, ?)");

@@ -13,7 +13,7 @@ class DatabaseReaders;
 // file, migrates a file written by an earlier version, and hands the same connection to everyone.
 class DatabaseHelper {
 public:
-    static constexpr int kSchemaVersion = 10;
+    static constexpr int kSchemaVersion = 11;
     static constexpr const char *kFileName = "servora.db";
 
     // The owner of the file at `path` (the application's root owns the one of defaultDatabasePath()).
@@ -61,6 +61,7 @@ private:
     static void createUpdatedAtTriggers(SqliteConnection &connection);
     // Version 10: the order-to-attempt link and the receipt numbers made unique (schema.h).
     static void upgradeToVersion10(SqliteConnection &connection);
+    static void upgradeToVersion11(SqliteConnection &connection);
 
     QString m_path;
     bool m_readOnly = false;

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-// The version-10 schema: twelve tables, four indexes and ten triggers (eight of them updated_at).
+// The version-11 schema: thirteen tables, six indexes and eleven triggers (eight of them updated_at).
 namespace Schema {
 
 #define SERVORA_NOW "(strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime'))"
@@ -212,8 +212,6 @@ inline constexpr const char *kMigrationCreatePaymentTransactions = "CREATE TABLE
                                                                    "created_at TEXT NOT NULL, "
                                                                    "updated_at TEXT NOT NULL)";
 
-#undef SERVORA_NOW
-
 // The closings of the day (version 9): one row per closed day, written whole by the closing service
 // (every column supplied, no trigger), the same in a new file and in a migrated one.
 inline constexpr const char *kCreateDayClosings = "CREATE TABLE IF NOT EXISTS day_closings ("
@@ -265,6 +263,76 @@ inline constexpr std::array<const char *, 4> kVersion10Constraints = {
     "BEGIN SELECT RAISE(ABORT, 'receipt_duplicate is kept for migrated rows'); END",
 };
 
+// Version 11: the preparation stations. Each order line is routed to one station when its order is made
+// and keeps it (a NOT NULL column: `order_items` is rebuilt with it, every row kept), with its preparation
+// state and the time of each step, and the guest's note travels from the attempt's line to the order's.
+// A station is removed by marking it (its lines keep naming it); the fallback, where lines go when their
+// category names no station or a removed one, is unique and never marked removed. The two first stations
+// are "Cuisine" (the fallback) and "Bar". A migrated file's lines take their station from their product's
+// category as it stands; served lines are served, the others still to prepare.
+inline constexpr std::array<const char *, 14> kVersion11 = {
+    "CREATE TABLE IF NOT EXISTS stations ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "name TEXT NOT NULL, "
+    "position INTEGER NOT NULL DEFAULT 0, "
+    "is_fallback INTEGER NOT NULL DEFAULT 0 CHECK (is_fallback IN (0, 1)), "
+    "amber_minutes INTEGER NOT NULL DEFAULT 10, "
+    "red_minutes INTEGER NOT NULL DEFAULT 20, "
+    "access_token TEXT NOT NULL UNIQUE, "
+    "removed_at TEXT, "
+    "created_at TEXT NOT NULL, "
+    "updated_at TEXT NOT NULL)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS idx_stations_fallback ON stations(is_fallback) WHERE is_fallback = 1",
+    "CREATE TRIGGER IF NOT EXISTS stations_fallback_kept BEFORE UPDATE OF removed_at, is_fallback ON stations "
+    "FOR EACH ROW WHEN NEW.is_fallback = 1 AND NEW.removed_at IS NOT NULL "
+    "BEGIN SELECT RAISE(ABORT, 'the fallback station cannot be removed'); END",
+    "INSERT INTO stations (name, position, is_fallback, access_token, created_at, updated_at) "
+    "SELECT 'Cuisine', 1, 1, 'station-' || lower(hex(randomblob(12))), " SERVORA_NOW ", " SERVORA_NOW " "
+    "WHERE NOT EXISTS (SELECT 1 FROM stations)",
+    "INSERT INTO stations (name, position, is_fallback, access_token, created_at, updated_at) "
+    "SELECT 'Bar', 2, 0, 'station-' || lower(hex(randomblob(12))), " SERVORA_NOW ", " SERVORA_NOW " "
+    "WHERE (SELECT COUNT(*) FROM stations) = 1",
+    "ALTER TABLE categories ADD COLUMN station_id INTEGER REFERENCES stations(id)",
+    "ALTER TABLE payment_attempt_items ADD COLUMN note TEXT",
+    "CREATE TABLE order_items_v11 ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "order_id INTEGER NOT NULL, "
+    "product_id INTEGER, "
+    "product_reference TEXT NOT NULL, "
+    "product_name TEXT NOT NULL, "
+    "quantity REAL NOT NULL, "
+    "unit_price REAL NOT NULL, "
+    "total REAL NOT NULL, "
+    "service_status TEXT NOT NULL, "
+    "served_at TEXT, "
+    "station_id INTEGER NOT NULL, "
+    "note TEXT, "
+    "prep_state TEXT NOT NULL DEFAULT 'queued' CHECK (prep_state IN ('queued', 'preparing', 'ready', 'served')), "
+    "queued_at TEXT, "
+    "started_at TEXT, "
+    "ready_at TEXT, "
+    "prep_changed_at TEXT, "
+    "FOREIGN KEY (order_id) REFERENCES orders(id), "
+    "FOREIGN KEY (product_id) REFERENCES products(id), "
+    "FOREIGN KEY (station_id) REFERENCES stations(id))",
+    "INSERT INTO order_items_v11 (id, order_id, product_id, product_reference, product_name, quantity, unit_price, "
+    "total, service_status, served_at, station_id, prep_state, queued_at) "
+    "SELECT oi.id, oi.order_id, oi.product_id, oi.product_reference, oi.product_name, oi.quantity, oi.unit_price, "
+    "oi.total, oi.service_status, oi.served_at, "
+    "COALESCE((SELECT s.id FROM products p JOIN categories c ON c.id = p.category_id "
+    "JOIN stations s ON s.id = c.station_id AND s.removed_at IS NULL WHERE p.id = oi.product_id), "
+    "(SELECT id FROM stations WHERE is_fallback = 1)), "
+    "CASE WHEN oi.service_status = 'served' THEN 'served' ELSE 'queued' END, "
+    "(SELECT o.order_date FROM orders o WHERE o.id = oi.order_id) "
+    "FROM order_items oi ORDER BY oi.id",
+    "DROP TABLE order_items",
+    "ALTER TABLE order_items_v11 RENAME TO order_items",
+    "CREATE INDEX IF NOT EXISTS idx_order_items_order ON order_items(order_id)",
+    "CREATE INDEX IF NOT EXISTS idx_order_items_station ON order_items(station_id, prep_state)",
+    "CREATE TRIGGER IF NOT EXISTS stations_set_updated_at AFTER UPDATE ON stations FOR EACH ROW "
+    "BEGIN UPDATE stations SET updated_at = " SERVORA_NOW " WHERE id = OLD.id; END",
+};
+
 // (table, key column) of every table that has an updated_at column, in creation order.
 inline constexpr std::array<std::pair<const char *, const char *>, 8> kUpdatedAtTriggers = {{
     {"categories", "id"},
@@ -276,5 +344,7 @@ inline constexpr std::array<std::pair<const char *, const char *>, 8> kUpdatedAt
     {"payment_transactions", "id"},
     {"app_settings", "setting_key"},
 }};
+
+#undef SERVORA_NOW
 
 } // namespace Schema

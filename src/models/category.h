@@ -14,6 +14,7 @@ struct Category {
     QString name;
     int displayOrder = 0;
     bool isActive = true;
+    std::optional<qint64> stationId; // where its lines are prepared; absent: the fallback station
     QDateTime createdAt;
     QDateTime updatedAt;
 

@@ -15,6 +15,14 @@ struct TableSalesSummary {
     double totalSales = 0;
 };
 
+// How long one station took over the day, from a line sent ("à préparer") to the line ready ("prête").
+struct StationPreparationTimes {
+    QString stationName;
+    qint64 lineCount = 0; // lines made ready
+    qint64 medianSeconds = 0;
+    qint64 slowestSeconds = 0;
+};
+
 // The summary of one calendar day.
 struct DailySummary {
     qint64 paidOrderCount = 0;
@@ -27,4 +35,5 @@ struct DailySummary {
     QStringList outOfStockProducts;
     QList<ProductSalesSummary> topProducts;
     QList<TableSalesSummary> tableSales;
+    QList<StationPreparationTimes> preparationTimes; // stations in their order, those with a ready line
 };

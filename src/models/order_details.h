@@ -12,6 +12,8 @@ struct OrderDetailsItem {
     double quantity = 0;
     double unitPrice = 0;
     double total = 0;
+    QString note = {}; // the guest's words for the kitchen; empty when none
+    QString prepState = {}; // "queued" | "preparing" | "ready" | "served"
 };
 
 // One listed order with its table's name and its lines.
@@ -26,4 +28,13 @@ struct OrderDetails {
     QString paymentStatus; // "accepted"
     double total = 0;
     QList<OrderDetailsItem> items;
+
+    // Every line ready (or served): the waiters may take the order.
+    bool allReady() const
+    {
+        for (const OrderDetailsItem &item : items)
+            if (item.prepState != QLatin1String("ready") && item.prepState != QLatin1String("served"))
+                return false;
+        return !items.isEmpty();
+    }
 };

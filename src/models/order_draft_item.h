@@ -9,6 +9,7 @@ struct OrderDraftItem {
     QString productName;
     double quantity = 0;
     double unitPrice = 0;
+    QString note = {}; // the guest's words for the kitchen; empty when none
 
     double total() const { return quantity * unitPrice; }
 };

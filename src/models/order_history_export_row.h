@@ -13,4 +13,5 @@ struct OrderHistoryExportRow {
     double unitPrice = 0;
     double lineTotal = 0;
     QString paymentReference; // trimmed; empty when none
+    QString note = {}; // the guest's note on the line; empty when none
 };

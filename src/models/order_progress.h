@@ -17,7 +17,9 @@ struct OrderProgress {
     };
     enum class Service {
         none, // no order yet
-        pending, // the order waits for the waiters
+        pending, // the order waits: a line is still to prepare
+        preparing, // every line is at least in preparation
+        ready, // every line is ready: the waiters may take it
         served,
     };
 
@@ -54,6 +56,10 @@ struct OrderProgress {
         switch (service) {
         case Service::pending:
             return QStringLiteral("pending");
+        case Service::preparing:
+            return QStringLiteral("preparing");
+        case Service::ready:
+            return QStringLiteral("ready");
         case Service::served:
             return QStringLiteral("served");
         case Service::none:

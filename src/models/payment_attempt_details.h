@@ -15,6 +15,7 @@ struct PaymentAttemptDetailsItem {
     // Units of this product the shelf lacks should the payment be confirmed now (on the first line of
     // the product; filled for the payments waiting for the cashier).
     double stockShortfall = 0;
+    QString note = {}; // the guest's words for the kitchen; empty when none
 };
 
 // Read model of one payment attempt, joined with its table and its lines.

@@ -104,12 +104,12 @@ QList<OrderDraftItem> CashierDecisions::loadOrderDraftItems(qint64 attemptId)
 {
     QList<OrderDraftItem> items;
     for (const Row &row : m_context.connection().query(
-             QStringLiteral("SELECT product_id, product_reference, product_name, quantity, unit_price "
+             QStringLiteral("SELECT product_id, product_reference, product_name, quantity, unit_price, note "
                             "FROM payment_attempt_items WHERE payment_attempt_id = ? ORDER BY id"),
              {attemptId}))
         items.append({row.value("product_id").toLongLong(), row.value("product_reference").toString(),
-            row.value("product_name").toString(), row.value("quantity").toDouble(),
-            row.value("unit_price").toDouble()});
+            row.value("product_name").toString(), row.value("quantity").toDouble(), row.value("unit_price").toDouble(),
+            row.value("note").toString()});
     if (items.isEmpty())
         throw StateError(QStringLiteral("La tentative de paiement ne contient aucun article."));
     return items;

@@ -7,7 +7,11 @@ namespace {
 const QString kProgressByToken
     = QStringLiteral("SELECT a.attempt_token, a.status, a.payment_provider, a.cashier_status, a.error_message, "
                      "a.confirmed_order_id, t.id AS table_id, t.name AS table_name, t.reference AS table_reference, "
-                     "t.qr_token AS table_token, o.order_number, o.service_status "
+                     "t.qr_token AS table_token, o.order_number, o.service_status, "
+                     // Where the slowest line of the order stands.
+                     "(SELECT CASE WHEN SUM(oi.prep_state = 'queued') > 0 THEN 'pending' "
+                     "WHEN SUM(oi.prep_state = 'preparing') > 0 THEN 'preparing' WHEN COUNT(*) > 0 THEN 'ready' "
+                     "ELSE 'pending' END FROM order_items oi WHERE oi.order_id = o.id) AS preparation "
                      "FROM payment_attempts a JOIN tables t ON t.id = a.table_id "
                      "LEFT JOIN orders o ON o.id = a.confirmed_order_id "
                      "WHERE a.attempt_token = ? LIMIT 1");
@@ -76,9 +80,15 @@ std::optional<OrderProgress> OrderProgressService::progressOf(const QString &att
         // Once an order is linked nothing changes the attempt again: the order tells the rest.
         progress.payment = OrderProgress::Payment::confirmed;
         progress.orderNumber = nonBlankText(row, column("order_number"));
-        progress.service = row.columnText(column("service_status")) == QLatin1String("served")
-            ? OrderProgress::Service::served
-            : OrderProgress::Service::pending;
+        const QString preparation = row.columnText(column("preparation"));
+        if (row.columnText(column("service_status")) == QLatin1String("served"))
+            progress.service = OrderProgress::Service::served;
+        else if (preparation == QLatin1String("ready"))
+            progress.service = OrderProgress::Service::ready;
+        else if (preparation == QLatin1String("preparing"))
+            progress.service = OrderProgress::Service::preparing;
+        else
+            progress.service = OrderProgress::Service::pending;
     } else if (row.columnText(column("cashier_status")) == QLatin1String("paid_after_refusal")) {
         // Paid after the cashier's refusal: the cashier chooses between the order and the refund.
         progress.message = PaymentAttemptDetails::guestPaidAfterRefusalText(false);

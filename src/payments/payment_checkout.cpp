@@ -5,6 +5,7 @@
 #include "common/formats.h"
 #include "common/timestamps.h"
 #include "payments/payment_attempt_outcome.h"
+#include "services/order_note_rules.h"
 #include "services/product_store.h"
 
 namespace {
@@ -97,9 +98,12 @@ CheckoutStep PaymentCheckout::start(
         const std::optional<ProductStore::SaleItem> product = products.activeSaleItem(productId);
         if (!product)
             throw StateError(QStringLiteral("Product %1 unavailable").arg(productId));
-        OrderDraftItem item {productId, product->reference, product->name, quantity, product->unitPrice};
-        total += item.unitPrice * quantity;
-        items.append(item);
+        for (const auto &[lineQuantity, note] : LineNote::split(productId, quantity, options.lineNotes)) {
+            OrderDraftItem item {productId, product->reference, product->name, lineQuantity, product->unitPrice,
+                OrderNoteRules::checked(note)};
+            total += item.unitPrice * lineQuantity;
+            items.append(item);
+        }
     }
 
     const QDateTime now = Clock::now();
@@ -143,11 +147,11 @@ CheckoutStep PaymentCheckout::start(
                 timestampText(now.addSecs(kAttemptHoldSeconds)), nowText, nowText});
         static const QString itemSql = QStringLiteral(
             "INSERT INTO payment_attempt_items (payment_attempt_id, product_id, product_reference, product_name, "
-            "quantity, unit_price, total) VALUES (?, ?, ?, ?, ?, ?, ?)");
+            "quantity, unit_price, total, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         for (const OrderDraftItem &item : items)
             transaction.insert(itemSql,
                 {attemptId, item.productId, item.productReference, item.productName, item.quantity, item.unitPrice,
-                    item.total()});
+                    item.total(), item.note.isEmpty() ? QVariant() : QVariant(item.note)});
 
         std::optional<QString> groupToken;
         try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/checkout_result.h"
+#include "models/line_note.h"
 #include "models/papi_payment_link_request.h"
 #include "models/papi_payment_link_result.h"
 #include "models/papi_settings.h"
@@ -32,6 +33,8 @@ struct PaymentCheckoutOptions {
     std::optional<QString> formKey = {};
     // The customer's address: bounds the unpaid attempts one client holds at once. Empty: no bound.
     QString clientAddress = {};
+    // The guest's notes for the kitchen: the noted units of a product become lines of their own.
+    QList<LineNote> lineNotes = {};
 };
 
 // The Papi link a checkout asks for once its attempt is written, outside the payment queue.

@@ -35,9 +35,9 @@ std::optional<PaymentAttemptDetails> PaymentContext::findAttemptById(qint64 atte
         "a.provider_reference, a.customer_payment_reference, a.error_message, a.confirmed_order_id, a.created_at, "
         "a.expires_at, t.name AS table_name, t.reference AS table_reference, t.qr_token AS table_token "
         "FROM payment_attempts a INNER JOIN tables t ON t.id = a.table_id WHERE a.id = ? LIMIT 1");
-    static const QString itemsSql
-        = QStringLiteral("SELECT product_name, quantity, unit_price, total, product_id FROM payment_attempt_items "
-                         "WHERE payment_attempt_id = ? ORDER BY id");
+    static const QString itemsSql = QStringLiteral(
+        "SELECT product_name, quantity, unit_price, total, product_id, note FROM payment_attempt_items "
+        "WHERE payment_attempt_id = ? ORDER BY id");
     SqliteConnection &db = connection();
     const Rows rows = db.query(attemptSql, {attemptId});
     if (rows.empty())
@@ -67,10 +67,12 @@ std::optional<PaymentAttemptDetails> PaymentContext::findAttemptById(qint64 atte
     details.tableName = row.value("table_name").toString();
     details.tableReference = optionalText(row.value("table_reference"));
     details.tableToken = row.value("table_token").toString();
-    for (const Row &item : db.query(itemsSql, {attemptId}))
-        details.items.append({item.value("product_name").toString(), item.value("quantity").toDouble(),
-            item.value("unit_price").toDouble(), item.value("total").toDouble(),
-            item.value("product_id").toLongLong()});
+    for (const Row &item : db.query(itemsSql, {attemptId})) {
+        PaymentAttemptDetailsItem line {item.value("product_name").toString(), item.value("quantity").toDouble(),
+            item.value("unit_price").toDouble(), item.value("total").toDouble(), item.value("product_id").toLongLong()};
+        line.note = item.value("note").toString();
+        details.items.append(std::move(line));
+    }
     return details;
 }
 

@@ -15,6 +15,11 @@ namespace {
 // would scan a whole table again.
 const QString kDayOrdersSql = QStringLiteral("SELECT id, table_id, payment_status, service_status, total FROM orders "
                                              "WHERE order_date >= ? AND order_date < ? ORDER BY id");
+// The lines of the day's orders made ready, station by station in the stations' order.
+const QString kPreparationSql = QStringLiteral(
+    "SELECT s.name AS station_name, oi.queued_at, oi.ready_at FROM order_items oi JOIN orders o ON o.id = oi.order_id "
+    "JOIN stations s ON s.id = oi.station_id WHERE o.order_date >= ? AND o.order_date < ? AND oi.ready_at IS NOT NULL "
+    "AND oi.queued_at IS NOT NULL ORDER BY s.position, s.id");
 const QString kTableNamesSql = QStringLiteral("SELECT id, name FROM tables");
 const QString kProductSalesSql
     = QStringLiteral("SELECT oi.product_name AS product_name, SUM(oi.quantity) AS total_quantity FROM order_items oi "
@@ -109,6 +114,33 @@ DailySummary DailySummaryService::getSummaryForDate(const QDateTime &day)
     }
 
     summary.outOfStockProducts = ProductStore(db).outOfStockNames();
+
+    // Preparation times: the median and the slowest line of each station.
+    {
+        QString station;
+        QList<qint64> seconds;
+        const auto close = [&] {
+            if (seconds.isEmpty())
+                return;
+            std::sort(seconds.begin(), seconds.end());
+            const qsizetype middle = seconds.size() / 2;
+            const qint64 median
+                = seconds.size() % 2 == 1 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
+            summary.preparationTimes.append({station, qint64(seconds.size()), median, seconds.last()});
+            seconds.clear();
+        };
+        for (const Row &row : db.query(kPreparationSql, {window.startText(), window.endText()})) {
+            const QString name = row.value("station_name").toString();
+            if (name != station) {
+                close();
+                station = name;
+            }
+            const QDateTime queued = parseTimestamp(row.value("queued_at").toString());
+            const QDateTime ready = parseTimestamp(row.value("ready_at").toString());
+            seconds.append(std::max<qint64>(0, queued.secsTo(ready)));
+        }
+        close();
+    }
 
     summary.averageTicket = summary.paidOrderCount > 0 ? summary.totalRevenue / double(summary.paidOrderCount) : 0.0;
     summary.activeTableCount = summary.tableSales.size();

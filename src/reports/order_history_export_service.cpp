@@ -11,7 +11,7 @@ namespace {
 
 const QString kRowsSql = QStringLiteral(
     "SELECT o.order_date, t.name AS table_name, COALESCE(c.name, '') AS category_name, oi.product_name, "
-    "oi.quantity, oi.unit_price, oi.total, COALESCE(o.payment_reference, '') AS payment_reference "
+    "oi.quantity, oi.unit_price, oi.total, COALESCE(o.payment_reference, '') AS payment_reference, oi.note "
     "FROM orders o "
     "INNER JOIN order_items oi ON oi.order_id = o.id "
     "INNER JOIN tables t ON t.id = o.table_id "
@@ -19,6 +19,14 @@ const QString kRowsSql = QStringLiteral(
     "LEFT JOIN categories c ON c.id = p.category_id "
     "WHERE o.order_date >= ? AND o.order_date < ? "
     "ORDER BY o.order_date ASC, o.id ASC, oi.id ASC");
+
+// A guest's words, written by anyone at a table: a spreadsheet must not take them for a formula.
+QString guestText(const QString &text)
+{
+    if (!text.isEmpty() && QStringView(u"=+-@").contains(text.front()))
+        return QLatin1Char('\'') + text;
+    return text;
+}
 
 QString dashWhenEmpty(const QString &text)
 {
@@ -55,6 +63,7 @@ QList<OrderHistoryExportRow> OrderHistoryExportService::listRows(const QDate &fr
     const int unitPriceColumn = column("unit_price");
     const int totalColumn = column("total");
     const int referenceColumn = column("payment_reference");
+    const int noteColumn = column("note");
 
     QList<OrderHistoryExportRow> result;
     QString lastDateText;
@@ -74,6 +83,8 @@ QList<OrderHistoryExportRow> OrderHistoryExportService::listRows(const QDate &fr
         line.unitPrice = statement.columnDouble(unitPriceColumn);
         line.lineTotal = statement.columnDouble(totalColumn);
         line.paymentReference = statement.columnText(referenceColumn).trimmed();
+        if (!statement.columnIsNull(noteColumn))
+            line.note = statement.columnText(noteColumn);
         result.append(std::move(line));
     }
     return result;
@@ -85,14 +96,14 @@ QString OrderHistoryExportService::buildCsv(const QList<OrderHistoryExportRow> &
     csv.reserve(128 + rows.size() * 110);
     CsvText::appendLine(csv,
         {u"Date", u"Heure", u"Table", u"Categorie", u"Produit", u"Quantite", u"Prix Unitaire", u"Prix",
-            u"Reference paiement"});
+            u"Reference paiement", u"Note"});
     for (const OrderHistoryExportRow &row : rows) {
         const QDate day = row.orderDate.date();
         const QTime time = row.orderDate.time();
         CsvText::appendLine(csv,
             {CsvText::dayText(day), CsvText::hourMinuteText(time), row.tableName, dashWhenEmpty(row.categoryName),
                 row.productName, CsvText::number(row.quantity), CsvText::number(row.unitPrice),
-                CsvText::number(row.lineTotal), dashWhenEmpty(row.paymentReference)});
+                CsvText::number(row.lineTotal), dashWhenEmpty(row.paymentReference), guestText(row.note)});
     }
     return csv;
 }

@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "database/transaction.h"
+#include "services/order_note_rules.h"
 #include "web/front_office/front_office_error_html.h"
 #include "web/front_office/front_office_html.h"
 #include "web/front_office/front_office_page.h"
@@ -275,12 +276,20 @@ QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::checkout(const HttpRequest &r
             frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured(),
                 QStringLiteral("Votre panier est vide ou les quantités ont dépassé le stock disponible."), method));
     }
+    QList<LineNote> notes;
+    try {
+        notes = OrderNoteRules::fromFields(fields.entries());
+    } catch (const StateError &refusal) {
+        co_return HttpResponse::html(400,
+            frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured(), refusal.message(), method));
+    }
     if (mode == PaymentCheckoutMode::manual)
         co_return HttpResponse::html(
-            200, frontOfficeReviewHtml(menu, basket, formKey.value_or(CheckoutGuard::newFormKey())));
+            200, frontOfficeReviewHtml(menu, basket, formKey.value_or(CheckoutGuard::newFormKey()), notes));
 
     PaymentService::CheckoutOptions options;
     options.papiProvider = method;
+    options.lineNotes = notes;
     options.publicBaseUri = request.url();
     options.formKey = formKey;
     options.clientAddress = request.clientAddress;
@@ -315,6 +324,13 @@ QCoro::Task<HttpResponse> LocalHttpCustomerRoutes::manualConfirm(const HttpReque
                 QStringLiteral("Votre panier n’est plus disponible. Relancez votre commande.")));
     }
     PaymentService::CheckoutOptions options;
+    try {
+        options.lineNotes = OrderNoteRules::fromFields(fields.entries());
+    } catch (const StateError &refusal) {
+        const PapiSettings settings = m_papiSettings.load();
+        co_return HttpResponse::html(
+            400, frontOfficeHtml(menu, settings.mobileMoneyEnabled, settings.isConfigured(), refusal.message()));
+    }
     options.customerPaymentReference = fields.value(QStringLiteral("customer_payment_reference"));
     options.formKey = formKey;
     options.clientAddress = request.clientAddress;

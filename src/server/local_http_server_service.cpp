@@ -5,6 +5,7 @@
 #include "payments/webhook_payment_sync_service.h"
 #include "server/local_http_customer_routes.h"
 #include "server/local_http_staff_routes.h"
+#include "server/local_http_station_routes.h"
 #include "server/local_server_config_service.h"
 #include "services/service_dashboard_sync_service.h"
 #include "web/front_office/front_office_error_html.h"
@@ -66,7 +67,7 @@ std::unique_ptr<QLockFile> lockServedFile(const QString &databasePath)
 
 LocalHttpServerService::LocalHttpServerService(DatabaseHelper &database, PaymentService &payments,
     SilentPaymentService &silentPayments, CashierDashboardSyncService &cashierSync,
-    ServiceDashboardSyncService &serviceSync, quint16 port, QObject *parent)
+    ServiceDashboardSyncService &serviceSync, StationPresence &stationPresence, quint16 port, QObject *parent)
     : QObject(parent)
     , m_database(database)
     , m_orders(database)
@@ -78,6 +79,7 @@ LocalHttpServerService::LocalHttpServerService(DatabaseHelper &database, Payment
           database, m_payments, m_orders, m_frontOffice, m_papiSettings, m_transactions))
     , m_staffRoutes(std::make_unique<LocalHttpStaffRoutes>(
           database, m_payments, silentPayments, m_orders, cashierSync, serviceSync))
+    , m_stationRoutes(std::make_unique<LocalHttpStationRoutes>(database, serviceSync, stationPresence))
     , m_port(port)
 {
     m_router.setOtherSiteRefusal([](const HttpRequest &request) {
@@ -87,6 +89,7 @@ LocalHttpServerService::LocalHttpServerService(DatabaseHelper &database, Payment
     });
     m_customerRoutes->registerOn(m_router);
     m_staffRoutes->registerOn(m_router);
+    m_stationRoutes->registerOn(m_router);
     m_customerRoutes->registerFollowUpOn(m_router);
 }
 

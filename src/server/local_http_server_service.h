@@ -28,10 +28,12 @@ class ServiceDashboardSyncService;
 class QLockFile;
 class LocalHttpCustomerRoutes;
 class LocalHttpStaffRoutes;
+class LocalHttpStationRoutes;
+class StationPresence;
 class WebhookPaymentSyncService;
 
-// The local web server: the customer routes under "/order", the staff routes under "/cashier" and
-// "/service", and "/health". One instance serves the whole process (the application's root owns it), so
+// The local web server: the customer routes under "/order", the staff routes under "/cashier",
+// "/service" and "/station", and "/health". One instance serves the whole process (the application's root owns it), so
 // that a settings screen opened later finds the server an earlier one started. The routes only read requests, call the
 // services and map their outcome to answers; the rules live in the services.
 class LocalHttpServerService : public QObject {
@@ -40,8 +42,8 @@ public:
     // Serves with the process's payment engine and change counters, which outlive it. `port`: the port to
     // bind (0 picks a free one).
     LocalHttpServerService(DatabaseHelper &database, PaymentService &payments, SilentPaymentService &silentPayments,
-        CashierDashboardSyncService &cashierSync, ServiceDashboardSyncService &serviceSync, quint16 port,
-        QObject *parent = nullptr);
+        CashierDashboardSyncService &cashierSync, ServiceDashboardSyncService &serviceSync,
+        StationPresence &stationPresence, quint16 port, QObject *parent = nullptr);
     ~LocalHttpServerService() override;
 
     // Binds 0.0.0.0 and starts the notification polling (the first synchronisation has finished when it
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<WebhookPaymentSyncService> m_paymentSync;
     std::unique_ptr<LocalHttpCustomerRoutes> m_customerRoutes;
     std::unique_ptr<LocalHttpStaffRoutes> m_staffRoutes;
+    std::unique_ptr<LocalHttpStationRoutes> m_stationRoutes;
     HttpRouter m_router;
     quint16 m_port;
     QPointer<HttpListener> m_listener;

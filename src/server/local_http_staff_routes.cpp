@@ -7,6 +7,7 @@
 #include "web/cashier_back_office/cashier_back_office_html.h"
 #include "web/service_back_office/service_back_office_error_html.h"
 #include "web/service_back_office/service_back_office_html.h"
+#include "web/station_back_office/station_back_office_error_html.h"
 
 #include <QUrl>
 
@@ -26,6 +27,8 @@ const QString kCashierOtherSite = QStringLiteral("Cette demande ne vient pas de 
                                                  "refusée. Rouvrez le lien caisse et recommencez.");
 const QString kServiceOtherSite = QStringLiteral("Cette demande ne vient pas de la page du service : elle a été "
                                                  "refusée. Rouvrez le lien service et recommencez.");
+const QString kStationOtherSite = QStringLiteral("Cette demande ne vient pas de l’écran du poste : elle a été "
+                                                 "refusée. Rouvrez le lien du poste et recommencez.");
 
 const QString kCheckedAttemptUnknown
     = QStringLiteral("Ce paiement est introuvable. Rechargez la page de la caisse pour voir les paiements en attente.");
@@ -102,16 +105,18 @@ qint64 pathId(const HttpRequest &request)
     return id;
 }
 
+} // namespace
+
 // Staff addresses carry their token: a page of another site never reads it from a Referer, while the
 // pages' own forms and links still tell this server where they come from. Outside a secure context (plain
 // HTTP to the venue computer's address) browsers send no fetch metadata, and with no referrer at all their
 // forms would carry "Origin: null", which a page of another site can send as well.
-void keepTokenHome(HttpResponse &response)
+void LocalHttpStaffRoutes::keepTokenHome(HttpResponse &response)
 {
     response.headers.emplace_back(QByteArrayLiteral("referrer-policy"), QByteArrayLiteral("same-origin"));
 }
 
-QCoro::Task<HttpResponse> keepingTokenHome(QCoro::Task<HttpResponse> answer)
+QCoro::Task<HttpResponse> LocalHttpStaffRoutes::keepingTokenHome(QCoro::Task<HttpResponse> answer)
 {
     HttpResponse response;
     try {
@@ -123,8 +128,6 @@ QCoro::Task<HttpResponse> keepingTokenHome(QCoro::Task<HttpResponse> answer)
     co_return response;
 }
 
-} // namespace
-
 std::optional<HttpResponse> LocalHttpStaffRoutes::otherSiteRefusal(const HttpRequest &request)
 {
     const QByteArrayView path(request.path);
@@ -133,6 +136,8 @@ std::optional<HttpResponse> LocalHttpStaffRoutes::otherSiteRefusal(const HttpReq
         answer = HttpResponse::html(403, cashierBackOfficeErrorHtml(kCashierOtherSite));
     else if (path == "/service" || path.startsWith("/service/"))
         answer = HttpResponse::html(403, serviceBackOfficeErrorHtml(kServiceOtherSite));
+    else if (path == "/station" || path.startsWith("/station/"))
+        answer = HttpResponse::html(403, stationBackOfficeErrorHtml(kStationOtherSite));
     if (answer)
         keepTokenHome(*answer);
     return answer;

@@ -23,8 +23,12 @@ public:
 
     void registerOn(HttpRouter &router);
 
-    // The French page refusing a staff action sent by a page of another site; nothing for other paths.
+    // The French page refusing a staff action sent by a page of another site (cashier, waiters, stations);
+    // nothing for other paths.
     static std::optional<HttpResponse> otherSiteRefusal(const HttpRequest &request);
+    // Every staff answer tells browsers to send no Referer to other sites (the address carries a token).
+    static void keepTokenHome(HttpResponse &response);
+    static QCoro::Task<HttpResponse> keepingTokenHome(QCoro::Task<HttpResponse> answer);
 
 private:
     // The update answers of the current revision, built once: {"revision":R,"changed":since<R}.

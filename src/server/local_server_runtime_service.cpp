@@ -160,6 +160,14 @@ std::optional<QUrl> LocalServerRuntimeService::buildServiceUri() const
         *host, port(), m_config ? m_config->serviceAccessToken : QString::fromLatin1(kServiceTokenPlaceholder));
 }
 
+std::optional<QUrl> LocalServerRuntimeService::buildStationUri(const QString &token) const
+{
+    const std::optional<QString> host = linkHost();
+    if (!host)
+        return std::nullopt;
+    return m_qrCodes.buildStationUri(*host, port(), token);
+}
+
 std::optional<QUrl> LocalServerRuntimeService::buildCashierUri() const
 {
     const std::optional<QString> host = linkHost();

@@ -40,6 +40,8 @@ public:
     std::optional<QUrl> buildClientUri(const QString &tableToken) const;
     std::optional<QUrl> buildServiceUri() const;
     std::optional<QUrl> buildCashierUri() const;
+    // A station's screen with its token, at the chosen host (nothing before the configuration is loaded).
+    std::optional<QUrl> buildStationUri(const QString &token) const;
 
     bool isRunning() const;
     int port() const;

@@ -29,8 +29,9 @@ OrderProgressAnswers::OrderProgressAnswers(DatabaseHelper &database)
 
 std::optional<QByteArray> OrderProgressAnswers::answerFor(const QString &attemptToken)
 {
-    // Everything the answer is read from: the attempt, its order, its table.
-    const TableWriteStamp now = TableWriteStamp::of(m_database.database(), {"payment_attempts", "orders", "tables"});
+    // Everything the answer is read from: the attempt, its order and its lines, its table.
+    const TableWriteStamp now
+        = TableWriteStamp::of(m_database.database(), {"payment_attempts", "orders", "order_items", "tables"});
     if (now != m_readFrom) {
         m_answers.clear();
         m_readFrom = now;

@@ -31,6 +31,11 @@ QUrl QrCodeService::buildServiceUri(const QString &host, int port, const QString
     return staffUri(host, port, QStringLiteral("/service"), token);
 }
 
+QUrl QrCodeService::buildStationUri(const QString &host, int port, const QString &token) const
+{
+    return staffUri(host, port, QStringLiteral("/station"), token);
+}
+
 QUrl QrCodeService::buildCashierUri(const QString &token, const QString &host, int port) const
 {
     return staffUri(host, port, QStringLiteral("/cashier"), token);

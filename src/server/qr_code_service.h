@@ -24,4 +24,6 @@ public:
     QUrl buildServiceUri(const QString &host, int port, const QString &token) const;
     // http://host:port/cashier?token=<query-encoded token>
     QUrl buildCashierUri(const QString &token, const QString &host, int port) const;
+    // "/station?token=…": a preparation station's screen.
+    QUrl buildStationUri(const QString &host, int port, const QString &token) const;
 };

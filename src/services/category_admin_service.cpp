@@ -13,6 +13,8 @@ const QString kUpdateCategorySql
     = QStringLiteral("UPDATE categories SET name = ?, display_order = ?, is_active = ?, updated_at = ? WHERE id = ?");
 const QString kCategoryRowSql = QStringLiteral("SELECT * FROM categories WHERE id = ? LIMIT 1");
 const QString kDeleteCategorySql = QStringLiteral("DELETE FROM categories WHERE id = ?");
+const QString kSetStationSql = QStringLiteral("UPDATE categories SET station_id = ? WHERE id = ?");
+const QString kStationInUseSql = QStringLiteral("SELECT COUNT(*) FROM stations WHERE id = ? AND removed_at IS NULL");
 
 } // namespace
 
@@ -65,4 +67,12 @@ Row CategoryAdminService::categoryRow(qint64 id)
     if (rows.empty())
         throw StateError(QStringLiteral("Catégorie %1 introuvable.").arg(id));
     return rows.front();
+}
+
+void CategoryAdminService::setCategoryStation(qint64 id, std::optional<qint64> stationId)
+{
+    SqliteConnection &db = m_database.database();
+    if (stationId && firstIntValueFromQueryResult(db.query(kStationInUseSql, {*stationId})).value_or(0) == 0)
+        throw StateError(QStringLiteral("Ce poste de préparation n’existe plus."));
+    db.execute(kSetStationSql, {stationId ? QVariant(*stationId) : QVariant(), id});
 }

@@ -16,6 +16,8 @@ public:
     QList<Category> listCategories();
     // Inserts when `id` is absent, otherwise updates that row; returns the stored record.
     Category saveCategory(std::optional<qint64> id, const QString &name, int displayOrder, bool isActive);
+    // The station its next lines go to (absent: the fallback); refused for a station no longer in use.
+    void setCategoryStation(qint64 id, std::optional<qint64> stationId);
     // Refused while a product still belongs to the category; an unknown identifier is no error.
     void deleteCategory(qint64 id);
 

@@ -4,6 +4,7 @@
 #include "common/timestamps.h"
 #include "database/transaction.h"
 #include "services/service_dashboard_sync_service.h"
+#include "services/station_service.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -28,17 +29,19 @@ bool isNumberClash(const DatabaseError &error)
 }
 const QString kInsertItemSql = QStringLiteral(
     "INSERT INTO order_items (order_id, product_id, product_reference, product_name, quantity, unit_price, total, "
-    "service_status, served_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, NULL)");
+    "service_status, served_at, station_id, note, prep_state, queued_at) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, 'queued', ?)");
 const QString kOrderColumns = QStringLiteral(
     "SELECT o.id, o.order_number, o.receipt_number, o.payment_reference, o.order_date, o.service_status, "
     "o.payment_status, o.total, t.name AS table_name FROM orders o INNER JOIN tables t ON t.id = o.table_id");
-const QString kItemColumns
-    = QStringLiteral("SELECT oi.order_id, oi.product_name, oi.quantity, oi.unit_price, oi.total FROM order_items oi "
-                     "INNER JOIN orders o ON o.id = oi.order_id INNER JOIN tables t ON t.id = o.table_id");
+const QString kItemColumns = QStringLiteral(
+    "SELECT oi.order_id, oi.product_name, oi.quantity, oi.unit_price, oi.total, oi.note, oi.prep_state "
+    "FROM order_items oi "
+    "INNER JOIN orders o ON o.id = oi.order_id INNER JOIN tables t ON t.id = o.table_id");
 const QString kTableChoicesSql = QStringLiteral("SELECT id, name FROM tables ORDER BY name ASC");
 const QString kServeOrderSql = QStringLiteral("UPDATE orders SET service_status = ?, updated_at = ? WHERE id = ?");
-const QString kServeItemsSql
-    = QStringLiteral("UPDATE order_items SET service_status = ?, served_at = ? WHERE order_id = ?");
+const QString kServeItemsSql = QStringLiteral(
+    "UPDATE order_items SET service_status = ?, served_at = ?, prep_state = 'served' WHERE order_id = ?");
 
 } // namespace
 
@@ -72,10 +75,14 @@ qint64 OrderService::createConfirmedOrderInExecutor(Transaction &transaction, co
         }
     }
 
+    // Each line goes to the station its product's category names now, and stays there.
     for (const OrderDraftItem &item : items) {
+        const std::optional<qint64> product = item.productId > 0 ? std::optional(item.productId) : std::nullopt;
         transaction.insert(kInsertItemSql,
             {orderId, item.productId, item.productReference, item.productName, item.quantity, item.unitPrice,
-                item.quantity * item.unitPrice, QLatin1String(kPending)});
+                item.quantity * item.unitPrice, QLatin1String(kPending),
+                StationService::routeInExecutor(transaction, product),
+                item.note.isEmpty() ? QVariant() : QVariant(item.note), now});
     }
     return orderId;
 }
@@ -207,6 +214,8 @@ QList<OrderDetails> OrderService::readOrders(const OrderListOptions &options, st
     const int quantityColumn = column("quantity");
     const int unitPriceColumn = column("unit_price");
     const int totalColumn = column("total");
+    const int noteColumn = column("note");
+    const int stateColumn = column("prep_state");
     while (statement.step()) {
         const auto found = indexById.constFind(statement.columnInt64(orderColumn));
         if (found == indexById.cend())
@@ -216,6 +225,9 @@ QList<OrderDetails> OrderService::readOrders(const OrderListOptions &options, st
         item.quantity = statement.columnDouble(quantityColumn);
         item.unitPrice = statement.columnDouble(unitPriceColumn);
         item.total = statement.columnDouble(totalColumn);
+        if (!statement.columnIsNull(noteColumn))
+            item.note = statement.columnText(noteColumn);
+        item.prepState = statement.columnText(stateColumn);
         orders[*found].items.append(std::move(item));
     }
     return orders;

@@ -6,6 +6,7 @@
 #include "server/local_server_config_service.h"
 #include "server/local_server_runtime_service.h"
 #include "server/server_auto_start_service.h"
+#include "services/station_presence.h"
 #include "support/server_stack.h"
 #include "support/test_database.h"
 #include "widgets/chip.h"
@@ -25,7 +26,8 @@ std::unique_ptr<ValidationScreen> openValidationScreen(DatabaseHelper &database,
 {
     LocalServerConfigService config([] { return QStringList {QStringLiteral("127.0.0.1")}; },
         [] { return QStringLiteral("service-token"); }, [] { return QStringLiteral("cashier-token"); });
-    auto screen = std::make_unique<ValidationScreen>(database, server, std::move(config));
+    static StationPresence presence;
+    auto screen = std::make_unique<ValidationScreen>(database, server, std::move(config), presence);
     QSignalSpy loaded(screen.get(), &ValidationScreen::loaded);
     screen->show();
     [&] {

@@ -39,7 +39,7 @@ const QString kInsertOrder = QStringLiteral(
     "VALUES (?, 1, ?, 'pending', 'accepted', ?, ?, ?, ?, ?, ?)");
 const QString kInsertLine = QStringLiteral(
     "INSERT INTO order_items (order_id, product_id, product_reference, product_name, quantity, unit_price, total, "
-    "service_status) VALUES (?, ?, ?, ?, ?, ?, ?, 'pending')");
+    "service_status, station_id) VALUES (?, ?, ?, ?, ?, ?, ?, 'pending', 1)");
 
 // Confirmed orders with their three lines, the rows a confirmed payment writes, a millisecond apart (the
 // backups know no business rule: the rows are written here as they are in the file).

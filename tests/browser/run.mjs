@@ -104,13 +104,15 @@ function parseLinks(lines, port) {
   const menus = [];
   let service = null;
   let cashier = null;
+  const stations = {};
   for (const line of lines) {
     let match;
+    if ((match = /^Poste (.*): (\S+)$/.exec(line))) stations[match[1]] = local(match[2]);
     if ((match = /^Menu (.*): (\S+)$/.exec(line))) menus.push({ table: match[1], url: local(match[2]) });
     else if ((match = /^Service: (\S+)$/.exec(line))) service = local(match[1]);
     else if ((match = /^Caisse: (\S+)$/.exec(line))) cashier = local(match[1]);
   }
-  return { menus, service, cashier };
+  return { menus, service, cashier, stations };
 }
 
 const serverReady = (lines) => lines.some((line) => line.startsWith('Caisse: '));
@@ -559,7 +561,7 @@ try {
     let state = await trackState(customer);
     assertEqual(state.title, 'Commande envoyée', 'title while the cashier decides');
     assertEqual(state.subtitle, 'La caisse doit maintenant confirmer votre paiement avant l’envoi au service.', 'subtitle');
-    assertEqual(JSON.stringify(state.steps), steps('done', 'current', 'todo', 'todo'), 'steps while waiting');
+    assertEqual(JSON.stringify(state.steps), steps('done', 'current', 'todo', 'todo', 'todo'), 'steps while waiting');
     assertEqual(state.number, null, 'no order number yet');
     assert(state.hint, 'the page says it updates itself');
     await screenshot(customer, 'track-1-waiting', [390]);
@@ -573,7 +575,7 @@ try {
     assert(!(await documentWasReplaced(customer)), 'updated in place');
     state = await trackState(customer);
     assert(/^CMD-/.test(state.number || ''), `order number: ${state.number}`);
-    assertEqual(JSON.stringify(state.steps), steps('done', 'done', 'current', 'todo'), 'steps in preparation');
+    assertEqual(JSON.stringify(state.steps), steps('done', 'done', 'current', 'todo', 'todo'), 'steps in preparation');
     await screenshot(customer, 'track-2-preparing', [390]);
 
     // The waiter serves it.
@@ -582,7 +584,7 @@ try {
     await waitForTrackTitle(customer, 'Commande servie');
     assert(Date.now() - servedAt <= 5000, `shown ${Date.now() - servedAt} ms after the service`);
     state = await trackState(customer);
-    assertEqual(JSON.stringify(state.steps), steps('done', 'done', 'done', 'done'), 'steps once served');
+    assertEqual(JSON.stringify(state.steps), steps('done', 'done', 'done', 'done', 'done'), 'steps once served');
     assert(!state.hint, 'a served order promises no more updates');
     assert(!(await documentWasReplaced(customer)), 'still the same document');
     await screenshot(customer, 'track-3-served', [390]);
@@ -610,7 +612,7 @@ try {
     await waitForTrackTitle(refused, 'Paiement refusé');
     let state = await trackState(refused);
     assertEqual(state.message, 'Paiement refusé par la caisse.', 'refusal reason');
-    assertEqual(JSON.stringify(state.steps), steps('done', 'failed', 'todo', 'todo'), 'steps after a refusal');
+    assertEqual(JSON.stringify(state.steps), steps('done', 'failed', 'todo', 'todo', 'todo'), 'steps after a refusal');
     assert(!state.hint && !(await documentWasReplaced(refused)), 'final, updated in place');
     await screenshot(refused, 'track-4-refused', [390]);
     await closePage(refused);
@@ -656,7 +658,7 @@ try {
     await Promise.all([page.waitForURL(/\/order\/track\?attempt=/), page.click('.actions a.button.secondary')]);
     state = await trackState(page);
     assertEqual(state.title, 'En préparation', 'tracking page from the receipt');
-    assertEqual(JSON.stringify(state.steps), steps('done', 'done', 'current', 'todo'), 'steps');
+    assertEqual(JSON.stringify(state.steps), steps('done', 'done', 'current', 'todo', 'todo'), 'steps');
     await waiterServes(state.number);
     await waitForTrackTitle(page, 'Commande servie');
     await waitForTrackTitle(tracker, 'Commande servie');
@@ -964,6 +966,104 @@ try {
     } finally {
       other.close();
     }
+  });
+
+  await check('at the venue address: a paid order reaches its station only, which prepares it', async () => {
+    assert(links.stations.Bar && links.stations.Cuisine, `station links printed: ${Object.keys(links.stations)}`);
+    const bar = await newPage(1280);
+    await bar.setViewportSize({ width: 1280, height: 800 });
+    await bar.goto(onVenue(links.stations.Bar));
+    assertEqual(await bar.evaluate(() => window.isSecureContext), false, 'the station page is not in a secure context');
+    assertEqual(compact(await bar.textContent('#sound')), 'Activer le son', 'sound button first');
+    await bar.click('#sound');
+    assertEqual(await bar.getAttribute('#station', 'data-sound'), 'on', 'sound allowed');
+    const kitchen = await newPage(1280);
+    await kitchen.goto(onVenue(links.stations.Cuisine));
+    const rings = Number(await bar.getAttribute('#station', 'data-rings'));
+
+    // A guest orders two drinks of the bar, one with a note written on the menu, and pays at the cashier.
+    const guest = await newPage();
+    await guest.goto(venueLinks.menu);
+    await (await cardInput(guest, 'Coca Cola')).fill('2');
+    await guest.click('[data-note-add]');
+    const note = 'sans glaçons <b>vite</b>';
+    await guest.fill('[data-note-product] >> nth=0', note);
+    await Promise.all([guest.waitForURL(/\/order\/checkout/), guest.click('#checkout-button')]);
+    assert(compact(await guest.textContent('.items')).includes(note), 'the review shows the note');
+    await guest.fill('#customer_payment_reference', 'VENUE-BAR');
+    await Promise.all([guest.waitForNavigation(), guest.click('.review-form button[type="submit"]')]);
+    const attempt = execFileSync('sqlite3', sqliteArgs(
+      "SELECT attempt_token FROM payment_attempts WHERE customer_payment_reference = 'VENUE-BAR';")).toString().trim();
+    await guest.goto(`${venueOrigin}/order/track?attempt=${attempt}`);
+    await venueCashierDecides('VENUE-BAR', 'confirm');
+    const paidAt = Date.now();
+    const orderId = execFileSync('sqlite3', sqliteArgs(
+      "SELECT confirmed_order_id FROM payment_attempts WHERE customer_payment_reference = 'VENUE-BAR';")).toString().trim();
+    const ticket = bar.locator(`.ticket[data-order-id="${orderId}"]`);
+    await ticket.waitFor({ timeout: 5000 });
+    const shownAfter = Date.now() - paidAt;
+    assert(shownAfter <= 2000, `the bar shows the ticket ${shownAfter} ms after the payment`);
+    await kitchen.waitForTimeout(1500);
+    assertEqual(await kitchen.locator(`.ticket[data-order-id="${orderId}"]`).count(), 0, 'not on the kitchen screen');
+    assertEqual(compact(await ticket.locator('.note').textContent()), note, 'the note, bold under its line');
+    assertEqual(await ticket.locator('.line').count(), 2, 'the noted drink is a line of its own');
+    await bar.waitForFunction((before) => Number(document.getElementById('station').dataset.rings) > before, rings);
+    assertEqual(await bar.getAttribute('#station', 'data-alarm'), 'on', 'rings until touched');
+    await bar.mouse.click(5, 5);
+    assertEqual(await bar.getAttribute('#station', 'data-alarm'), 'off', 'a touch stops the ringing');
+    await screenshot(bar, 'station-bar', [390, 1280]);
+    if (screenshotDir) {
+      await bar.setViewportSize({ width: 1280, height: 800 });
+      await bar.screenshot({ path: join(screenshotDir, 'station-1280x800.png') });
+      await bar.setViewportSize({ width: 390, height: 844 });
+      await bar.screenshot({ path: join(screenshotDir, 'station-390x844.png') });
+      await bar.setViewportSize({ width: 1280, height: 800 });
+    }
+
+    const progress = async () =>
+      JSON.parse(await (await guest.request.get(`${origin}/order/progress?attempt=${attempt}`)).text()).service;
+    const waiterSees = async (text) => {
+      const service = await newPage(1280);
+      await service.goto(venueLinks.service);
+      const card = service.locator('.grid > .panel:first-child .order-card', { hasText: text });
+      const found = { count: await card.count(), text: (await card.count()) ? compact(await card.first().textContent()) : '' };
+      await closePage(service);
+      return found;
+    };
+    assertEqual(await progress(), 'pending', 'the guest sees the order paid');
+
+    // "Commencer" on the ticket, "Prête" on the ticket: the guest's page and the waiters follow.
+    await ticket.locator('.ticket-actions button.act-start').click();
+    await bar.waitForSelector(`.ticket[data-order-id="${orderId}"] .line.state-preparing`);
+    assertEqual(await progress(), 'preparing', 'the guest sees it in preparation');
+    await waitForTrackTitle(guest, 'En préparation');
+    await ticket.locator('.ticket-actions button.act-ready').click();
+    await bar.waitForSelector(`.ticket[data-order-id="${orderId}"]`, { state: 'detached' });
+    assertEqual(await progress(), 'ready', 'the guest sees it ready');
+    await waitForTrackTitle(guest, 'Commande prête');
+    let state = await trackState(guest);
+    assertEqual(JSON.stringify(state.steps), steps('done', 'done', 'done', 'current', 'todo'), 'steps once ready');
+    await screenshot(guest, 'track-ready', [390]);
+    const orderNumber = execFileSync('sqlite3', sqliteArgs(`SELECT order_number FROM orders WHERE id = ${orderId};`)).toString().trim();
+    let waiter = await waiterSees(orderNumber);
+    assertEqual(waiter.count, 1, 'still to serve');
+    assert(waiter.text.includes('Tout est prêt') && waiter.text.includes('Prête'), `waiters see it ready: ${waiter.text}`);
+    assert(waiter.text.includes(note), 'waiters see the note');
+
+    // "Terminées" keeps it; "Rappeler" brings it back in preparation.
+    await bar.click('.views a:has-text("Terminées")');
+    const done = bar.locator(`.ticket[data-order-id="${orderId}"]`);
+    await done.waitFor();
+    await done.locator('.ticket-actions button.act-recall').click();
+    await bar.waitForFunction((id) => !document.querySelector(`.ticket[data-order-id="${id}"]`), orderId);
+    assertEqual(await progress(), 'preparing', 'recalled: in preparation again');
+    await bar.click('.views a:has-text("En cours")');
+    await bar.waitForSelector(`.ticket[data-order-id="${orderId}"] .line.state-preparing`);
+    waiter = await waiterSees(orderNumber);
+    assert(!waiter.text.includes('Tout est prêt'), 'no longer all ready for the waiters');
+    await closePage(guest);
+    await closePage(kitchen);
+    await closePage(bar);
   });
 
   await check('no script error on any page', async () => {

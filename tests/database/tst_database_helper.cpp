@@ -2,6 +2,7 @@
 #include "common/timestamps.h"
 #include "database/app_settings.h"
 #include "database/database_helper.h"
+#include "database/schema.h"
 #include "support/test_database.h"
 
 #include <QDir>
@@ -162,17 +163,47 @@ void createFileAtVersion(const QString &path, int version)
                 '2025-01-01T12:30:00.000', '2025-01-01T12:30:00.000');
         )"));
     }
+    if (version >= 10) {
+        // Version 10 as its release wrote it; then a service in progress: a products in two categories, an
+        // order still to serve with a line of each and a line whose product is gone.
+        for (const char *statement : Schema::kVersion10Columns)
+            connection.executeScript(QString::fromLatin1(statement));
+        for (const char *statement : Schema::kVersion10Backfill)
+            connection.executeScript(QString::fromLatin1(statement));
+        for (const char *statement : Schema::kVersion10Constraints)
+            connection.executeScript(QString::fromLatin1(statement));
+        connection.executeScript(QStringLiteral(R"(
+            INSERT INTO categories (name, created_at, updated_at) VALUES ('Plats', '2025-01-01T10:00:00.000',
+                '2025-01-01T10:00:00.000');
+            INSERT INTO products (category_id, name, reference, unit_price, created_at, updated_at) VALUES
+                (1, 'Coca', 'COCA', 3500, '2025-01-01T10:00:00.000', '2025-01-01T10:00:00.000'),
+                (2, 'Frites', 'FRITES', 5000, '2025-01-01T10:00:00.000', '2025-01-01T10:00:00.000');
+            INSERT INTO order_items (order_id, product_id, product_reference, product_name, quantity, unit_price,
+                total, service_status, served_at) VALUES (1, 1, 'COCA', 'Coca', 1, 3500, 3500, 'served',
+                '2025-01-01T12:10:00.000');
+            INSERT INTO orders (order_number, table_id, order_date, service_status, payment_status, subtotal, total,
+                payment_reference, receipt_number, created_at, updated_at) VALUES ('CMD-3', 1,
+                '2025-01-02T19:00:00.000', 'pending', 'accepted', 12000, 12000, 'PAY-3', 'RCP-20250102-00001',
+                '2025-01-02T19:00:00.000', '2025-01-02T19:00:00.000');
+            INSERT INTO order_items (order_id, product_id, product_reference, product_name, quantity, unit_price,
+                total, service_status) VALUES (3, 2, 'FRITES', 'Frites', 1, 5000, 5000, 'pending'),
+                (3, 1, 'COCA', 'Coca', 1, 3500, 3500, 'pending'),
+                (3, NULL, 'OLD', 'Ancien plat', 1, 3500, 3500, 'pending');
+        )"));
+    }
     connection.setUserVersion(version);
 }
 
 const QStringList kTables = {"app_settings", "categories", "day_closings", "inventory_history", "order_items", "orders",
-    "payment_attempt_items", "payment_attempts", "payment_transactions", "products", "stock_reservations", "tables"};
-const QStringList kIndexes = {"idx_orders_payment_attempt", "idx_orders_receipt_number",
-    "idx_payment_transactions_merchant_reference", "idx_payment_transactions_payment_reference"};
+    "payment_attempt_items", "payment_attempts", "payment_transactions", "products", "stations", "stock_reservations",
+    "tables"};
+const QStringList kIndexes = {"idx_order_items_order", "idx_order_items_station", "idx_orders_payment_attempt",
+    "idx_orders_receipt_number", "idx_payment_transactions_merchant_reference",
+    "idx_payment_transactions_payment_reference", "idx_stations_fallback"};
 const QStringList kTriggers = {"app_settings_set_updated_at", "categories_set_updated_at",
     "orders_receipt_duplicate_insert", "orders_receipt_duplicate_update", "orders_set_updated_at",
     "payment_attempts_set_updated_at", "payment_transactions_set_updated_at", "products_set_updated_at",
-    "stock_reservations_set_updated_at", "tables_set_updated_at"};
+    "stations_fallback_kept", "stations_set_updated_at", "stock_reservations_set_updated_at", "tables_set_updated_at"};
 
 } // namespace
 
@@ -189,6 +220,7 @@ private Q_SLOTS:
     void migrationKeepsACopyOfTheOldFile();
     void aVersion8FileGainsTheClosingsAndKeepsItsDay();
     void aVersion9FileKeepsItsReceiptsAndLinksItsOrders();
+    void aVersion10FileRoutesEveryLineItKeeps();
     void noMigrationWithoutItsCopy();
     void fileThatIsNotADatabaseIsNeverOverwritten();
     void aFileFromALaterReleaseIsOpenedAsItIs();
@@ -261,7 +293,7 @@ void TestDatabaseHelper::triggersRewriteUpdatedAt()
 void TestDatabaseHelper::migratesEveryOlderVersion_data()
 {
     QTest::addColumn<int>("version");
-    for (int version = 1; version <= 9; ++version)
+    for (int version = 1; version <= 10; ++version)
         QTest::addRow("version %d", version) << version;
 }
 
@@ -446,6 +478,59 @@ void TestDatabaseHelper::aVersion9FileKeepsItsReceiptsAndLinksItsOrders()
     connection.execute(insert, {QStringLiteral("CMD-4"), QVariant(), QVariant(), 0});
     connection.execute(insert, {QStringLiteral("CMD-5"), QStringLiteral("RCP-20250102-1"), 2, 0});
     QCOMPARE(connection.query(QStringLiteral("SELECT COUNT(*) FROM orders")).front().value(0).toInt(), 5);
+}
+
+void TestDatabaseHelper::aVersion10FileRoutesEveryLineItKeeps()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("servora.db"));
+    createFileAtVersion(path, 10);
+    DatabaseHelper helper(path);
+    SqliteConnection &connection = helper.database();
+    QCOMPARE(connection.userVersion(), DatabaseHelper::kSchemaVersion);
+
+    // The two first stations, "Cuisine" the fallback; no category names a station yet.
+    const Rows stations = connection.query(
+        QStringLiteral("SELECT id, name, is_fallback, amber_minutes, red_minutes, access_token FROM stations ORDER BY "
+                       "position"));
+    QCOMPARE(stations.size(), size_t(2));
+    QCOMPARE(stations[0].value("name").toString(), QStringLiteral("Cuisine"));
+    QCOMPARE(stations[0].value("is_fallback").toInt(), 1);
+    QCOMPARE(stations[1].value("name").toString(), QStringLiteral("Bar"));
+    QCOMPARE(stations[1].value("is_fallback").toInt(), 0);
+    QCOMPARE(stations[1].value("amber_minutes").toInt(), 10);
+    QCOMPARE(stations[1].value("red_minutes").toInt(), 20);
+    QVERIFY(stations[0].value("access_token").toString() != stations[1].value("access_token").toString());
+    const qint64 kitchen = stations[0].value("id").toLongLong();
+
+    // Every line kept with its identifier, routed, served or still to prepare since its order was made.
+    const Rows lines = connection.query(QStringLiteral("SELECT id, order_id, product_name, station_id, prep_state, "
+                                                       "queued_at, served_at FROM order_items ORDER BY id"));
+    QCOMPARE(lines.size(), size_t(4));
+    const QStringList states = {"served", "queued", "queued", "queued"};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        QCOMPARE(lines[i].value("id").toLongLong(), qint64(i + 1));
+        QCOMPARE(lines[i].value("station_id").toLongLong(), kitchen);
+        QCOMPARE(lines[i].value("prep_state").toString(), states[qsizetype(i)]);
+    }
+    QCOMPARE(lines[1].value("queued_at").toString(), QStringLiteral("2025-01-02T19:00:00.000"));
+    QCOMPARE(lines[0].value("served_at").toString(), QStringLiteral("2025-01-01T12:10:00.000"));
+
+    // No line without a station, no second fallback, no removed fallback.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+        connection.execute(QStringLiteral("INSERT INTO order_items (order_id, product_reference, product_name, "
+                                          "quantity, unit_price, total, service_status) VALUES (3, 'X', 'X', 1, 1, 1, "
+                                          "'pending')")));
+    QVERIFY_THROWS_EXCEPTION(
+        DatabaseError, connection.execute(QStringLiteral("UPDATE stations SET is_fallback = 1 WHERE name = 'Bar'")));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError,
+        connection.execute(QStringLiteral("UPDATE stations SET removed_at = 'x' WHERE name = 'Cuisine'")));
+    // A new line's identifier follows the kept ones.
+    const qint64 next = connection.insert(
+        QStringLiteral("INSERT INTO order_items (order_id, product_reference, product_name, quantity, unit_price, "
+                       "total, service_status, station_id) VALUES (3, 'X', 'X', 1, 1, 1, 'pending', ?)"),
+        {kitchen});
+    QCOMPARE(next, qint64(5));
 }
 
 void TestDatabaseHelper::noMigrationWithoutItsCopy()

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void emptyDay();
     void seededDay_data();
     void seededDay();
+    void preparationTimesPerStation();
 };
 
 void TestDailySummaryService::emptyDay()
@@ -111,6 +112,43 @@ void TestDailySummaryService::seededDay()
         (QStringList {
             QStringLiteral("Table 1:1:6500"), QStringLiteral("Table 2:1:3000"), QStringLiteral("Bar:2:1500")}));
     QCOMPARE(summary.activeTableCount, 3);
+}
+
+void TestDailySummaryService::preparationTimesPerStation()
+{
+    TestDatabase db;
+    SqliteConnection &c = db.connection();
+    const qint64 table = fixture::table(c, QStringLiteral("Table 1"));
+    // Four dishes of the day in the kitchen (3, 5, 9 and 20 minutes), one drink at the bar (2 minutes), one
+    // dish still cooking, and yesterday's slow dish: only the day's ready lines count.
+    const qint64 today = fixture::order(c, table, day(QStringLiteral("12:00:00.000")),
+        {{QStringLiteral("A"), 1, 1}, {QStringLiteral("B"), 1, 1}, {QStringLiteral("C"), 1, 1},
+            {QStringLiteral("D"), 1, 1}, {QStringLiteral("Coca"), 1, 1}, {QStringLiteral("E"), 1, 1}});
+    const qint64 yesterday
+        = fixture::order(c, table, QStringLiteral("2026-02-28T12:00:00.000"), {{QStringLiteral("F"), 1, 1}});
+    const auto ready = [&](qint64 order, const QString &name, const QString &at) {
+        c.execute(QStringLiteral("UPDATE order_items SET prep_state = 'ready', ready_at = ? WHERE order_id = ? AND "
+                                 "product_name = ?"),
+            {at, order, name});
+    };
+    ready(today, QStringLiteral("A"), day(QStringLiteral("12:03:00.000")));
+    ready(today, QStringLiteral("B"), day(QStringLiteral("12:05:00.000")));
+    ready(today, QStringLiteral("C"), day(QStringLiteral("12:09:00.000")));
+    ready(today, QStringLiteral("D"), day(QStringLiteral("12:20:00.000")));
+    ready(today, QStringLiteral("Coca"), day(QStringLiteral("12:02:00.000")));
+    ready(yesterday, QStringLiteral("F"), QStringLiteral("2026-02-28T14:00:00.000"));
+    c.execute(QStringLiteral("UPDATE order_items SET station_id = (SELECT id FROM stations WHERE name = 'Bar') WHERE "
+                             "product_name = 'Coca'"));
+
+    const DailySummary summary
+        = DailySummaryService(db.helper()).getSummaryForDate(QDateTime(QDate(2026, 3, 1), QTime(23, 0)));
+    QCOMPARE(summary.preparationTimes.size(), 2);
+    QCOMPARE(summary.preparationTimes[0].stationName, QStringLiteral("Cuisine"));
+    QCOMPARE(summary.preparationTimes[0].lineCount, 4);
+    QCOMPARE(summary.preparationTimes[0].medianSeconds, 7 * 60);
+    QCOMPARE(summary.preparationTimes[0].slowestSeconds, 20 * 60);
+    QCOMPARE(summary.preparationTimes[1].stationName, QStringLiteral("Bar"));
+    QCOMPARE(summary.preparationTimes[1].medianSeconds, 2 * 60);
 }
 
 QTEST_GUILESS_MAIN(TestDailySummaryService)

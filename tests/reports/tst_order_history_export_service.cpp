@@ -10,7 +10,7 @@ namespace {
 const QByteArray kOrderBom = QByteArrayLiteral("\xEF\xBB\xBF");
 const QString kOrderHeader
     = QStringLiteral("\"Date\";\"Heure\";\"Table\";\"Categorie\";\"Produit\";\"Quantite\";\"Prix Unitaire\";\"Prix\";"
-                     "\"Reference paiement\"\n");
+                     "\"Reference paiement\";\"Note\"\n");
 
 } // namespace
 
@@ -46,6 +46,10 @@ void TestOrderHistoryExportService::exportOfOneDay()
     c.execute(QStringLiteral("DELETE FROM tables WHERE id = ?"), {gone});
     fixture::order(c, terrace, QStringLiteral("2026-03-02T00:00:00.000"), {{QStringLiteral("Demain"), 1, 1}});
     fixture::order(c, terrace, QStringLiteral("2026-02-28T23:59:59.999"), {{QStringLiteral("Hier"), 1, 1}});
+    // A guest's note, last column: quoted like any cell, and never read as a formula.
+    c.execute(QStringLiteral("UPDATE order_items SET note = ? WHERE product_name = 'Coca'"),
+        {QStringLiteral("=HYPERLINK(\"http://x\"); sans glaçons")});
+    c.execute(QStringLiteral("UPDATE order_items SET note = 'bien cuit' WHERE product_name = 'Sans produit'"));
 
     const OrderHistoryCsvExport result
         = OrderHistoryExportService(db.helper()).buildCsvExport(QDate(2026, 3, 1), QDate(2026, 3, 1));
@@ -53,11 +57,13 @@ void TestOrderHistoryExportService::exportOfOneDay()
     QCOMPARE(result.rowCount, 4);
     const QString expected = kOrderHeader
         + QStringLiteral(
-            "\"01/03/2026\";\"00:00\";\"Terrasse; Nord\";\"Boissons\";\"Coca\";\"1\";\"3500\";\"3500\";\"-\"\n"
-            "\"01/03/2026\";\"00:00\";\"Terrasse; Nord\";\"-\";\"Vieux produit\";\"2\";\"0.50\";\"1\";\"-\"\n"
-            "\"01/03/2026\";\"00:00\";\"Terrasse; Nord\";\"-\";\"Sans produit\";\"0.33\";\"1000\";\"333\";\"-\"\n"
+            "\"01/03/2026\";\"00:00\";\"Terrasse; Nord\";\"Boissons\";\"Coca\";\"1\";\"3500\";\"3500\";\"-\";"
+            "\"'=HYPERLINK(\"\"http://x\"\"); sans glaçons\"\n"
+            "\"01/03/2026\";\"00:00\";\"Terrasse; Nord\";\"-\";\"Vieux produit\";\"2\";\"0.50\";\"1\";\"-\";\"\"\n"
+            "\"01/03/2026\";\"00:00\";\"Terrasse; Nord\";\"-\";\"Sans produit\";\"0.33\";\"1000\";\"333\";\"-\";"
+            "\"bien cuit\"\n"
             "\"01/03/2026\";\"23:59\";\"Terrasse; Nord\";\"-\";\"Menu \"\"Zebu\"\"; frites\";\"1.50\";"
-            "\"3500\";\"5250\";\"PAY-235959-123456\"\n");
+            "\"3500\";\"5250\";\"PAY-235959-123456\";\"\"\n");
     QCOMPARE(result.csvContent, expected);
     QCOMPARE(result.utf8Bytes(), kOrderBom + expected.toUtf8());
 }
@@ -105,7 +111,8 @@ void TestOrderHistoryExportService::escapeCell()
     const QString csv = OrderHistoryExportService(TestDatabase().helper()).buildCsv({row});
     const QString line = csv.mid(kOrderHeader.size());
     QCOMPARE(line,
-        QStringLiteral("\"01/03/2026\";\"09:05\";\"\";\"-\";") + cell + QStringLiteral(";\"0\";\"0\";\"0\";\"-\"\n"));
+        QStringLiteral("\"01/03/2026\";\"09:05\";\"\";\"-\";") + cell
+            + QStringLiteral(";\"0\";\"0\";\"0\";\"-\";\"\"\n"));
 }
 
 QTEST_GUILESS_MAIN(TestOrderHistoryExportService)

@@ -8,6 +8,8 @@
 #include "widgets/loading_indicator.h"
 #include "widgets/total_summary_card.h"
 
+#include "services/station_presence.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -51,7 +53,8 @@ private Q_SLOTS:
     {
         TestDatabase db;
         ScopedFixedClock clock(kHomeNoon);
-        AdminHomeScreen home(db.helper());
+        StationPresence presence;
+        AdminHomeScreen home(db.helper(), presence);
         home.resize(1280, 800);
         home.show();
         QVERIFY(home.isLoading());
@@ -89,7 +92,8 @@ private Q_SLOTS:
             addOrder(db, "CMD-5", kHomeNoon.addDays(1), "accepted", "pending", 70000);
         }
 
-        AdminHomeScreen home(db.helper());
+        StationPresence presence;
+        AdminHomeScreen home(db.helper(), presence);
         home.resize(1280, 800);
         home.show();
         waitLoaded(home);
@@ -117,7 +121,8 @@ private Q_SLOTS:
         db.connection().execute(QStringLiteral("DROP TABLE order_items"));
         db.connection().execute(QStringLiteral("DROP TABLE orders"));
 
-        AdminHomeScreen home(db.helper());
+        StationPresence presence;
+        AdminHomeScreen home(db.helper(), presence);
         home.resize(1280, 800);
         home.show();
         waitLoaded(home);
@@ -145,7 +150,8 @@ private Q_SLOTS:
         db.connection().insert(QStringLiteral("INSERT INTO tables (name, qr_token) VALUES ('T1', 't1')"));
         addOrder(db, "CMD-1", kHomeNoon, "accepted", "pending", 11000);
 
-        AdminHomeScreen home(db.helper());
+        StationPresence presence;
+        AdminHomeScreen home(db.helper(), presence);
         home.resize(1280, 800);
         home.show();
         QAccessibleInterface *busy = findAccessible(&home, QStringLiteral("Chargement en cours"));
@@ -198,7 +204,8 @@ private Q_SLOTS:
         QFETCH(int, columns);
 
         TestDatabase db;
-        AdminHomeScreen home(db.helper());
+        StationPresence presence;
+        AdminHomeScreen home(db.helper(), presence);
         home.resize(width, 800);
         home.show();
         waitLoaded(home);

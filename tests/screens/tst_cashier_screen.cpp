@@ -54,8 +54,8 @@ private:
 
     void openScreen()
     {
-        screen = std::make_unique<CashierScreen>(
-            f->stack().payments, f->stack().silentPayments, f->stack().cashierSync, f->db().helper());
+        screen = std::make_unique<CashierScreen>(f->stack().payments, f->stack().silentPayments, f->stack().cashierSync,
+            f->db().helper(), f->stack().stationPresence);
         QSignalSpy reloaded(screen.get(), &CashierScreen::loaded);
         screen->resize(1200, 800);
         screen->show();

@@ -14,8 +14,10 @@
 #include "widgets/message_bar.h"
 #include "widgets/total_summary_card.h"
 
+#include "services/station_presence.h"
 #include <QLabel>
 #include <QPushButton>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,6 +40,7 @@ class TestSilentPayments : public QObject {
     std::unique_ptr<PaymentFixture> m_fixture;
     std::unique_ptr<PaymentService> m_payments;
     std::unique_ptr<SilentPaymentService> m_silent;
+    StationPresence m_presence;
     std::unique_ptr<CashierScreen> m_screen;
 
     // A customer starts an Orange Money payment at 20:00; returns its link and its attempt.
@@ -53,7 +56,8 @@ class TestSilentPayments : public QObject {
 
     void openDesk()
     {
-        m_screen = std::make_unique<CashierScreen>(*m_payments, *m_silent, m_fixture->cashierSync, m_fixture->helper());
+        m_screen = std::make_unique<CashierScreen>(
+            *m_payments, *m_silent, m_fixture->cashierSync, m_fixture->helper(), m_presence);
         QSignalSpy reloaded(m_screen.get(), &CashierScreen::loaded);
         m_screen->resize(1200, 800);
         m_screen->show();
@@ -146,7 +150,8 @@ private Q_SLOTS:
         QVERIFY(page.contains(QStringLiteral("<strong>1</strong><span>paiement à vérifier")));
 
         // The home screen says how many, above its four cards.
-        AdminHomeScreen home(m_fixture->helper());
+        StationPresence presence;
+        AdminHomeScreen home(m_fixture->helper(), presence);
         QSignalSpy loaded(&home, &AdminHomeScreen::loaded);
         home.resize(1280, 800);
         home.show();

@@ -3,9 +3,11 @@
 #include "common/timestamps.h"
 #include "database/app_settings.h"
 #include "payments/silent_payment_service.h"
+#include "screens/shared/qr_link_view.h"
 #include "screens/validation/papi_settings_dialog.h"
 #include "screens/validation/server_card.h"
 #include "screens/validation/silent_payment_alert_card.h"
+#include "screens/validation/stations_card.h"
 #include "screens/validation/validation_screen.h"
 #include "server/cashier_access_token_service.h"
 #include "server/local_http_server_service.h"
@@ -14,6 +16,7 @@
 #include "server/server_auto_start_service.h"
 #include "server/service_access_token_service.h"
 #include "services/papi_settings_service.h"
+#include "services/station_service.h"
 #include "support/await_task.h"
 #include "support/corrupt_database.h"
 #include "support/http_test_client.h"
@@ -93,7 +96,8 @@ private:
 
     std::unique_ptr<ValidationScreen> openScreen(LocalServerConfigService config, QSize size = {1280, 800})
     {
-        auto screen = std::make_unique<ValidationScreen>(m_db->helper(), m_stack->server, std::move(config));
+        auto screen = std::make_unique<ValidationScreen>(
+            m_db->helper(), m_stack->server, std::move(config), m_stack->stationPresence);
         QSignalSpy loaded(screen.get(), &ValidationScreen::loaded);
         screen->resize(size);
         screen->show();
@@ -822,7 +826,8 @@ private Q_SLOTS:
 
     void showsTheIndicatorWhileLoading()
     {
-        ValidationScreen screen(m_db->helper(), m_stack->server, LocalServerConfigService(m_db->helper()));
+        ValidationScreen screen(
+            m_db->helper(), m_stack->server, LocalServerConfigService(m_db->helper()), m_stack->stationPresence);
         screen.resize(1280, 800);
         screen.show();
         QVERIFY(screen.isLoading());
@@ -926,6 +931,41 @@ private Q_SLOTS:
             QVERIFY2(findAccessible(dialog, QString::fromUtf8(field), QAccessible::EditableText), field);
         QVERIFY(findAccessible(dialog, QStringLiteral("Mode test"), QAccessible::CheckBox));
         dialog->reject();
+    }
+    // "Postes de préparation": each station's screen link and code, the fallback kept, a station added, and
+    // whether each screen is connected.
+    void stationsCardLinksEachScreen()
+    {
+        QCoro::waitFor(m_stack->server.start());
+        const quint16 port = m_stack->server.port();
+        auto screen = openScreen();
+        StationsCard *card = screen->stationsCard();
+        QVERIFY(card);
+        QList<QrLinkView *> views = card->findChildren<QrLinkView *>();
+        QCOMPARE(views.size(), 2);
+        const QList<Station> stations = StationService(m_db->helper()).listStations();
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(views[i]->link(),
+                QStringLiteral("http://192.168.1.10:%1/station?token=%2").arg(port).arg(stations[i].accessToken));
+            QCOMPARE(views[i]->codeLabel()->accessibleDescription(), views[i]->link());
+        }
+        QCOMPARE(card->connectionLabels()[1]->text(), QStringLiteral("Écran jamais connecté depuis l’ouverture"));
+        QCOMPARE(httpGet(port, targetOf(views[1]->link())).status, 200);
+        card->refresh();
+        QCOMPARE(card->connectionLabels()[1]->text(), QStringLiteral("Écran connecté"));
+        // The fallback offers neither removal nor "Poste de secours"; the bar offers both.
+        int removals = 0;
+        for (QPushButton *button : card->findChildren<QPushButton *>())
+            removals += button->text() == QLatin1String("Supprimer") ? 1 : 0;
+        QCOMPARE(removals, 1);
+
+        clickButton(card, QStringLiteral("Ajouter un poste"));
+        auto *dialog = qobject_cast<FormDialog *>(waitForDialog(QStringLiteral("Nouveau poste de préparation")));
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(), QStringLiteral("Pizza"));
+        QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+        QTRY_COMPARE(StationService(m_db->helper()).listStations().size(), 3);
+        QTRY_COMPARE(card->findChildren<QrLinkView *>().size(), 3);
     }
 };
 

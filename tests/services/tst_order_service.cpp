@@ -18,8 +18,8 @@ QList<OrderDraftItem> drafts(const QList<std::pair<double, double>> &quantityAnd
     int n = 0;
     for (const auto &[quantity, price] : quantityAndPrice) {
         ++n;
-        items.append(
-            OrderDraftItem {n, QStringLiteral("REF-%1").arg(n), QStringLiteral("Produit %1").arg(n), quantity, price});
+        items.append(OrderDraftItem {
+            n, QStringLiteral("REF-%1").arg(n), QStringLiteral("Produit %1").arg(n), quantity, price, {}});
     }
     return items;
 }

@@ -270,7 +270,7 @@ void TestProductAdminService::deleteIsRefusedOnceReferenced_data()
     QTest::addRow("unreferenced") << QString();
     QTest::addRow("order line") << QStringLiteral(
         "INSERT INTO order_items (order_id, product_id, product_reference, product_name, quantity, unit_price, total, "
-        "service_status) VALUES (1, %1, 'COCA', 'Coca', 1, 1, 1, 'served')");
+        "service_status, station_id) VALUES (1, %1, 'COCA', 'Coca', 1, 1, 1, 'served', 1)");
     QTest::addRow("released reservation") << QStringLiteral(
         "INSERT INTO stock_reservations (reservation_token, product_id, quantity, status, expires_at) "
         "VALUES ('g:%1:l', %1, 1, 'released', '2026-01-01T00:00:00.000')");

@@ -16,7 +16,8 @@ struct AdminStack {
 
     AdminContext context()
     {
-        return {database, stack.payments, stack.silentPayments, stack.cashierSync, stack.server, images};
+        return {database, stack.payments, stack.silentPayments, stack.cashierSync, stack.serviceSync,
+            stack.stationPresence, stack.server, images};
     }
 
     DatabaseHelper database;

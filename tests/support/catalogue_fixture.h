@@ -51,10 +51,15 @@ inline qint64 order(SqlExecutor &db, qint64 tableId, const QString &orderDate, c
         {QStringLiteral("CMD-TEST-%1").arg(++sequence), tableId, orderDate, serviceStatus, paymentStatus, total, total,
             paymentReference});
     for (const Line &line : lines) {
+        // Sent to the fallback station, served or still to prepare as the order.
         db.insert(QStringLiteral("INSERT INTO order_items (order_id, product_id, product_reference, product_name, "
-                                 "quantity, unit_price, total, service_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                 "quantity, unit_price, total, service_status, station_id, prep_state, queued_at) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, (SELECT id FROM stations WHERE is_fallback = 1), "
+                                 "?, ?)"),
             {id, line.productId ? QVariant(line.productId) : QVariant(), line.productName.toUpper(), line.productName,
-                line.quantity, line.unitPrice, line.quantity * line.unitPrice, serviceStatus});
+                line.quantity, line.unitPrice, line.quantity * line.unitPrice, serviceStatus,
+                serviceStatus == QLatin1String("served") ? QStringLiteral("served") : QStringLiteral("queued"),
+                orderDate});
     }
     return id;
 }

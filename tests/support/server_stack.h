@@ -5,6 +5,7 @@
 #include "payments/silent_payment_service.h"
 #include "server/local_http_server_service.h"
 #include "services/service_dashboard_sync_service.h"
+#include "services/station_presence.h"
 
 #include <chrono>
 
@@ -15,12 +16,13 @@ struct ServerStack {
         DatabaseHelper &database, quint16 port = 0, std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout)
         : payments(database, cashierSync, serviceSync, transferTimeout)
         , silentPayments(payments, database)
-        , server(database, payments, silentPayments, cashierSync, serviceSync, port)
+        , server(database, payments, silentPayments, cashierSync, serviceSync, stationPresence, port)
     {
     }
 
     CashierDashboardSyncService cashierSync;
     ServiceDashboardSyncService serviceSync;
+    StationPresence stationPresence;
     PaymentService payments;
     SilentPaymentService silentPayments;
     LocalHttpServerService server;

@@ -75,30 +75,42 @@ void TestFrontOfficeTrackHtml::eachStateShowsItsSteps_data()
     QTest::addRow("cash, waiting for the cashier")
         << progress(Payment::waiting) << "pending" << sent
         << "La caisse doit maintenant confirmer votre paiement avant l’envoi au service."
-        << QStringList {"step done", "step current", "step", "step"} << "Paiement confirmé" << false;
+        << QStringList {"step done", "step current", "step", "step", "step"} << "Paiement confirmé" << false;
     QTest::addRow("mobile money being checked")
         << progress(Payment::waiting, Service::none, true) << "pending" << sent
         << "Votre paiement mobile money est en cours de vérification."
-        << QStringList {"step done", "step current", "step", "step"} << "Paiement confirmé" << false;
+        << QStringList {"step done", "step current", "step", "step", "step"} << "Paiement confirmé" << false;
     QTest::addRow("confirmed, in preparation")
         << progress(Payment::confirmed, Service::pending) << "pending"
         << "En préparation"
         << "Paiement confirmé : votre commande est transmise au service et part en préparation."
-        << QStringList {"step done", "step done", "step current", "step"} << "Paiement confirmé" << false;
+        << QStringList {"step done", "step done", "step current", "step", "step"} << "Paiement confirmé" << false;
     QTest::addRow("served") << progress(Payment::confirmed, Service::served) << "success"
                             << "Commande servie"
                             << "Votre commande a été servie. Bon appétit !"
-                            << QStringList {"step done", "step done", "step done", "step done"} << "Paiement confirmé"
-                            << true;
+                            << QStringList {"step done", "step done", "step done", "step done", "step done"}
+                            << "Paiement confirmé" << true;
     QTest::addRow("refused") << progress(Payment::refused) << "failure"
                              << "Paiement refusé"
                              << "Votre commande n’a pas été transmise au service."
-                             << QStringList {"step done", "step failed", "step", "step"} << "Paiement refusé" << true;
+                             << QStringList {"step done", "step failed", "step", "step", "step"} << "Paiement refusé"
+                             << true;
     QTest::addRow("failed") << progress(Payment::failed) << "failure"
                             << "Paiement non abouti"
                             << "Votre commande n’a pas été transmise au service."
-                            << QStringList {"step done", "step failed", "step", "step"} << "Paiement non abouti"
+                            << QStringList {"step done", "step failed", "step", "step", "step"} << "Paiement non abouti"
                             << true;
+    // The kitchen's steps: a line in preparation, then every line ready.
+    QTest::addRow("confirmed, a line in preparation")
+        << progress(Payment::confirmed, Service::preparing) << "pending"
+        << "En préparation"
+        << "Paiement confirmé : votre commande est transmise au service et part en préparation."
+        << QStringList {"step done", "step done", "step current", "step", "step"} << "Paiement confirmé" << false;
+    QTest::addRow("confirmed, every line ready")
+        << progress(Payment::confirmed, Service::ready) << "pending"
+        << "Commande prête"
+        << "Votre commande est prête : elle arrive à votre table."
+        << QStringList {"step done", "step done", "step done", "step current", "step"} << "Paiement confirmé" << false;
 }
 
 void TestFrontOfficeTrackHtml::eachStateShowsItsSteps()
@@ -119,7 +131,8 @@ void TestFrontOfficeTrackHtml::eachStateShowsItsSteps()
     QCOMPARE(elementText(html, QStringLiteral("<p id=\"track-subtitle\">"), QStringLiteral("</p>")), subtitle);
     QCOMPARE(stepClasses(html), steps);
     QCOMPARE(stepLabels(html),
-        (QStringList {"Commande envoyée", secondLabel, QStringLiteral("En préparation"), QStringLiteral("Servie")}));
+        (QStringList {"Commande envoyée", secondLabel, QStringLiteral("En préparation"), QStringLiteral("Prête"),
+            QStringLiteral("Servie")}));
     QCOMPARE(count(html, QStringLiteral("aria-current=\"step\"")), steps.count(QStringLiteral("step current")));
     QCOMPARE(html.contains(QStringLiteral("data-final=\"true\"")), final);
     // A page that can still change says so; a final one does not promise updates.

@@ -2,7 +2,7 @@
 // interface without a desktop session (works offscreen and under Xvfb).
 //
 //   ui-snapshot <output.png> [width] [height] [section index] [--drawer] [--serve] [--now <date-time>]
-//               [--press <button text>]
+//               [--press <button text>] [--show <card title>]
 //   ui-snapshot <output.png> --gallery      the shared components side by side
 //
 // The shell reads the database of $SERVORA_DATA_DIR (or the user's data folder) like the application,
@@ -10,6 +10,7 @@
 // 8080), as an earlier visit of the "Validation" section would have. --now pins the clock (ISO form,
 // local time: "2026-06-30T22:00"), for a data set written around another day. --press clicks the
 // button of the section with that text and saves the window it opens (a dialog) instead of the shell.
+// --show scrolls the section until the card with that title is at the top of the window.
 
 #include "app/application_root.h"
 #include "app/install_french_translations.h"
@@ -25,6 +26,7 @@
 #include "widgets/status_badge.h"
 #include "widgets/surface_card.h"
 #include "widgets/theme.h"
+#include "widgets/titled_card.h"
 #include "widgets/total_summary_card.h"
 
 #include <QApplication>
@@ -37,6 +39,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -173,6 +177,7 @@ int main(int argc, char **argv)
     const bool serve = args.removeAll(QStringLiteral("--serve")) > 0;
     const QString now = takeOptionValue(args, QStringLiteral("--now"));
     const QString press = takeOptionValue(args, QStringLiteral("--press"));
+    const QString show = takeOptionValue(args, QStringLiteral("--show"));
     if (!now.isEmpty()) {
         const QDateTime pinned = QDateTime::fromString(now, Qt::ISODate);
         if (!pinned.isValid()) {
@@ -218,6 +223,21 @@ int main(int argc, char **argv)
     settle(600);
     settleLoads(shell);
 
+    if (!show.isEmpty()) {
+        TitledCard *card = nullptr;
+        for (TitledCard *candidate : shell.findChildren<TitledCard *>())
+            if (candidate->isVisible() && candidate->title() == show)
+                card = candidate;
+        QScrollArea *scroll = nullptr;
+        for (QWidget *up = card; up && !scroll; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(up);
+        if (!scroll) {
+            QTextStream(stderr) << "no card \"" << show << "\" on this section\n";
+            return 1;
+        }
+        scroll->verticalScrollBar()->setValue(card->mapTo(scroll->widget(), QPoint(0, 0)).y());
+        settle(300);
+    }
     QWidget *shown = &shell;
     if (!press.isEmpty()) {
         QAbstractButton *button = nullptr;

@@ -153,6 +153,11 @@ AttemptCard::AttemptCard(
         total->setWordWrap(false);
         line->addWidget(total);
         items->addLayout(line);
+        if (!item.note.isEmpty()) {
+            QFont bold = Theme::font(13);
+            bold.setBold(true);
+            items->addWidget(textLabel(QStringLiteral("Note : ") + item.note, bold, Theme::onSurface(), this));
+        }
         // Confirming still makes the order: the cashier sees beforehand that the shelf will not follow.
         if (item.stockShortfall > 0)
             items->addWidget(textLabel(QStringLiteral("Stock insuffisant : ") + formatQuantity(item.stockShortfall)

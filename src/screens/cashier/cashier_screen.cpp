@@ -9,6 +9,8 @@
 #include "screens/cashier/attempt_card.h"
 #include "screens/cashier/cashier_queue_watch.h"
 #include "server/local_http_server_service.h"
+#include "services/station_presence.h"
+#include "services/station_service.h"
 #include "widgets/card_grid.h"
 #include "widgets/chip.h"
 #include "widgets/confirm_dialog.h"
@@ -16,6 +18,7 @@
 #include "widgets/header_card.h"
 #include "widgets/message_bar.h"
 #include "widgets/screen_frame.h"
+#include "widgets/text_label.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -32,10 +35,11 @@ constexpr int kCardSpacing = 16;
 } // namespace
 
 CashierScreen::CashierScreen(PaymentService &payments, SilentPaymentService &silent, CashierDashboardSyncService &sync,
-    DatabaseHelper &database, QWidget *parent)
+    DatabaseHelper &database, StationPresence &stationPresence, QWidget *parent)
     : DataScreen(parent)
     , m_payments(payments)
     , m_database(database)
+    , m_stationPresence(stationPresence)
     , m_silent(silent)
     , m_watch(new CashierQueueWatch(sync, database, this))
 {
@@ -94,6 +98,9 @@ void CashierScreen::load()
         shown += QStringLiteral("p%1;").arg(attempt.id);
     for (const SilentPayment &payment : std::as_const(silent))
         shown += QStringLiteral("s%1:%2;").arg(payment.attempt.id).arg(payment.silentMinutes);
+    // A station's screen gone dark while tickets wait there: nobody in the kitchen sees them.
+    const QStringList darkScreens = m_stationPresence.alertsFor(StationService(m_database).stationsWithWaitingLines());
+    shown += darkScreens.join(u'|');
     if (!m_shown.isEmpty() && shown == m_shown && !isLoading())
         return;
     m_shown = shown.isEmpty() ? QStringLiteral("-") : shown;
@@ -117,6 +124,13 @@ void CashierScreen::load()
     m_count = new Chip(AppIcon::Payments, countText(attempts.size() + silent.size() + paidAfterRefusal.size()), header);
     header->addRow(m_count);
     frame()->pageLayout()->addWidget(header);
+    m_darkScreens = nullptr;
+    if (!darkScreens.isEmpty()) {
+        m_darkScreens = textLabel(
+            darkScreens.join(u'\n'), Theme::font(Theme::kFontBodyLarge, QFont::DemiBold), Theme::error(), page);
+        m_darkScreens->setAccessibleName(QStringLiteral("Écrans de préparation sans connexion"));
+        frame()->pageLayout()->addWidget(m_darkScreens);
+    }
 
     if (attempts.isEmpty() && silent.isEmpty() && paidAfterRefusal.isEmpty()) {
         addEmptyCard(AppIcon::Inbox, QStringLiteral("Aucun paiement en attente"),

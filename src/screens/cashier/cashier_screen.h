@@ -8,11 +8,14 @@
 #include <QList>
 #include <QPointer>
 
+class QLabel;
+
 class AttemptCard;
 class CashierDashboardSyncService;
 class CashierQueueWatch;
 class Chip;
 class DatabaseHelper;
+class StationPresence;
 class PaymentService;
 
 // The "Caisse" section: the payments waiting for the cashier, the same ones in the same order as on
@@ -27,9 +30,11 @@ class CashierScreen : public DataScreen {
 public:
     // `silent` lives as long as the process: a check started here runs to its end after the screen is gone.
     CashierScreen(PaymentService &payments, SilentPaymentService &silent, CashierDashboardSyncService &sync,
-        DatabaseHelper &database, QWidget *parent = nullptr);
+        DatabaseHelper &database, StationPresence &stationPresence, QWidget *parent = nullptr);
 
     QList<AttemptCard *> cards() const { return m_cards; }
+    // The stations whose screen is dark while tickets wait there; null when none.
+    QLabel *darkScreens() const { return m_darkScreens; }
     AttemptCard *cardOf(qint64 attemptId) const;
     Chip *countChip() const;
     static QString countText(qsizetype count);
@@ -53,10 +58,12 @@ private:
 
     PaymentService &m_payments;
     DatabaseHelper &m_database;
+    StationPresence &m_stationPresence;
     SilentPaymentService &m_silent;
     QString m_shown; // what the page shows, to tell whether a reload changes it
     CashierQueueWatch *m_watch;
     QPointer<Chip> m_count;
+    QLabel *m_darkScreens = nullptr;
     QList<AttemptCard *> m_cards;
     QList<qint64> m_busy; // attempts whose decision or check is running
     QList<qint64> m_checking; // attempts whose check is running

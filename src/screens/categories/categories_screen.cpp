@@ -1,6 +1,7 @@
 #include "screens/categories/categories_screen.h"
 
 #include "database/database_helper.h"
+#include "services/station_service.h"
 #include "widgets/status_badge.h"
 #include "widgets/surface_card.h"
 #include "widgets/text_label.h"
@@ -34,6 +35,7 @@ RecordListTexts categoryTexts()
 
 CategoriesScreen::CategoriesScreen(DatabaseHelper &database, QWidget *parent)
     : RecordListScreen(categoryTexts(), {.cardSpacing = Theme::kSpace4, .gapBelowHeader = Theme::kSpace2}, parent)
+    , m_database(database)
     , m_service(database)
 {
 }
@@ -59,6 +61,11 @@ QWidget *CategoriesScreen::recordCard(const Category &category, QWidget *parent)
         textLabel(category.name, Theme::font(Theme::kFontTitleSmall, QFont::ExtraBold), Theme::onSurface(), card));
     categoryTexts->addWidget(textLabel(QStringLiteral("Ordre d’affichage : %1").arg(category.displayOrder),
         Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), card));
+    const std::optional<Station> station
+        = category.stationId ? StationService(m_database).stationById(*category.stationId) : std::nullopt;
+    categoryTexts->addWidget(
+        textLabel(QStringLiteral("Poste : ") + (station ? station->name : QStringLiteral("poste de secours")),
+            Theme::font(Theme::kFontBody), Theme::onSurfaceVariant(), card));
     row->addLayout(categoryTexts, 1);
 
     row->addWidget(new StatusBadge(category.isActive ? QStringLiteral("active") : QStringLiteral("inactive"), card), 0,
@@ -69,14 +76,25 @@ QWidget *CategoriesScreen::recordCard(const Category &category, QWidget *parent)
 
 CategoryFormData CategoriesScreen::formStart(const std::optional<Category> &category) const
 {
+    // The fallback first: the form names it beside "Poste de secours".
+    QList<QPair<qint64, QString>> stations;
+    for (const Station &station : StationService(m_database).listStations()) {
+        if (station.isFallback)
+            stations.prepend({station.id, station.name});
+        else
+            stations.append({station.id, station.name});
+    }
     if (!category)
-        return {QString(), QStringLiteral("0"), true};
-    return {category->name, QString::number(category->displayOrder), category->isActive};
+        return {QString(), QStringLiteral("0"), true, std::nullopt, stations};
+    return {category->name, QString::number(category->displayOrder), category->isActive, category->stationId, stations};
 }
 
 void CategoriesScreen::store(std::optional<qint64> id, const CategoryFormData &data)
 {
-    m_service.saveCategory(id, data.name, CategoryFormDialog::parseDisplayOrder(data.displayOrder), data.isActive);
+    const Category saved = m_service.saveCategory(
+        id, data.name, CategoryFormDialog::parseDisplayOrder(data.displayOrder), data.isActive);
+    if (!data.stations.isEmpty() && saved.id)
+        m_service.setCategoryStation(*saved.id, data.stationId);
 }
 
 void CategoriesScreen::erase(qint64 id)

@@ -24,5 +24,6 @@ private:
     void store(std::optional<qint64> id, const CategoryFormData &data) override;
     void erase(qint64 id) override;
 
+    DatabaseHelper &m_database;
     CategoryAdminService m_service;
 };

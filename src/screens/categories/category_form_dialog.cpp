@@ -2,6 +2,7 @@
 
 #include "widgets/switch_tile.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 
 CategoryFormDialog::CategoryFormDialog(bool isNew, const CategoryFormData &start, QWidget *parent)
@@ -13,6 +14,17 @@ CategoryFormDialog::CategoryFormDialog(bool isNew, const CategoryFormData &start
 {
     m_displayOrder->setInputMethodHints(Qt::ImhDigitsOnly);
     addWidget(m_active);
+    m_stations = start.stations;
+    if (!m_stations.isEmpty()) {
+        m_station = addComboBox(QStringLiteral("Poste"));
+        // The first entry stands for "no station of its own": the fallback, whichever it is at order time.
+        m_station->addItem(QStringLiteral("Poste de secours (%1)").arg(m_stations.front().second));
+        for (const auto &[id, name] : m_stations) {
+            m_station->addItem(name, id);
+            if (start.stationId == id)
+                m_station->setCurrentIndex(m_station->count() - 1);
+        }
+    }
     setValidator([this] { return validate(); });
     m_name->setFocus();
 }
@@ -42,5 +54,8 @@ bool CategoryFormDialog::validate()
 
 CategoryFormData CategoryFormDialog::formData() const
 {
-    return {m_name->text().trimmed(), m_displayOrder->text().trimmed(), m_active->isChecked()};
+    std::optional<qint64> station;
+    if (m_station && m_station->currentIndex() > 0)
+        station = m_station->currentData().toLongLong();
+    return {m_name->text().trimmed(), m_displayOrder->text().trimmed(), m_active->isChecked(), station, m_stations};
 }

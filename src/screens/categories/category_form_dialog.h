@@ -2,6 +2,12 @@
 
 #include "widgets/form_dialog.h"
 
+#include <QList>
+#include <QPair>
+
+#include <optional>
+
+class QComboBox;
 class QLineEdit;
 class SwitchTile;
 
@@ -10,6 +16,9 @@ struct CategoryFormData {
     QString name;
     QString displayOrder;
     bool isActive = true;
+    std::optional<qint64> stationId = {}; // absent: the fallback station
+    // The stations to choose from (id, name), the fallback first; no "Poste" field when empty.
+    QList<QPair<qint64, QString>> stations = {};
 };
 
 // The form of a category: its name, its display order and whether it shows in the menu. "Enregistrer"
@@ -30,6 +39,7 @@ public:
     QLineEdit *nameField() const { return m_name; }
     QLineEdit *displayOrderField() const { return m_displayOrder; }
     SwitchTile *activeSwitch() const { return m_active; }
+    QComboBox *stationChoice() const { return m_station; }
 
 private:
     bool validate();
@@ -37,4 +47,6 @@ private:
     QLineEdit *m_name;
     QLineEdit *m_displayOrder;
     SwitchTile *m_active;
+    QComboBox *m_station = nullptr;
+    QList<QPair<qint64, QString>> m_stations;
 };

@@ -300,6 +300,7 @@ void DailySummaryScreen::showSummary(const DailySummary &summary, const QList<Da
     sales->addWidget(bestSellersPanel(summary, page), 1);
     sales->addWidget(tableSalesPanel(summary, page), 1);
     column->addLayout(sales);
+    column->addWidget(preparationPanel(summary, page));
 
     m_closingsPanel = new ClosingsPanel(closings, page);
     connect(m_closingsPanel, &ClosingsPanel::pdfRequested, this, &DailySummaryScreen::exportClosingPdf);
@@ -461,6 +462,38 @@ QWidget *DailySummaryScreen::tableSalesPanel(const DailySummary &summary, QWidge
             formatMoney(table.totalSales), Theme::font(Theme::kFontBodyLarge, QFont::Bold), Theme::onSurface(), row);
         total->setWordWrap(false);
         line->addWidget(total, 0, Qt::AlignRight | Qt::AlignVCenter);
+        panel->contentLayout()->addWidget(row);
+    }
+    return panel;
+}
+
+QWidget *DailySummaryScreen::preparationPanel(const DailySummary &summary, QWidget *page)
+{
+    auto *panel = new SummaryPanel(QStringLiteral("Temps de préparation par poste"), page);
+    if (summary.preparationTimes.isEmpty()) {
+        panel->contentLayout()->addWidget(mutedLine(QStringLiteral("Aucune ligne prête ce jour-là."), panel));
+        return panel;
+    }
+    const auto minutes = [](qint64 seconds) {
+        return QStringLiteral("%1 min").arg((seconds + 30) / 60);
+    };
+    for (const StationPreparationTimes &station : summary.preparationTimes) {
+        auto *row = new QWidget(panel);
+        row->setAccessibleName(station.stationName);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(Theme::kSpace3);
+        auto *names = new QVBoxLayout;
+        names->setSpacing(Theme::kSpaceHalf);
+        names->addWidget(
+            textLabel(station.stationName, Theme::font(Theme::kFontBodyLarge, QFont::Bold), Theme::onSurface(), row));
+        names->addWidget(mutedLine(QString::number(station.lineCount) + QStringLiteral(" lignes prêtes"), row));
+        line->addLayout(names, 1);
+        auto *times = textLabel(QStringLiteral("médiane ") + minutes(station.medianSeconds)
+                + QStringLiteral(" · la plus lente ") + minutes(station.slowestSeconds),
+            Theme::font(Theme::kFontBodyLarge, QFont::Bold), Theme::onSurface(), row);
+        times->setWordWrap(false);
+        line->addWidget(times, 0, Qt::AlignRight | Qt::AlignVCenter);
         panel->contentLayout()->addWidget(row);
     }
     return panel;

@@ -82,6 +82,7 @@ private:
     QWidget *outOfStockCard(const DailySummary &summary, QWidget *page);
     QWidget *bestSellersPanel(const DailySummary &summary, QWidget *page);
     QWidget *tableSalesPanel(const DailySummary &summary, QWidget *page);
+    QWidget *preparationPanel(const DailySummary &summary, QWidget *page);
 
     DatabaseHelper &m_database;
     DayClosingService m_closings;

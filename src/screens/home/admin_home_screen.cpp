@@ -5,6 +5,8 @@
 #include "models/daily_summary.h"
 #include "payments/silent_payment_service.h"
 #include "reports/daily_summary_service.h"
+#include "services/station_presence.h"
+#include "services/station_service.h"
 #include "widgets/card_grid.h"
 #include "widgets/note_box.h"
 #include "widgets/screen_frame.h"
@@ -73,9 +75,10 @@ QWidget *welcomeCard(QWidget *parent)
 
 } // namespace
 
-AdminHomeScreen::AdminHomeScreen(DatabaseHelper &database, QWidget *parent)
+AdminHomeScreen::AdminHomeScreen(DatabaseHelper &database, StationPresence &stationPresence, QWidget *parent)
     : DataScreen(parent)
     , m_database(database)
+    , m_stationPresence(stationPresence)
 {
 }
 
@@ -118,6 +121,23 @@ NoteBox *AdminHomeScreen::silentNoticeBox(int silentPayments, QWidget *page)
     return notice;
 }
 
+NoteBox *AdminHomeScreen::darkScreensBox(const QStringList &alerts, QWidget *page)
+{
+    auto *notice = new NoteBox(page);
+    notice->setAccessibleName(QStringLiteral("Écrans de préparation sans connexion"));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(Theme::kSpace2);
+    auto *icon = new QLabel(notice);
+    icon->setPixmap(AppIcons::pixmap(AppIcon::Warning, 22, Theme::error(), devicePixelRatioF()));
+    icon->setFixedSize(22, 22);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    m_darkScreensText = textLabel(
+        alerts.join(u'\n'), Theme::font(Theme::kFontBodyLarge, QFont::DemiBold), Theme::onSurface(), notice);
+    row->addWidget(m_darkScreensText, 1);
+    notice->contentLayout()->addLayout(row);
+    return notice;
+}
+
 void AdminHomeScreen::load()
 {
     const DailySummary summary = DailySummaryService(m_database).getSummaryForToday();
@@ -127,7 +147,14 @@ void AdminHomeScreen::load()
     } catch (const std::exception &) {
         // The figures of the day matter more than the notice: the "Caisse" section tells the error.
     }
+    QStringList darkScreens;
+    try {
+        darkScreens = m_stationPresence.alertsFor(StationService(m_database).stationsWithWaitingLines());
+    } catch (const std::exception &) {
+        // As the notice above: the figures of the day come first.
+    }
     m_silentNoticeText = nullptr;
+    m_darkScreensText = nullptr;
     QWidget *page = frame()->newPage();
     QVBoxLayout *column = frame()->pageLayout();
     column->setSpacing(0);
@@ -142,6 +169,10 @@ void AdminHomeScreen::load()
 
     if (silentPayments > 0) {
         column->addWidget(silentNoticeBox(silentPayments, page));
+        column->addSpacing(Theme::kSpace6);
+    }
+    if (!darkScreens.isEmpty()) {
+        column->addWidget(darkScreensBox(darkScreens, page));
         column->addSpacing(Theme::kSpace6);
     }
 

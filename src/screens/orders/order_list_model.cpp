@@ -18,7 +18,8 @@ OrderCardText OrderCardText::of(const OrderDetails &order)
     for (const OrderDetailsItem &item : order.items) {
         text.lineNames << item.productName;
         text.lines << item.productName + QStringLiteral(" x ") + formatWholeQuantity(item.quantity)
-                + QStringLiteral(" • ") + formatMoney(item.total);
+                + QStringLiteral(" • ") + formatMoney(item.total)
+                + (item.note.isEmpty() ? QString() : QStringLiteral(" — Note : ") + item.note);
     }
     text.total = QStringLiteral("Total: ") + formatMoney(order.total);
     return text;

@@ -53,7 +53,7 @@ QList<AdminSection> adminSections(const AdminContext &context)
     return {
         {QStringLiteral("Accueil"), AppIcon::Dashboard,
             [context](QWidget *parent) -> QWidget * {
-                return new AdminHomeScreen(context.database, parent);
+                return new AdminHomeScreen(context.database, context.stationPresence, parent);
             }},
         {QStringLiteral("Categories"), AppIcon::Category,
             [context](QWidget *parent) -> QWidget * {
@@ -81,8 +81,8 @@ QList<AdminSection> adminSections(const AdminContext &context)
             }},
         {QStringLiteral("Caisse"), AppIcon::Payments,
             [context](QWidget *parent) -> QWidget * {
-                return new CashierScreen(
-                    context.payments, context.silentPayments, context.cashierSync, context.database, parent);
+                return new CashierScreen(context.payments, context.silentPayments, context.cashierSync,
+                    context.database, context.stationPresence, parent);
             },
             [context](QObject *owner, std::function<void(int)> showCount) {
                 watchCashierQueue(context, owner, std::move(showCount));
@@ -97,8 +97,8 @@ QList<AdminSection> adminSections(const AdminContext &context)
             }},
         {QStringLiteral("Validation"), AppIcon::VerifiedUser,
             [context](QWidget *parent) -> QWidget * {
-                return new ValidationScreen(
-                    context.database, context.server, LocalServerConfigService(context.database), parent);
+                return new ValidationScreen(context.database, context.server,
+                    LocalServerConfigService(context.database), context.stationPresence, parent);
             }},
         {QStringLiteral("Support"), AppIcon::SupportAgent,
             [](QWidget *parent) -> QWidget * {

@@ -6,6 +6,7 @@
 #include "screens/validation/retention_card.h"
 #include "screens/validation/server_card.h"
 #include "screens/validation/silent_payment_alert_card.h"
+#include "screens/validation/stations_card.h"
 #include "screens/validation/test_links_card.h"
 #include "server/local_http_server_service.h"
 #include "server/local_server_config_service.h"
@@ -15,10 +16,11 @@
 
 #include <QVBoxLayout>
 
-ValidationScreen::ValidationScreen(
-    DatabaseHelper &database, LocalHttpServerService &server, LocalServerConfigService config, QWidget *parent)
+ValidationScreen::ValidationScreen(DatabaseHelper &database, LocalHttpServerService &server,
+    LocalServerConfigService config, StationPresence &stationPresence, QWidget *parent)
     : DataScreen(parent)
     , m_database(database)
+    , m_stationPresence(stationPresence)
     , m_runtime(std::make_shared<LocalServerRuntimeService>(server, database, std::move(config)))
 {
     connect(m_runtime.get(), &LocalServerRuntimeService::changed, this, &ValidationScreen::refreshRuntime);
@@ -49,9 +51,10 @@ void ValidationScreen::load()
     m_mobileMoney = new MobileMoneyCard(m_database, page);
     m_silentAlert = new SilentPaymentAlertCard(m_database, page);
     m_links = new StaffLinksCard(*m_runtime, page);
+    m_stations = new StationsCard(m_database, *m_runtime, m_stationPresence, page);
     m_testLinks = new TestLinksCard(tables, page);
-    for (QWidget *card : std::initializer_list<QWidget *> {
-             m_server, m_retention, m_mobileMoney, m_silentAlert, m_links, new ChecklistCard(page), m_testLinks})
+    for (QWidget *card : std::initializer_list<QWidget *> {m_server, m_stations, m_retention, m_mobileMoney,
+             m_silentAlert, m_links, new ChecklistCard(page), m_testLinks})
         column->addWidget(card);
     column->addStretch(1);
     refreshRuntime();
@@ -64,6 +67,7 @@ void ValidationScreen::refreshRuntime()
         return; // the page is not built yet
     m_server->refresh();
     m_links->refresh();
+    m_stations->refresh();
     m_testLinks->refresh(*m_runtime);
 }
 

@@ -20,6 +20,8 @@ class QPushButton;
 class RetentionCard;
 class ServerCard;
 class SilentPaymentAlertCard;
+class StationPresence;
+class StationsCard;
 class SwitchTile;
 class TestLinksCard;
 
@@ -33,7 +35,7 @@ class ValidationScreen : public DataScreen {
     Q_OBJECT
 public:
     ValidationScreen(DatabaseHelper &database, LocalHttpServerService &server, LocalServerConfigService config,
-        QWidget *parent = nullptr);
+        StationPresence &stationPresence, QWidget *parent = nullptr);
     ~ValidationScreen() override;
 
     LocalServerRuntimeService &runtime() const { return *m_runtime; }
@@ -44,6 +46,7 @@ public:
     MobileMoneyCard *mobileMoneyCard() const { return m_mobileMoney; }
     SilentPaymentAlertCard *silentAlertCard() const { return m_silentAlert; }
     StaffLinksCard *staffLinksCard() const { return m_links; }
+    StationsCard *stationsCard() const { return m_stations; }
     TestLinksCard *testLinksCard() const { return m_testLinks; }
 
     // The cards' live parts (null before the page is shown).
@@ -80,6 +83,7 @@ private:
     QLabel *qrCode(StaffLinksCard::Link which) const;
 
     DatabaseHelper &m_database;
+    StationPresence &m_stationPresence;
     // Shared with the start and stop commands still running, which may outlive the screen.
     std::shared_ptr<LocalServerRuntimeService> m_runtime;
 
@@ -88,5 +92,6 @@ private:
     MobileMoneyCard *m_mobileMoney = nullptr;
     SilentPaymentAlertCard *m_silentAlert = nullptr;
     StaffLinksCard *m_links = nullptr;
+    StationsCard *m_stations = nullptr;
     TestLinksCard *m_testLinks = nullptr;
 };

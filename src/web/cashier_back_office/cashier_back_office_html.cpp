@@ -97,6 +97,11 @@ void appendAttemptCard(QString &out, const PaymentAttemptDetails &attempt, const
         appendEscapedHtml(out, item.productName);
         out += QLatin1String(" x ");
         out += formatQuantity(item.quantity);
+        if (!item.note.isEmpty()) {
+            out += QLatin1String("<strong class=\"item-note\">");
+            appendEscapedHtml(out, item.note);
+            out += QLatin1String("</strong>");
+        }
         out += QLatin1String("</span><span>");
         out += formatMoney(item.total);
         out += QLatin1String("</span></div>");

@@ -10,7 +10,7 @@ QStringView frontOfficeBaseStyle()
 }
 
 void appendFrontOfficeItemHtml(
-    QString &out, const QString &productName, double quantity, double unitPrice, double lineTotal)
+    QString &out, const QString &productName, double quantity, double unitPrice, double lineTotal, const QString &note)
 {
     out += QLatin1String("<div class=\"item\"><div><strong>");
     appendEscapedHtml(out, productName);
@@ -18,7 +18,13 @@ void appendFrontOfficeItemHtml(
     out += formatQuantity(quantity);
     out += QLatin1String(" x ");
     out += formatMoney(unitPrice);
-    out += QLatin1String("</span></div><strong>");
+    out += QLatin1String("</span>");
+    if (!note.isEmpty()) {
+        out += QLatin1String("<br><strong class=\"item-note\">");
+        appendEscapedHtml(out, note);
+        out += QLatin1String("</strong>");
+    }
+    out += QLatin1String("</div><strong>");
     out += formatMoney(lineTotal);
     out += QLatin1String("</strong></div>\n");
 }

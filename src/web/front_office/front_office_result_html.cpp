@@ -73,7 +73,7 @@ void appendItemsSectionHtml(
             return;
         out += QLatin1String("<div class=\"items\">\n");
         for (const OrderDetailsItem &item : order->items)
-            appendFrontOfficeItemHtml(out, item.productName, item.quantity, item.unitPrice, item.total);
+            appendFrontOfficeItemHtml(out, item.productName, item.quantity, item.unitPrice, item.total, item.note);
         out += QLatin1String("</div>\n<div class=\"total\">Total<strong>");
         out += formatMoney(order->total);
         out += QLatin1String("</strong></div>\n");
@@ -83,7 +83,7 @@ void appendItemsSectionHtml(
         return;
     out += QLatin1String("<div class=\"items\">\n");
     for (const PaymentAttemptDetailsItem &item : details->items)
-        appendFrontOfficeItemHtml(out, item.productName, item.quantity, item.unitPrice, item.total);
+        appendFrontOfficeItemHtml(out, item.productName, item.quantity, item.unitPrice, item.total, item.note);
     out += QLatin1String("</div>\n<div class=\"total\">Total<strong>");
     out += formatMoney(details->amount);
     out += QLatin1String("</strong></div>\n");

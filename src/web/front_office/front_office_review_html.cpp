@@ -7,8 +7,8 @@
 
 #include <QHash>
 
-QString frontOfficeReviewHtml(
-    const FrontOfficeMenu &menu, const QList<QPair<qint64, double>> &quantities, const QString &formKey)
+QString frontOfficeReviewHtml(const FrontOfficeMenu &menu, const QList<QPair<qint64, double>> &quantities,
+    const QString &formKey, const QList<LineNote> &notes)
 {
     QHash<qint64, double> quantityById;
     quantityById.reserve(quantities.size());
@@ -38,9 +38,10 @@ QString frontOfficeReviewHtml(
             const double quantity = quantityById.value(product.productId, 0);
             if (quantity <= 0)
                 continue;
-            const double lineTotal = product.unitPrice * quantity;
-            total += lineTotal;
-            appendFrontOfficeItemHtml(out, product.productName, quantity, product.unitPrice, lineTotal);
+            total += product.unitPrice * quantity;
+            for (const auto &[lineQuantity, note] : LineNote::split(product.productId, quantity, notes))
+                appendFrontOfficeItemHtml(
+                    out, product.productName, lineQuantity, product.unitPrice, product.unitPrice * lineQuantity, note);
         }
     }
     out += QLatin1String("</div>\n<div class=\"total\">Total<strong>");
@@ -61,6 +62,15 @@ QString frontOfficeReviewHtml(
         out += QString::number(productId);
         out += QLatin1String("\" value=\"");
         out += formatQuantityValue(quantity);
+        out += QLatin1String("\">\n");
+    }
+    for (const LineNote &note : notes) {
+        out += QLatin1String("<input type=\"hidden\" name=\"note_");
+        out += QString::number(note.productId);
+        out += QLatin1String("\" value=\"");
+        out += formatQuantityValue(note.quantity);
+        out += QLatin1Char(':');
+        appendEscapedHtml(out, note.text);
         out += QLatin1String("\">\n");
     }
     out += u"<label for=\"customer_payment_reference\">Référence paiement mobile money (optionnel)</label>\n"

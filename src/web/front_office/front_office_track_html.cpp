@@ -61,6 +61,9 @@ Headline headlineOf(const OrderProgress &progress)
     case P::confirmed:
         if (progress.service == OrderProgress::Service::served)
             return {QLatin1String("success"), u"Commande servie", u"Votre commande a été servie. Bon appétit !"};
+        if (progress.service == OrderProgress::Service::ready)
+            return {
+                QLatin1String("pending"), u"Commande prête", u"Votre commande est prête : elle arrive à votre table."};
         return {QLatin1String("pending"), u"En préparation",
             u"Paiement confirmé : votre commande est transmise au service et part en préparation."};
     case P::waiting:
@@ -77,22 +80,24 @@ QList<Step> stepsOf(const OrderProgress &progress)
 {
     using P = OrderProgress::Payment;
     const bool served = progress.service == OrderProgress::Service::served;
+    const bool ready = served || progress.service == OrderProgress::Service::ready;
     switch (progress.payment) {
     case P::refused:
         return {{u"Commande envoyée", StepState::done}, {u"Paiement refusé", StepState::failed},
-            {u"En préparation", StepState::todo}, {u"Servie", StepState::todo}};
+            {u"En préparation", StepState::todo}, {u"Prête", StepState::todo}, {u"Servie", StepState::todo}};
     case P::failed:
         return {{u"Commande envoyée", StepState::done}, {u"Paiement non abouti", StepState::failed},
-            {u"En préparation", StepState::todo}, {u"Servie", StepState::todo}};
+            {u"En préparation", StepState::todo}, {u"Prête", StepState::todo}, {u"Servie", StepState::todo}};
     case P::confirmed:
         return {{u"Commande envoyée", StepState::done}, {u"Paiement confirmé", StepState::done},
-            {u"En préparation", served ? StepState::done : StepState::current},
+            {u"En préparation", ready ? StepState::done : StepState::current},
+            {u"Prête", served ? StepState::done : (ready ? StepState::current : StepState::todo)},
             {u"Servie", served ? StepState::done : StepState::todo}};
     case P::waiting:
         break;
     }
     return {{u"Commande envoyée", StepState::done}, {u"Paiement confirmé", StepState::current},
-        {u"En préparation", StepState::todo}, {u"Servie", StepState::todo}};
+        {u"En préparation", StepState::todo}, {u"Prête", StepState::todo}, {u"Servie", StepState::todo}};
 }
 
 void appendDataAttribute(QString &out, QLatin1String name, const QString &value)

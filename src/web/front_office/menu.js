@@ -19,6 +19,9 @@
   var cartEmpty = document.getElementById('cart-empty');
   var cartItems = document.getElementById('cart-items');
   var checkoutButton = document.getElementById('checkout-button');
+  // The guest's notes for the kitchen, by product: one note per unit, the other units without note.
+  var notes = {};
+  var shownBasket = null;
 
   function formatMoney(value) { return money.format(value); }
   function articleLabel(count) { return count + ' article' + (count > 1 ? 's' : ''); }
@@ -151,6 +154,10 @@
     var html = '';
     inputs.forEach(function (input) {
       var quantity = clampInput(input);
+      var id = input.name.slice(4);
+      var rows = notes[id] || [];
+      if (rows.length > quantity) rows.length = Math.max(0, Math.floor(quantity));
+      notes[id] = rows;
       if (quantity <= 0) return;
       var card = input.closest('.product-card');
       var price = card ? number(card.getAttribute('data-price'), 0) : 0;
@@ -159,9 +166,37 @@
       totalAmount += price * quantity;
       html += '<div class="cart-item"><div class="cart-item-name">' + escapeHtml(name) + '</div>' +
         '<div class="cart-item-meta">' + quantity + ' x ' + formatMoney(price) + '</div>' +
-        '<strong>' + formatMoney(price * quantity) + '</strong></div>';
+        '<strong>' + formatMoney(price * quantity) + '</strong><div class="cart-notes">';
+      rows.forEach(function (text, index) {
+        html += '<div class="cart-note"><span>1 x</span><input type="text" maxlength="120" ' +
+          'placeholder="Ex : sans piment" aria-label="Note pour la cuisine" data-note-product="' + escapeHtml(id) +
+          '" data-note-index="' + index + '" value="' + escapeHtml(text) + '"><button type="button" ' +
+          'class="cart-note-remove" data-note-remove="' + escapeHtml(id) + '" data-note-index="' + index +
+          '" aria-label="Retirer la note">×</button></div>';
+      });
+      if (rows.length < quantity) {
+        html += '<button type="button" class="cart-note-add" data-note-add="' + escapeHtml(id) + '">' +
+          '+ Ajouter une note</button>';
+      }
+      html += '</div></div>';
     });
-    if (cartItems) { cartItems.innerHTML = html; cartItems.hidden = totalQuantity <= 0; }
+    // Drawn again only when it changed: a quantity field that loses its focus to a button of the basket
+    // (its "change") must not replace that button between the press and the release.
+    if (cartItems && html !== shownBasket) {
+      // A note being typed keeps its focus and caret.
+      var typing = document.activeElement;
+      var typed = typing && typing.hasAttribute && typing.hasAttribute('data-note-product')
+        ? {product: typing.getAttribute('data-note-product'), index: typing.getAttribute('data-note-index'),
+          caret: typing.selectionStart} : null;
+      cartItems.innerHTML = html;
+      shownBasket = html;
+      if (typed) {
+        var again = cartItems.querySelector('[data-note-product="' + typed.product + '"][data-note-index="' +
+          typed.index + '"]');
+        if (again) { again.focus(); again.setSelectionRange(typed.caret, typed.caret); }
+      }
+    }
+    if (cartItems) cartItems.hidden = totalQuantity <= 0;
     if (cartEmpty) cartEmpty.hidden = totalQuantity > 0;
     if (cartCount) cartCount.textContent = articleLabel(totalQuantity);
     if (cartTotal) cartTotal.textContent = formatMoney(totalAmount);
@@ -184,6 +219,22 @@
 
   document.addEventListener('click', function (event) {
     var target = event.target;
+    var addNote = target.closest('[data-note-add]');
+    if (addNote) {
+      var addId = addNote.getAttribute('data-note-add');
+      (notes[addId] = notes[addId] || []).push('');
+      updateBasket();
+      var fields = document.querySelectorAll('[data-note-product="' + addId + '"]');
+      if (fields.length) fields[fields.length - 1].focus();
+      return;
+    }
+    var removeNote = target.closest('[data-note-remove]');
+    if (removeNote) {
+      var removeId = removeNote.getAttribute('data-note-remove');
+      (notes[removeId] || []).splice(Number(removeNote.getAttribute('data-note-index')), 1);
+      updateBasket();
+      return;
+    }
     var quantityButton = target.closest('[data-action][data-target]');
     if (quantityButton) { step(quantityButton); return; }
     var chip = target.closest('.filter-chip');
@@ -227,6 +278,35 @@
     input.addEventListener('input', updateBasket);
     input.addEventListener('change', updateBasket);
   });
+  if (cartItems) {
+    cartItems.addEventListener('input', function (event) {
+      var field = event.target;
+      if (!field.hasAttribute || !field.hasAttribute('data-note-product')) return;
+      var rows = notes[field.getAttribute('data-note-product')];
+      if (rows) rows[Number(field.getAttribute('data-note-index'))] = field.value;
+    });
+  }
+  // Each noted unit travels as "note_<product>" = "1:<note>"; the server groups equal notes.
+  (function sendNotes() {
+    var form = document.getElementById('checkout-form');
+    if (!form) return;
+    form.addEventListener('submit', function () {
+      Array.prototype.forEach.call(form.querySelectorAll('input[data-note-field]'), function (old) {
+        old.parentNode.removeChild(old);
+      });
+      Object.keys(notes).forEach(function (id) {
+        notes[id].forEach(function (text) {
+          if (!String(text).trim()) return;
+          var field = document.createElement('input');
+          field.type = 'hidden';
+          field.name = 'note_' + id;
+          field.value = '1:' + text;
+          field.setAttribute('data-note-field', '');
+          form.appendChild(field);
+        });
+      });
+    });
+  })();
   Array.prototype.forEach.call(document.querySelectorAll('input[name="payment_method"]'), function (radio) {
     radio.addEventListener('change', updateBasket);
   });

@@ -50,7 +50,10 @@ void appendOrderCard(QString &out, const OrderDetails &order, bool pending, cons
     appendEscapedHtml(out, order.paymentReference.value_or(QStringLiteral("-")));
     out += u"</div><div class=\"order-meta\">Reçu: ";
     appendEscapedHtml(out, order.receiptNumber.value_or(QStringLiteral("-")));
-    if (pending)
+    if (pending && order.allReady())
+        out += u"</div></div><div class=\"pills\"><div class=\"pill pending\">À servir</div>"
+               u"<div class=\"pill ready\">Tout est prêt</div></div></div>\n";
+    else if (pending)
         out += u"</div></div><div class=\"pill pending\">À servir</div></div>\n";
     else
         out += u"</div></div><div class=\"pill served\">Servie</div></div>\n";
@@ -60,6 +63,13 @@ void appendOrderCard(QString &out, const OrderDetails &order, bool pending, cons
         appendEscapedHtml(out, item.productName);
         out += QLatin1String(" x ");
         out += formatQuantity(item.quantity);
+        if (pending && item.prepState == QLatin1String("ready"))
+            out += u" <span class=\"line-ready\">Prête</span>";
+        if (!item.note.isEmpty()) {
+            out += QLatin1String("<strong class=\"item-note\">");
+            appendEscapedHtml(out, item.note);
+            out += QLatin1String("</strong>");
+        }
         out += QLatin1String("</span><span>");
         out += formatMoney(item.total);
         out += QLatin1String("</span></li>");
